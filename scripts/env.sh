@@ -1,0 +1,96 @@
+# Shared set-up of the launcher and the scripts: system packages, the
+# project's virtual environment with ROOT, the build, and the environment a
+# ROOT session needs to find the library. Sourced, not run.
+
+TOP=${TOP:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+ROOT_PIN="ROOT==0.1a12"
+VENV="$TOP/.venv"
+BUILD_DIR=${QUORVEL_BUILD_DIR:-$TOP/build}
+
+# Debian packages: compiler and build tools, the MariaDB client library and
+# server, X libraries ROOT's wheel loads, an X server with its core fonts,
+# GoogleTest, and the tools the tests use to look at output.
+SYSTEM_PACKAGES=(g++ make cmake pkg-config python3 python3-venv python3-pip
+   libmariadb-dev mariadb-server mariadb-client
+   libx11-6 libxpm4 libxft2 libxext6 libfontconfig1 libfreetype6
+   xvfb xauth x11-utils xfonts-base xfonts-75dpi xfonts-100dpi
+   libgtest-dev ghostscript imagemagick xdotool)
+
+quorvel_log() { echo "quorvel: $*" >&2; }
+
+quorvel_missing_packages() {
+   local missing=() p
+   for p in "${SYSTEM_PACKAGES[@]}"; do
+      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+   done
+   echo "${missing[@]:-}"
+}
+
+quorvel_system_packages() {
+   local missing
+   missing=$(quorvel_missing_packages)
+   [ -z "$missing" ] && return 0
+   local sudo=""
+   if [ "$(id -u)" != 0 ]; then
+      command -v sudo >/dev/null || { quorvel_log "need root or sudo to install: $missing"; return 1; }
+      sudo="sudo"
+   fi
+   quorvel_log "installing Debian packages: $missing"
+   $sudo apt-get update -qq
+   # shellcheck disable=SC2086
+   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+}
+
+quorvel_python() {
+   # A python3 with venv support: the machine's, or Debian's when that lacks it.
+   local py
+   for py in python3 /usr/bin/python3; do
+      if command -v "$py" >/dev/null && "$py" -c 'import venv, ensurepip' 2>/dev/null; then
+         echo "$py"; return 0
+      fi
+   done
+   echo /usr/bin/python3
+}
+
+quorvel_venv() {
+   if [ ! -x "$VENV/bin/python" ] || ! "$VENV/bin/python" -c 'import importlib.util,sys; sys.exit(importlib.util.find_spec("ROOT") is None)' 2>/dev/null; then
+      quorvel_log "creating $VENV with $ROOT_PIN"
+      "$(quorvel_python)" -m venv "$VENV"
+      "$VENV/bin/pip" install -q --disable-pip-version-check "$ROOT_PIN"
+   fi
+   ROOT_PREFIX=$("$VENV/bin/python" -c 'import importlib.util,os; print(os.path.dirname(importlib.util.find_spec("ROOT").origin))')
+   # The wheel's CMake and root-config files name their own directory as
+   # <python lib>/mock_site_packages/ROOT; point that name at the real one.
+   local mock
+   mock="$(dirname "$(dirname "$ROOT_PREFIX")")/mock_site_packages"
+   [ -e "$mock" ] || ln -s "$(basename "$(dirname "$ROOT_PREFIX")")" "$mock"
+   export ROOTSYS="$ROOT_PREFIX"
+   export PATH="$ROOT_PREFIX/bin:$PATH"
+   export LD_LIBRARY_PATH="$BUILD_DIR/lib:$ROOT_PREFIX/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+   export PYTHONPATH="$ROOT_PREFIX/..${PYTHONPATH:+:$PYTHONPATH}"
+}
+
+quorvel_setup() {
+   quorvel_system_packages
+   quorvel_venv
+}
+
+quorvel_jobs() { nproc 2>/dev/null || echo 2; }
+
+quorvel_build() {
+   local extra=("$@")
+   if [ ! -f "$BUILD_DIR/Makefile" ]; then
+      cmake -S "$TOP" -B "$BUILD_DIR" -DCMAKE_PREFIX_PATH="$ROOT_PREFIX" "${extra[@]}" >"$BUILD_DIR.configure.log" 2>&1 || { cat "$BUILD_DIR.configure.log" >&2; return 1; }
+   fi
+   if ! cmake --build "$BUILD_DIR" -j "$(quorvel_jobs)" >"$BUILD_DIR/build.log" 2>&1; then
+      grep -v -E '^\[ *[0-9]+%\]' "$BUILD_DIR/build.log" | tail -n 60 >&2
+      quorvel_log "build failed (full log: $BUILD_DIR/build.log)"
+      return 1
+   fi
+}
+
+# An interactive (or batch) ROOT session with the library's directory on the
+# library path, so that the rootmap autoloads the classes.
+quorvel_root_session() {
+   exec "$ROOT_PREFIX/bin/root.exe" -l "$@"
+}

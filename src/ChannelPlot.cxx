@@ -1,0 +1,3 @@
+#include "ChannelPlot.h"
+
+ClassImp(ChannelPlot);

@@ -1,0 +1,3 @@
+#include "InputBox.h"
+
+ClassImp(InputBox);

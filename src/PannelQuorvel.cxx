@@ -1,0 +1,3 @@
+#include "PannelQuorvel.h"
+
+ClassImp(PannelQuorvel);

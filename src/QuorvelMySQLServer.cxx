@@ -1,0 +1,3 @@
+#include "QuorvelMySQLServer.h"
+
+void QuorvelMySQLRegister() {}

@@ -1,0 +1,3 @@
+#include "TimeGraph.h"
+
+ClassImp(TimeGraph);

@@ -1,0 +1,3 @@
+#include "TreeMaker.h"
+
+ClassImp(TreeMaker);

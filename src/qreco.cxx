@@ -1,0 +1,3 @@
+#include "qreco.h"
+
+ClassImp(qreco);

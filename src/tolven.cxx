@@ -1,0 +1,3 @@
+#include "tolven.h"
+
+ClassImp(tolven);

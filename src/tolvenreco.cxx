@@ -1,0 +1,3 @@
+#include "tolvenreco.h"
+
+ClassImp(tolvenreco);

@@ -1,0 +1,39 @@
+// The harness itself: a real server and a real display come up and answer.
+#include "QuorvelTest.h"
+
+#include "TGClient.h"
+#include "TGFrame.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvel_test;
+
+TEST(Harness, MariaDBAnswersAndTheTestUserCanLogIn)
+{
+   MariaDB &db = Database();
+   ASSERT_TRUE(db.Running());
+   EXPECT_EQ(db.Query("SELECT 1+1"), "2\n");
+   std::string out;
+   int rc = Shell("mariadb --no-defaults -h 127.0.0.1 -P " + std::to_string(db.port) + " -u " + db.user + " -p" +
+                   db.password + " --batch --skip-column-names -e 'SELECT CURRENT_USER()'",
+                &out);
+   EXPECT_EQ(rc, 0) << out;
+   EXPECT_NE(out.find(db.user), std::string::npos);
+}
+
+TEST(Harness, DisplayHostsAWindow)
+{
+   Display();
+   ASSERT_NE(gClient, nullptr);
+   TGMainFrame f(gClient->GetRoot(), 50, 50);
+   f.MapWindow();
+   ProcessEvents();
+   EXPECT_TRUE(f.IsMapped());
+}
+
+TEST(Harness, CaptureSeesPrintf)
+{
+   Capture c;
+   printf("hello %d\n", 7);
+   EXPECT_EQ(c.Stop(), "hello 7\n");
+}

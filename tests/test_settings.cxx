@@ -1,0 +1,99 @@
+#include "QuorvelSettings.h"
+#include "QuorvelTest.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <cstdlib>
+
+using namespace quorvel_test;
+
+namespace {
+
+void ClearEnv()
+{
+   for (const char *v : {"QUORVEL_MAIN_HOST", "QUORVEL_MAIN_USER", "QUORVEL_MAIN_PASSWORD", "QUORVEL_IRVO_HOST",
+                         "QUORVEL_IRVO_USER", "QUORVEL_IRVO_PASSWORD", "QUORVEL_MONITOR_DIR",
+                         "QUORVEL_IRVO_PLOT_FILE", "QUORVEL_MAIN_SSL"})
+      unsetenv(v);
+}
+
+} // namespace
+
+TEST(Settings, FileValuesAndEnvironmentOverride)
+{
+   TempDir dir;
+   ClearEnv();
+   setenv("QUORVELPATH", dir.Path().c_str(), 1);
+   ASSERT_TRUE(WriteFile(dir / "quorvel.rc", "Quorvel.Main.Host: db.example:3307\n"
+                                             "Quorvel.Main.User: reader\n"
+                                             "Quorvel.Irvo.Host: irvo.example\n"
+                                             "Quorvel.Main.SSL: yes\n"));
+   chmod((dir / "quorvel.rc").c_str(), 0600);
+   setenv("QUORVEL_MAIN_USER", "override", 1);
+   QuorvelSettings::Reload();
+   EXPECT_STREQ(QuorvelSettings::Main().host, "db.example:3307");
+   EXPECT_STREQ(QuorvelSettings::Main().user, "override");
+   EXPECT_STREQ(QuorvelSettings::Main().password, "");
+   EXPECT_STREQ(QuorvelSettings::Irvo().host, "irvo.example");
+   EXPECT_TRUE(QuorvelSettings::MainSSL());
+   EXPECT_FALSE(QuorvelSettings::IrvoSSL());
+   EXPECT_EQ(QuorvelSettings::MonitorDir(), dir / "monitor");
+   EXPECT_EQ(QuorvelSettings::IrvoPlotFile(), dir / "plots/irvo_macro1.ps");
+   EXPECT_EQ(QuorvelSettings::SourceFile(), dir / "quorvel.rc");
+   ClearEnv();
+}
+
+TEST(Settings, OverlongValueIsRefusedByKeyWithoutShowingIt)
+{
+   TempDir dir;
+   ClearEnv();
+   setenv("QUORVELPATH", dir.Path().c_str(), 1);
+   std::string secret(120, 'S');
+   setenv("QUORVEL_MAIN_PASSWORD", secret.c_str(), 1);
+   QuorvelSettings::Reload();
+   Capture err(2);
+   EXPECT_STREQ(QuorvelSettings::Main().password, "");
+   std::string text = err.Stop();
+   EXPECT_NE(text.find("Quorvel.Main.Password"), std::string::npos) << text;
+   EXPECT_EQ(text.find(secret.substr(0, 20)), std::string::npos);
+   // 99 characters still fit.
+   setenv("QUORVEL_MAIN_PASSWORD", std::string(99, 'p').c_str(), 1);
+   QuorvelSettings::Reload();
+   EXPECT_EQ(std::string(QuorvelSettings::Main().password), std::string(99, 'p'));
+   ClearEnv();
+}
+
+TEST(Settings, ReadablePasswordFileIsWarnedAbout)
+{
+   TempDir dir;
+   ClearEnv();
+   setenv("QUORVELPATH", dir.Path().c_str(), 1);
+   ASSERT_TRUE(WriteFile(dir / "quorvel.rc", "Quorvel.Main.Password: hunter2-secret\n"));
+   chmod((dir / "quorvel.rc").c_str(), 0644);
+   QuorvelSettings::Reload();
+   Capture err(2);
+   EXPECT_STREQ(QuorvelSettings::Main().password, "hunter2-secret");
+   std::string text = err.Stop();
+   EXPECT_NE(text.find(dir / "quorvel.rc"), std::string::npos) << text;
+   EXPECT_EQ(text.find("hunter2-secret"), std::string::npos);
+
+   chmod((dir / "quorvel.rc").c_str(), 0600);
+   QuorvelSettings::Reload();
+   Capture err2(2);
+   QuorvelSettings::Main();
+   EXPECT_EQ(err2.Stop(), "");
+}
+
+TEST(Settings, UnsetPathMeansCurrentDirectoryWithOneWarning)
+{
+   ClearEnv();
+   unsetenv("QUORVELPATH");
+   QuorvelSettings::Reload();
+   Capture err(2);
+   EXPECT_STREQ(QuorvelSettings::Path(), ".");
+   EXPECT_STREQ(QuorvelSettings::Path(), ".");
+   EXPECT_EQ(QuorvelSettings::WorkPath("data/x.dat"), "./data/x.dat");
+   std::string text = err.Stop();
+   EXPECT_EQ(Lines(text).size(), 1u) << text;
+   EXPECT_NE(text.find("QUORVELPATH"), std::string::npos);
+}
