@@ -1,0 +1,5 @@
+#include "TolvenTempaMerge.h"
+
+void RunTolvenTempaMerge(TCanvas *&)
+{
+}

@@ -1,0 +1,13 @@
+#ifndef QUORVEL_TOLVENTEMPAMERGE_H
+#define QUORVEL_TOLVENTEMPAMERGE_H
+// Merge of the alignment tree ("tolven.root") with the temperature tree
+// ("tempa.root") into "dcs.root", followed by the deformation summary pages
+// and the torque file. Macro::MergeTolvenTempa() forwards here.
+
+class TCanvas;
+
+// canv is the caller's shared canvas pointer; it is replaced by the
+// "DEFORM" canvas the summary pages are drawn on.
+void RunTolvenTempaMerge(TCanvas *&canv);
+
+#endif
