@@ -26,5 +26,6 @@ else
 fi
 
 export TZ=${TZ:-UTC}
+export QUORVEL_PYTHON="$VENV/bin/python"
 cd "$BUILD_DIR"
 exec ctest --output-on-failure -j "$(quorvel_jobs)" "${ctest_args[@]}"
