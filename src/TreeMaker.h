@@ -1,12 +1,50 @@
 #ifndef QUORVEL_TREEMAKER_H
 #define QUORVEL_TREEMAKER_H
-// Placeholder: the real class is being written.
+// Makes Tree reading Condition Database or files.
+//
+// One TreeMaker serves the control panel for its whole life: it loads the
+// alignment calibration constants once, at construction, and builds a new
+// tree from a conditions table on every extraction. The tree it returns
+// stays owned here and is released by the next extraction.
+
 #include "Rtypes.h"
+
+class TTree;
+class TFile;
+class TSQLServer;
 
 class TreeMaker {
 public:
-   TreeMaker() {}
-   virtual ~TreeMaker() {}
+   TTree *CurrentTree;
+   TSQLServer *Db;
+   int DataType;
+   const char *TreeName;
+   const char *TreeTitle;
+   TFile *hfile;
+   TTree *tree;
+   int DbInitFlag;
+
+   // Calibration constants, [chamber production number 0..300][sensor 0..3].
+   Float_t xcal[301][4];
+   Float_t ycal[301][4];
+   Float_t scal[301][4];
+   Float_t rotzcal[301][4];
+   Float_t rotmcal[301][4];
+
+   TreeMaker();
+   TreeMaker(int idummy);
+   virtual ~TreeMaker();
+
+   int InitCdb(const char *hostname, const char *dbname, const char *username, const char *password);
+   int InitTree(int datatype);
+   void ReadTreeConfiguration(char *fconf_name);
+   const char *GetTreeName();
+   int InitCal();
+   void CreateTree(char *name);
+   TTree *GetCdbTree(char *machine, char *database, char *username, char *pwd, int itable, char *tablename,
+                     char *fieldselection, int yy1, int mm1, int dd1, int hh1, int mi1, int ss1, int yy2, int mm2,
+                     int dd2, int hh2, int mi2, int ss2, char *generalcut, int output = 0);
+
    ClassDef(TreeMaker, 0)
 };
 
