@@ -1,6 +1,28 @@
 #ifndef QUORVELMYSQLROW_H
 #define QUORVELMYSQLROW_H
-// Placeholder: the real class is being written.
+// One row of a stored MySQL/MariaDB result. The row's data belong to the
+// result it came from: a row must not be used after its result is closed.
+
 #include "TSQLRow.h"
+
+class QuorvelMySQLRow : public TSQLRow {
+private:
+   char **fFields = nullptr;            //! column values, nullptr for SQL NULL
+   unsigned long *fLengths = nullptr;   //! byte lengths of the values
+   Int_t fFieldCount = 0;
+
+   Bool_t IsValid(Int_t field) const;
+
+public:
+   QuorvelMySQLRow() = default;
+   QuorvelMySQLRow(char **fields, unsigned long *lengths, Int_t nfields);
+   ~QuorvelMySQLRow() override;
+
+   void Close(Option_t *option = "") override;
+   ULong_t GetFieldLength(Int_t field) override;
+   const char *GetField(Int_t field) override;
+
+   ClassDefOverride(QuorvelMySQLRow, 0) // One row of a MySQL/MariaDB query result
+};
 
 #endif
