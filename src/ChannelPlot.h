@@ -1,13 +1,100 @@
 #ifndef QUORVEL_CHANNELPLOT_H
 #define QUORVEL_CHANNELPLOT_H
-// Placeholder: the real class is being written.
-#include "Rtypes.h"
 
-class ChannelPlot {
+// Channel browser: a top-level window that draws the x, y, scale and rotZ
+// readings of one optical alignment channel against time, one pad each.
+
+#include "TGFrame.h"
+#include "TString.h"
+
+#include <utility>
+#include <vector>
+
+class TTree;
+class TRootEmbeddedCanvas;
+class TGMenuBar;
+class TGPopupMenu;
+class TGLayoutHints;
+class TGHorizontalFrame;
+class TGTextButton;
+class TimeGraph;
+
+class ChannelPlot : public TGMainFrame {
 public:
-   ChannelPlot() {}
-   virtual ~ChannelPlot() {}
-   ClassDef(ChannelPlot, 0)
+   enum CommandIdentifiers {
+      M_CLOSE_WINDOW = 0,
+      M_EDIT_CUT = 1,
+      M_RESET_CUT = 2,
+      M_BAD_ENTRIES = 3
+   };
+
+   ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h);
+   ~ChannelPlot() override;
+
+   // Slots (connected by name).
+   void HandleWindowMenu(Int_t id);
+   void HandleAlignmentMenu(Int_t id);
+   void ReDraw();
+   void NextDraw();
+   void PreviousDraw();
+   void ToggleBad();
+
+   // Read-only views, for scripts and tests.
+   const TString &GetCut() const { return _cut; }
+   Int_t GetLastDrawId() const { return _lastDrawId; }
+   Bool_t GetDisplayBad() const { return _displayBad; }
+   int GetNChannel() const { return _nchannel; }
+   const std::vector<std::pair<TString, TString>> &GetChannels() const { return _channels; }
+   TRootEmbeddedCanvas *GetEmbeddedCanvas() const { return _eCanvas; }
+   TGPopupMenu *GetWindowMenu() const { return _windowMenu; }
+   // Channel menu by its title on the bar ("Inplane", "Praxial", ...), or null.
+   TGPopupMenu *GetChannelMenu(const char *title) const;
+   // Button by its label ("Next Channel", ...), or null.
+   TGTextButton *GetButton(const char *label) const;
+
+   // The default selection cut.
+   static const char *DefaultCut();
+
+private:
+   TRootEmbeddedCanvas *_eCanvas = nullptr;
+   Int_t _lastDrawId = 0;
+   TGMenuBar *_menuBar = nullptr;
+   TGPopupMenu *_windowMenu = nullptr;
+   TGPopupMenu *_praxialMenu = nullptr;
+   TGPopupMenu *_axialMenu = nullptr;
+   TGPopupMenu *_projectiveMenu = nullptr;
+   TGPopupMenu *_referenceMenu = nullptr;
+   TGPopupMenu *_inplaneMenu = nullptr;
+   TGPopupMenu *_cccMenu = nullptr;
+   TGLayoutHints *_menuBarLayout = nullptr;
+   TGLayoutHints *_menuBarItemLayout = nullptr;
+   TGHorizontalFrame *_hframe = nullptr;
+   TGTextButton *_quitButton = nullptr;
+   TGTextButton *_closeButton = nullptr;
+   TGTextButton *_redrawButton = nullptr;
+   TGTextButton *_nextButton = nullptr;
+   TGTextButton *_previousButton = nullptr;
+   TGTextButton *_toggleBadButton = nullptr;
+   TTree *_tree = nullptr;
+   TString _cut;
+   Bool_t _displayBad = kTRUE;
+   std::vector<std::pair<TString, TString>> _channels;
+   std::vector<TString> _varNames;
+   int _nchannel = 0;
+   Bool_t _noChannelsReported = kFALSE; // "no channels" said once only
+
+   void CreateMenus();
+   void CreateMenuItems();
+   void MenuItem(TString name);
+   void CreateButtons();
+   void ResetCut();
+   void DoDraw(Int_t id);
+   TimeGraph *getIntervalGraph();
+
+   ChannelPlot(const ChannelPlot &) = delete;
+   ChannelPlot &operator=(const ChannelPlot &) = delete;
+
+   ClassDefOverride(ChannelPlot, 0)
 };
 
 #endif
