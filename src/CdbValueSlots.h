@@ -1,0 +1,56 @@
+#ifndef QUORVEL_CDBVALUESLOTS_H
+#define QUORVEL_CDBVALUESLOTS_H
+// Column layouts of the extracted conditions trees and the conversion of a
+// database text into a tree value.
+//
+// The conversions give the same values as the C library's scanf
+// conversions "%Lu", "%d", "%lf", "%f" and "%s" (cut to 49 characters), but
+// without scanf's per-call cost: an extraction converts every field of up to
+// millions of rows.
+
+#include "Rtypes.h"
+
+#include <cstddef>
+
+namespace CdbValueSlots {
+
+// Value kinds, one per type code of a layout entry.
+enum Kind { kULong64, kInt, kDouble, kFloat, kString };
+
+// A string value: at most kMaxText characters and the terminating NUL.
+constexpr int kTextSize = 50;
+constexpr int kMaxText = kTextSize - 1;
+// Value slots of each kind per extraction: result columns plus derived fields.
+constexpr int kMaxSlots = 40;
+
+struct Entry {
+   const char *name;
+   const char *code;   // leaf type code: "l", "I", "D", "F" or "C50"
+   Kind kind;
+};
+
+struct Layout {
+   const Entry *fields;    // database fields, in order
+   int nfields;
+   const Entry *derived;   // computed by the extraction (alignment only)
+   int nderived;
+};
+
+// The layout of a table flag; flags without a layout give an empty one.
+Layout LayoutOf(int itable);
+// The entry of the layout (database fields only) named exactly `name`, or null.
+const Entry *Find(const Layout &layout, const char *name);
+
+// Each conversion returns false, leaving *out untouched, when the text holds
+// no value of its kind (what scanf reports as a failed conversion).
+bool ToULong64(const char *text, ULong64_t *out);
+bool ToInt(const char *text, Int_t *out);
+bool ToDouble(const char *text, Double_t *out);
+bool ToFloat(const char *text, Float_t *out);
+// The first white-space-delimited word, cut to kMaxText characters. A text of
+// white space only gives the empty string.
+bool ToWord(const char *text, char (&out)[kTextSize]);
+
+} // namespace CdbValueSlots
+
+#endif
