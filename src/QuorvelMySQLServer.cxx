@@ -137,12 +137,13 @@ QuorvelMySQLServer::QuorvelMySQLServer(const char *db, const char *uid, const ch
    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocal);
    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
    if (u.ssl) {
+      // TLS that is asked for is TLS with a verified server: the client
+      // library falls back to clear text unless verification is demanded.
       my_bool on = 1;
       mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
-      if (!u.sslCa.empty()) {
+      mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+      if (!u.sslCa.empty())
          mysql_optionsv(m, MYSQL_OPT_SSL_CA, u.sslCa.c_str());
-         mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
-      }
    }
 
    const char *host = u.host.empty() ? nullptr : u.host.c_str();
@@ -156,6 +157,12 @@ QuorvelMySQLServer::QuorvelMySQLServer(const char *db, const char *uid, const ch
    const char *dbname = u.database.empty() ? nullptr : u.database.c_str();
    if (!mysql_real_connect(m, host, uid, pw, dbname, u.port, socket, 0)) {
       SetError(mysql_errno(m), mysql_error(m), "QuorvelMySQLServer");
+      mysql_close(m);
+      MakeZombie();
+      return;
+   }
+   if (u.ssl && !mysql_get_ssl_cipher(m)) {
+      SetError(-1, "SSL connection error: the server did not set up TLS", "QuorvelMySQLServer");
       mysql_close(m);
       MakeZombie();
       return;
