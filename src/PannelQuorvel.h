@@ -1,13 +1,138 @@
 #ifndef QUORVEL_PANNELQUORVEL_H
 #define QUORVEL_PANNELQUORVEL_H
-// Placeholder: the real class is being written.
-#include "Rtypes.h"
+// The control panel "CDB plotting pannel": data-type presets, time window and
+// cuts, and the commands that extract, save, load, export, browse and plot
+// the current tree and launch the macros.
+//
+// State and widgets are public: the interpreter, scripts and tests read and
+// set them directly.
 
-class PannelQuorvel {
+#include "TGFrame.h"
+#include "TGFileDialog.h"
+#include "TString.h"
+#include "Macro.h"
+
+#include <string>
+
+class TGMenuBar;
+class TGPopupMenu;
+class TGLayoutHints;
+class TGGroupFrame;
+class TGHorizontalFrame;
+class TGRadioButton;
+class TGTextBuffer;
+class TGTextEntry;
+class TGNumberEntry;
+class TGLabel;
+class TGTextButton;
+class TDatime;
+class TCanvas;
+class TTree;
+class TFile;
+class TreeMaker;
+
+class PannelQuorvel : public TGMainFrame {
 public:
-   PannelQuorvel() {}
-   virtual ~PannelQuorvel() {}
-   ClassDef(PannelQuorvel, 0)
+   int DataType;
+   TreeMaker *Treemaker;
+   TCanvas *Canv;
+   TTree *CurrentTree;
+   TFile *LoadFile;
+   Macro macro;
+
+   TGMenuBar *fBar;
+   TGPopupMenu *fFileBar, *fHelpBar;
+   TGLayoutHints *fBarLayout, *fFileBarLayout, *fHelpBarLayout;
+
+   TGCompositeFrame *fFrame;
+   TGGroupFrame *fSubFrame1, *fSubFrame2, *fSubFrame3, *fSubFrame4;
+   TGHorizontalFrame *fSubSubFrame21, *fSubSubFrame22, *fSubSubFrame23, *fSubSubFrame24, *fSubSubFrame25,
+      *fSubSubFrame26;
+   TGHorizontalFrame *fSubSubFrame31, *fSubSubFrame32, *fSubSubFrame33;
+   TGLayoutHints *fFrameLayout, *fSubFrame1Layout, *fSubFrame2Layout, *fSubFrame3Layout, *fSubFrame4Layout;
+   TGLayoutHints *fSubSubFrame21Layout, *fSubSubFrame22Layout, *fSubSubFrame23Layout, *fSubSubFrame24Layout,
+      *fSubSubFrame25Layout, *fSubSubFrame26Layout;
+   TGLayoutHints *fSubSubFrame31Layout, *fSubSubFrame32Layout, *fSubSubFrame33Layout;
+   TGCompositeFrame *fLow;
+   TGLayoutHints *fLowLayout;
+
+   TGRadioButton *fRad11, *fRad11Err, *fRad12, *fRad13, *fRad14, *fRad15, *fRad16, *fRad17, *fRad18, *fRad19;
+
+   int TableFlag;
+   char TableName[100];
+   char UserName[100];
+   char Pwd[100];
+   char MachineName[100];
+   char DatabaseName[100];
+
+   // The entries own their buffers; these pointers are for reading only.
+   TGTextBuffer *fText21, *fText22;
+   TGTextEntry *fTextEntry21, *fTextEntry22;
+   TGNumberEntry *fEntry21, *fEntry22, *fEntry23, *fEntry24;
+   TGLabel *fLab21, *fLab22, *fLab23, *fLab24;
+   TGTextButton *fButtonExtract, *fButtonLoad, *fButtonSave, *fButtonSaveToAscii;
+
+   TGLabel *fLab31, *fLab32;
+   TGTextBuffer *fText31, *fText32;
+   TGTextEntry *fTextEntry31, *fTextEntry32;
+   TGTextButton *fButtonBrowse, *fButtonPlot;
+
+   TGTextButton *fButtonMacro41, *fButtonMacro42, *fButtonMacro43, *fButtonMacro44, *fButtonMacro45,
+      *fButtonMacro46;
+   TGTextButton *fButtonQuit;
+
+   PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h);
+   ~PannelQuorvel() override;
+
+   void SetDataType(int flag);
+
+   Bool_t ProcessMessage(Long_t msg, Long_t parm1, Long_t) override;
+   void CloseWindow() override;
+
+   void InitCdb();
+   void ExtractTree();
+   TTree *GetCurrentTree();
+   void DrawCurrentTree();
+   void BrowseCurrentTree();
+
+   void SelectConfigurationFile(EFileDialogMode dlg_type);
+   void LoadCurrentTree(char *fload);
+   void SaveCurrentTree(char *fsave);
+   void SaveCurrentTreeToAscii();
+
+   // The time window a panel shows when built at `now` (UNIX seconds): from
+   // one hour before `now` to `now`, both in local time.
+   static void InitialTimeWindow(Long_t now, TDatime &start, TDatime &end);
+
+   // Longest text taken from an entry; longer text is cut.
+   static constexpr int kMaxEntryText = 511;
+
+   // Forgets the canvas when the framework deletes it (the user closed it).
+   void RecursiveRemove(TObject *obj) override;
+
+protected:
+   // Asks the user for a file name with the framework's modal file dialog.
+   // Returns false when the user cancelled. Subclasses may answer without a
+   // dialog (scripted sessions, tests).
+   virtual Bool_t AskFileName(EFileDialogMode mode, const char **filetypes, TString &chosen);
+
+private:
+   // Copies an entry's text, at most kMaxEntryText characters, and warns
+   // once about each over-long text.
+   std::string EntryText(TGTextEntry *entry, const char *what, std::string &lastWarned);
+   // Copies the current tree into a fresh file `name` (used for the
+   // tolven/tempa copies).
+   void WriteTreeCopy(const char *name);
+   // Writes the current tree to `fsave` through a file beside it that is
+   // renamed into place when complete. Reports its own failures.
+   bool WriteTreeFile(const char *fsave);
+
+   std::string fWarned21, fWarned22, fWarned31, fWarned32;
+
+   PannelQuorvel(const PannelQuorvel &) = delete;
+   PannelQuorvel &operator=(const PannelQuorvel &) = delete;
+
+   ClassDefOverride(PannelQuorvel, 0)
 };
 
 #endif

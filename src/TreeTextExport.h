@@ -1,0 +1,30 @@
+#ifndef QUORVEL_TREETEXTEXPORT_H
+#define QUORVEL_TREETEXTEXPORT_H
+// Plain-text export of a tree: one line per entry, one blank-led field per
+// leaf of type Char_t, Int_t, ULong64_t or Double_t (first value of arrays);
+// leaves of any other type are left out. No header, no column names.
+
+#include <cstdio>
+#include <string>
+
+class TTree;
+
+namespace TreeTextExport {
+
+// The fields of the entry last read into the tree's leaves, without the
+// line end.
+std::string FormatEntry(TTree *tree);
+
+// Writes entries 0, 1, ... up to the first one that reads no data, one line
+// each. Returns the number of lines written, or -1 when the stream reported
+// a write error.
+long WriteEntries(TTree *tree, std::FILE *out);
+
+// Writes the whole tree to the file `name` (replacing it). Returns the
+// number of lines, or -1 when the file could not be opened or written; then
+// *error (if given) says why.
+long WriteFile(TTree *tree, const char *name, std::string *error = nullptr);
+
+} // namespace TreeTextExport
+
+#endif
