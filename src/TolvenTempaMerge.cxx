@@ -10,6 +10,7 @@
 #include "TCanvas.h"
 #include "TDatime.h"
 #include "TDirectory.h"
+#include "TError.h"
 #include "TFile.h"
 #include "TH1.h"
 #include "TPostScript.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -303,8 +305,31 @@ const DeformPad kPads[10] = {
    {"roxlen:(stime-%d)/(24*3600.) >> hroxlen", "hroxlen", "roxlen"},
 };
 
-double Mean2(TH1 *h) { return h ? h->GetMean(2) : 0.0; }
-double Rms2(TH1 *h) { return h ? h->GetRMS(2) : 0.0; }
+// Mean and RMS of the vertical axis over the entries the last TTree::Draw
+// selected. The histogram on the pad is no help here: a two-variable draw
+// shows its points as a graph over an empty frame histogram of that name,
+// and a histogram whose values are all equal loses them to its overflow.
+struct Spread {
+   double mean = 0.0, rms = 0.0;
+};
+
+Spread DrawnSpread(TTree *tree)
+{
+   Spread s;
+   const Long64_t n = tree->GetSelectedRows();
+   const double *v = tree->GetV1();
+   if (n <= 0 || !v)
+      return s;
+   double sum = 0;
+   for (Long64_t i = 0; i < n; ++i)
+      sum += v[i];
+   s.mean = sum / n;
+   double sq = 0;
+   for (Long64_t i = 0; i < n; ++i)
+      sq += (v[i] - s.mean) * (v[i] - s.mean);
+   s.rms = std::sqrt(sq / n);
+   return s;
+}
 
 // The deformation summary: one page per chamber position, the averages on
 // standard output and one torque-file line per position.
@@ -331,6 +356,8 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
 
    canv = new TCanvas("DEFORM", "DEFORM INPLANE", 0, 0, 1000, 1000);
    canv->Divide(2, 5, 0.01, 0.01, 0);
+   // Keep every selected value of a draw, however many entries pass.
+   tree->SetEstimate(tree->GetEntries() + 1);
    tree->SetMarkerStyle(8);
    tree->SetMarkerColor(4);
    gStyle->SetTitleSize(0.05, "t");
@@ -344,11 +371,14 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
       const TString selection = TString::Format("name==\"%s\" && %s", Macro::GetSensorName(k), cut);
 
       TH1 *h[10] = {};
+      Spread spread[4];
       for (int pad = 0; pad < 10; ++pad) {
          canv->cd(pad + 1);
          if (pad == 0)
             canv->SetTitle("is this seen? 1 ");
          tree->Draw(TString::Format(kPads[pad].expression, t0), selection, "");
+         if (pad < 4)
+            spread[pad] = DrawnSpread(tree);
          h[pad] = dynamic_cast<TH1 *>(gPad->GetPrimitive(kPads[pad].histogram));
          if (pad == 0)
             canv->SetTitle("is this seen? 2 ");
@@ -359,12 +389,12 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
       }
 
       printf(" For BOL chamber %d\n", bolnr);
-      printf("%s torqrz= %g torqy= %g chasag= %g chasagz= %g\n", Macro::GetSensorName(k), Mean2(h[0]), Mean2(h[1]),
-             Mean2(h[2]), Mean2(h[3]));
-      printf("   etorqrz= %g etorqy= %g echasag= %g echasagz= %g\n", Rms2(h[0]), Rms2(h[1]), Rms2(h[2]),
-             Rms2(h[3]));
-      torq << bolnr << " " << Mean2(h[0]) << " " << Rms2(h[0]) << " " << Mean2(h[1]) << " " << Rms2(h[1])
-           << std::endl;
+      printf("%s torqrz= %g torqy= %g chasag= %g chasagz= %g\n", Macro::GetSensorName(k), spread[0].mean,
+             spread[1].mean, spread[2].mean, spread[3].mean);
+      printf("   etorqrz= %g etorqy= %g echasag= %g echasagz= %g\n", spread[0].rms, spread[1].rms, spread[2].rms,
+             spread[3].rms);
+      torq << bolnr << " " << spread[0].mean << " " << spread[0].rms << " " << spread[1].mean << " "
+           << spread[1].rms << std::endl;
 
       canv->Update();
       ps.NewPage();
@@ -414,12 +444,17 @@ void RunTolvenTempaMerge(TCanvas *&canv)
 
    TFile *file = new TFile("dcs.root", "recreate", "", 1);
    TTree *tree = new TTree("tree", "MySql plot", 99, file);
+   // The text fields keep the "C50" descriptor of the extraction layouts;
+   // the framework reads only the type letter and warns about the rest.
+   const Int_t ignoreLevel = gErrorIgnoreLevel;
+   gErrorIgnoreLevel = std::max(ignoreLevel, Int_t(kError));
    for (int f = 0; f < kNumFields; ++f) {
       Field &fd = fields[f];
       void *address = fd.kind == kSlotLong ? (void *)&fd.l : fd.kind == kSlotInt ? (void *)&fd.i
                                                       : fd.kind == kSlotDouble ? (void *)&fd.d : (void *)fd.c;
       tree->Branch(fd.name, address, fd.leaf, 32000);
    }
+   gErrorIgnoreLevel = ignoreLevel;
    tree->Branch("dtime", &dtime, "dtime/D", 32000);
 
    for (int f = 0; f < kNumFields; ++f) {

@@ -1,0 +1,608 @@
+// The alignment/temperature merge on small real input files: the merged
+// layout and values, the temperature match, the group reconstruction, the
+// deformation pages, the torque file and missing inputs.
+#include "QuorvelSettings.h"
+#include "QuorvelTest.h"
+#include "TolvenTempaMerge.h"
+
+#include "TCanvas.h"
+#include "TDatime.h"
+#include "TFile.h"
+#include "TH1.h"
+#include "TKey.h"
+#include "TLeaf.h"
+#include "TROOT.h"
+#include "TTree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace quorvel_test;
+
+namespace {
+
+struct AlignRow {
+   int chanid;
+   int stime;
+   int chapos = -1;
+   int bolnr = -1;
+   std::string name = "ChP0_Inp1";
+   double x = 0, y = 0, scale = 0, rotZ = 0;
+   int anal_err = 0;
+   std::string ctime = "12:00:00";
+};
+
+struct TempRow {
+   std::string chamber;
+   int stime;
+   int seqnr = 0;
+   double base = 20.0;   // T_i = base + i
+};
+
+// Trees in the layouts the extraction writes.
+void WriteAlignment(const std::vector<AlignRow> &rows)
+{
+   TFile f("tolven.root", "recreate");
+   TTree t("tree", "MySql plot");
+   ULong64_t since_t, till_t;
+   char name[50], ctime[50];
+   Int_t chanid, seqnr, glob_err = 0, anal_err, stime, chapos, bolnr;
+   Double_t x, y, scale, rotZ, x_err = 0.01, y_err = 0.02, scale_err = 0.03, rotZ_err = 0.04;
+   t.Branch("since_t", &since_t, "since_t/l");
+   t.Branch("till_t", &till_t, "till_t/l");
+   t.Branch("name", name, "name/C50");
+   t.Branch("chanid", &chanid, "chanid/I");
+   t.Branch("seqnr", &seqnr, "seqnr/I");
+   t.Branch("glob_err", &glob_err, "glob_err/I");
+   t.Branch("anal_err", &anal_err, "anal_err/I");
+   t.Branch("stime", &stime, "stime/I");
+   t.Branch("ctime", ctime, "ctime/C50");
+   t.Branch("x", &x, "x/D");
+   t.Branch("y", &y, "y/D");
+   t.Branch("scale", &scale, "scale/D");
+   t.Branch("rotZ", &rotZ, "rotZ/D");
+   t.Branch("x_err", &x_err, "x_err/D");
+   t.Branch("y_err", &y_err, "y_err/D");
+   t.Branch("scale_err", &scale_err, "scale_err/D");
+   t.Branch("rotZ_err", &rotZ_err, "rotZ_err/D");
+   t.Branch("chapos", &chapos, "chapos/I");
+   t.Branch("bolnr", &bolnr, "bolnr/I");
+   int k = 0;
+   for (const AlignRow &r : rows) {
+      since_t = 5000000000ULL + k;
+      till_t = 6000000000ULL + k;
+      snprintf(name, sizeof name, "%s", r.name.c_str());
+      snprintf(ctime, sizeof ctime, "%s", r.ctime.c_str());
+      chanid = r.chanid;
+      seqnr = 100 + k;
+      anal_err = r.anal_err;
+      stime = r.stime;
+      chapos = r.chapos;
+      bolnr = r.bolnr;
+      x = r.x;
+      y = r.y;
+      scale = r.scale;
+      rotZ = r.rotZ;
+      t.Fill();
+      ++k;
+   }
+   f.Write();
+}
+
+void WriteTemperature(const std::vector<TempRow> &rows)
+{
+   TFile f("tempa.root", "recreate");
+   TTree t("tree", "MySql plot");
+   ULong64_t since_t, till_t;
+   char chamber[50];
+   Int_t seqnr, stime;
+   Double_t T[30];
+   t.Branch("since_t", &since_t, "since_t/l");
+   t.Branch("till_t", &till_t, "till_t/l");
+   t.Branch("chamber", chamber, "chamber/C50");
+   t.Branch("seqnr", &seqnr, "seqnr/I");
+   t.Branch("stime", &stime, "stime/I");
+   for (int i = 0; i < 30; ++i)
+      t.Branch(Form("T%02d", i), &T[i], Form("T%02d/D", i));
+   int k = 0;
+   for (const TempRow &r : rows) {
+      since_t = 7000000000ULL + k;
+      till_t = 8000000000ULL + k;
+      snprintf(chamber, sizeof chamber, "%s", r.chamber.c_str());
+      seqnr = r.seqnr;
+      stime = r.stime;
+      for (int i = 0; i < 30; ++i)
+         T[i] = r.base + i;
+      t.Fill();
+      ++k;
+   }
+   f.Write();
+}
+
+// One merged entry: numbers (64-bit ones kept exact apart) and texts.
+struct Entry {
+   std::map<std::string, double> num;
+   std::map<std::string, ULong64_t> u64;
+   std::map<std::string, std::string> text;
+   double operator[](const std::string &k) const { return num.at(k); }
+};
+
+struct Merged {
+   std::vector<std::string> branches, types, titles;
+   std::vector<Entry> entries;
+   std::string treeTitle;
+   int compression = -1;
+   std::vector<std::string> keys;
+};
+
+Merged ReadMerged(const char *path = "dcs.root")
+{
+   Merged m;
+   TFile f(path);
+   if (f.IsZombie())
+      return m;
+   m.compression = f.GetCompressionLevel();
+   for (TObject *o : *f.GetListOfKeys())
+      m.keys.push_back(o->GetName());
+   TTree *t = f.Get<TTree>("tree");
+   if (!t)
+      return m;
+   m.treeTitle = t->GetTitle();
+   for (TObject *o : *t->GetListOfBranches()) {
+      TBranch *b = (TBranch *)o;
+      m.branches.push_back(b->GetName());
+      TLeaf *leaf = (TLeaf *)b->GetListOfLeaves()->At(0);
+      m.types.push_back(leaf->GetTypeName());
+      m.titles.push_back(b->GetTitle());
+   }
+   for (Long64_t i = 0; i < t->GetEntries(); ++i) {
+      t->GetEntry(i);
+      Entry e;
+      for (TObject *o : *t->GetListOfLeaves()) {
+         TLeaf *leaf = (TLeaf *)o;
+         std::string type = leaf->GetTypeName();
+         if (type == "Char_t")
+            e.text[leaf->GetName()] = (const char *)leaf->GetValuePointer();
+         else if (type == "ULong64_t")
+            e.u64[leaf->GetName()] = *(const ULong64_t *)leaf->GetValuePointer();
+         else
+            e.num[leaf->GetName()] = leaf->GetValue(0);
+      }
+      m.entries.push_back(e);
+   }
+   return m;
+}
+
+int Local(int yy, int mm, int dd, int hh, int mi, int ss)
+{
+   return int(TDatime(yy, mm, dd, hh, mi, ss).Convert());
+}
+
+class Merge : public ::testing::Test {
+protected:
+   void SetUp() override
+   {
+      Display();
+      setenv("TZ", "UTC", 1);
+      tzset();
+      char buf[4096];
+      fOld = getcwd(buf, sizeof buf) ? buf : "/";
+      ASSERT_EQ(chdir(fDir.Path().c_str()), 0);
+      setenv("QUORVELPATH", fDir.Path().c_str(), 1);
+      QuorvelSettings::Reload();
+      mkdir((fDir / "plots").c_str(), 0755);
+   }
+   void TearDown() override
+   {
+      if (chdir(fOld.c_str()) != 0)
+         perror("chdir");
+   }
+   // Runs the merge and returns what it printed.
+   std::string Run()
+   {
+      Capture out(1);
+      fCanvas = nullptr;
+      RunTolvenTempaMerge(fCanvas);
+      return out.Stop();
+   }
+   TempDir fDir;
+   std::string fOld;
+   TCanvas *fCanvas = nullptr;
+};
+
+size_t Count(const std::string &text, const std::string &what)
+{
+   size_t n = 0;
+   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+      ++n;
+   return n;
+}
+
+} // namespace
+
+TEST_F(Merge, TemperatureMatchRules)
+{
+   struct Case {
+      const char *what;
+      AlignRow align;
+      std::vector<TempRow> temps;
+      double dtime;
+      int tstime;   // matched Tstime, -9999 for none
+      bool message;
+   };
+   const std::vector<Case> cases = {
+      {"closest same-position entry, later one nearer",
+       {2006, 1000, 2, 6},
+       {{"Ch2", 100}, {"Ch2", 1800}, {"Ch1", 1500}},
+       800.0, 1800, false},
+      {"exactly one window away on both sides: no match",
+       {2006, 10000, 2, 6},
+       {{"Ch2", 6400}, {"Ch2", 13600}},
+       -9999.0, -9999, true},
+      {"equal distance: the entry stored first wins",
+       {2006, 10000, 2, 6},
+       {{"Ch2", 9000}, {"Ch2", 11000}},
+       1000.0, 9000, false},
+      {"other chambers and near names never match",
+       {2006, 10000, 2, 6},
+       {{"Ch1", 10000}, {"Ch3", 10001}, {"ch2", 10002}, {"Ch", 10003}},
+       -9999.0, -9999, true},
+      {"no position: no search and no message",
+       {2006, 1000, -1, -1},
+       {{"Ch2", 1000}},
+       -9999.0, -9999, false},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      WriteAlignment({c.align});
+      WriteTemperature(c.temps);
+      std::string out = Run();
+      Merged m = ReadMerged();
+      ASSERT_EQ(m.entries.size(), 1u);
+      EXPECT_DOUBLE_EQ(m.entries[0]["dtime"], c.dtime);
+      EXPECT_EQ(m.entries[0]["Tstime"], c.tstime);
+      const std::string msg = " NO TEMPERATURE for tolven time 0\n   bolnr= 6 chapos=2\n";
+      EXPECT_EQ(Count(out, msg), c.message ? 1u : 0u) << out;
+      EXPECT_EQ(Count(out, "NO TEMPERATURE"), c.message ? 1u : 0u) << out;
+   }
+}
+
+// The binary search used for ordered temperature trees must give exactly the
+// entry-by-entry walk, remembered start index included.
+TEST(MergeMatcher, OrderedSearchEqualsWalk)
+{
+   std::mt19937 rng(12345);
+   for (int round = 0; round < 300; ++round) {
+      const int m = std::uniform_int_distribution<int>(0, 40)(rng);
+      std::vector<int> time(m), pos(m);
+      int t = 0;
+      for (int e = 0; e < m; ++e) {
+         t += std::uniform_int_distribution<int>(0, 2)(rng) * 900;   // many equal times and exact bounds
+         time[e] = t;
+         pos[e] = std::uniform_int_distribution<int>(-1, 4)(rng);
+      }
+      quorvel_merge::TemperatureMatcher fast(time, pos, 3600), walk(time, pos, 3600);
+      ASSERT_TRUE(fast.Ordered());
+      walk.ForceWalk(true);
+      const bool ordered = round % 2 == 0;
+      int at = 0;
+      for (int k = 0; k < 60; ++k) {
+         at = ordered ? at + std::uniform_int_distribution<int>(0, 1)(rng) * 450
+                      : std::uniform_int_distribution<int>(-4000, t + 4000)(rng);
+         const int p = std::uniform_int_distribution<int>(-1, 5)(rng);
+         int d1 = -1, d2 = -2;
+         const int b1 = fast.Match(at, p, &d1);
+         const int b2 = walk.Match(at, p, &d2);
+         ASSERT_EQ(b1, b2) << "round " << round << " k " << k << " t " << at << " p " << p;
+         if (b1 >= 0)
+            ASSERT_EQ(d1, d2);
+         ASSERT_EQ(fast.Start(), walk.Start()) << "round " << round << " k " << k;
+      }
+   }
+   // Unordered times are recognised and walked.
+   quorvel_merge::TemperatureMatcher unordered({100, 1800, 1500}, {2, 2, 1}, 3600);
+   EXPECT_FALSE(unordered.Ordered());
+}
+
+TEST_F(Merge, LayoutAndValues)
+{
+   WriteAlignment({
+      {2006, 1000, 1, 7, "ChP1_Inp2", 0.5, -0.25, 0.001, 0.02, 0, "12:00:05"},
+      {2007, 5000, 1, 7, "name with blank", 0, 0, 0, 0, 0, "13:00 pm"},
+      {2008, 5001, 1, 7, "", 0, 0, 0, 0, 0, " "},
+   });
+   WriteTemperature({{"Ch1", 1100, 42, 10.0}});
+   Run();
+   Merged m = ReadMerged();
+
+   std::vector<std::string> names = {"since_t", "till_t", "name", "chanid", "seqnr", "glob_err", "anal_err",
+                                     "stime", "ctime", "x", "y", "scale", "rotZ", "x_err", "y_err", "scale_err",
+                                     "rotZ_err", "chapos", "bolnr", "expx", "sagy", "sagz", "rotxHV", "rotxRO",
+                                     "rotyHV", "rotyRO", "texpHV", "texpRO", "sagHV", "sagLS", "sagRO", "chis",
+                                     "torqrotz", "sagmsk", "sagccd", "saglen", "chasag", "chasagz", "temmsk",
+                                     "temccd", "roxlen", "torqy", "Tsince_t", "Ttill_t", "chamber", "Tseqnr",
+                                     "Tstime"};
+   for (int i = 0; i < 18; ++i)
+      names.push_back(Form("T%02d", i));
+   names.push_back("dtime");
+   ASSERT_EQ(m.branches, names);
+   const std::map<std::string, std::string> typeOf = {{"l", "ULong64_t"}, {"I", "Int_t"}, {"D", "Double_t"},
+                                                      {"C50", "Char_t"}};
+   for (size_t i = 0; i < names.size(); ++i) {
+      const std::string code = i <= 1 || i == 42 || i == 43 ? "l"
+                               : i == 2 || i == 8 || i == 44 ? "C50"
+                               : (i >= 3 && i <= 7) || i == 17 || i == 18 || i == 45 || i == 46 ? "I"
+                                                                                               : "D";
+      EXPECT_EQ(m.types[i], typeOf.at(code)) << names[i];
+      EXPECT_EQ(m.titles[i], names[i] + "/" + code) << names[i];
+   }
+   EXPECT_EQ(m.treeTitle, "MySql plot");
+   EXPECT_EQ(m.compression, 1);
+   EXPECT_EQ(m.keys, std::vector<std::string>({"tree"}));
+   ASSERT_EQ(m.entries.size(), 3u);
+
+   // Entry 0: alignment values copied, temperature part from the match.
+   const Entry &e0 = m.entries[0];
+   EXPECT_EQ(e0.u64.at("since_t"), 5000000000ULL);
+   EXPECT_EQ(e0.u64.at("till_t"), 6000000000ULL);
+   EXPECT_EQ(e0.text.at("name"), "ChP1_Inp2");
+   EXPECT_EQ(e0.text.at("ctime"), "12:00:05");
+   EXPECT_EQ(e0["chanid"], 2006);
+   EXPECT_EQ(e0["seqnr"], 100);
+   EXPECT_EQ(e0["stime"], 1000);
+   EXPECT_DOUBLE_EQ(e0["x"], 0.5);
+   EXPECT_DOUBLE_EQ(e0["y"], -0.25);
+   EXPECT_DOUBLE_EQ(e0["scale"], 0.001);
+   EXPECT_DOUBLE_EQ(e0["rotZ"], 0.02);
+   EXPECT_DOUBLE_EQ(e0["x_err"], 0.01);
+   EXPECT_DOUBLE_EQ(e0["rotZ_err"], 0.04);
+   EXPECT_EQ(e0["chapos"], 1);
+   EXPECT_EQ(e0["bolnr"], 7);
+   // Not a group start: reconstruction defaults.
+   for (const char *f : {"expx", "sagRO", "sagmsk", "torqy"})
+      EXPECT_EQ(e0[f], -1.0) << f;
+   EXPECT_EQ(e0["chis"], -9999.0);
+   EXPECT_EQ(e0["torqrotz"], 0.5);
+   EXPECT_EQ(e0.u64.at("Tsince_t"), 7000000000ULL);
+   EXPECT_EQ(e0.u64.at("Ttill_t"), 8000000000ULL);
+   EXPECT_EQ(e0.text.at("chamber"), "Ch1");
+   EXPECT_EQ(e0["Tseqnr"], 42);
+   EXPECT_EQ(e0["Tstime"], 1100);
+   EXPECT_EQ(e0["T00"], 10.0);
+   EXPECT_EQ(e0["T17"], 27.0);
+   EXPECT_EQ(e0["dtime"], 100.0);
+
+   // Entry 1: first words only; no match keeps the temperature part.
+   const Entry &e1 = m.entries[1];
+   EXPECT_EQ(e1.text.at("name"), "name");
+   EXPECT_EQ(e1.text.at("ctime"), "13:00");
+   EXPECT_EQ(e1["dtime"], -9999.0);
+   EXPECT_EQ(e1["Tstime"], 1100);
+   EXPECT_EQ(e1["T17"], 27.0);
+   EXPECT_EQ(e1.text.at("chamber"), "Ch1");
+
+   // Entry 2: texts without a word keep the previous ones.
+   EXPECT_EQ(m.entries[2].text.at("name"), "name");
+   EXPECT_EQ(m.entries[2].text.at("ctime"), "13:00");
+}
+
+TEST_F(Merge, InitialTemperaturePartBeforeAnyMatch)
+{
+   WriteAlignment({{2006, 1000, 1, 7}});
+   WriteTemperature({{"Ch2", 1000}});
+   Run();
+   Merged m = ReadMerged();
+   ASSERT_EQ(m.entries.size(), 1u);
+   const Entry &e = m.entries[0];
+   EXPECT_EQ(e.u64.at("Tsince_t"), ULong64_t(-9999LL));
+   EXPECT_EQ(e.u64.at("Ttill_t"), ULong64_t(-9999LL));
+   EXPECT_EQ(e.text.at("chamber"), "");
+   EXPECT_EQ(e["Tseqnr"], -9999);
+   EXPECT_EQ(e["Tstime"], -9999);
+   EXPECT_EQ(e["T00"], -9999.0);
+   EXPECT_EQ(e["dtime"], -9999.0);
+}
+
+TEST_F(Merge, GroupReconstruction)
+{
+   std::vector<AlignRow> rows;
+   // 0-3: in-plane group of chamber 7, all y readings 0.5.
+   for (int i = 0; i < 4; ++i)
+      rows.push_back({2005 + i, 1000, 1, 7, "ChP1_Inp1", 0, 0.5});
+   // 4-5: broken group (2010 missing).
+   rows.push_back({2009, 1000, 2, 6});
+   rows.push_back({2011, 1000, 2, 6});
+   // 6-9: vertical group stored one after the other: only the second try fits.
+   for (int i = 0; i < 4; ++i)
+      rows.push_back({2021 + 4 * i, 1000, -1, -1, "NE_012", 1.0 + i, 0.1 * (i + 1), 0.001 * (i + 1), 10.0 * (i + 1)});
+   // 10-22: vertical group at every fourth entry: the first try fits.
+   for (int i = 0; i < 4; ++i) {
+      rows.push_back({2024 + 4 * i, 1000, -1, -1, "SW_012", 1.0 + 2 * i, 0.2, 0.002, 1.0});
+      if (i < 3)
+         for (int j = 0; j < 3; ++j)
+            rows.push_back({9000 + 3 * i + j, 1000});
+   }
+   // 23-24: a group cut off by the end of the tree.
+   rows.push_back({2001, 1000, 0, 8});
+   rows.push_back({2002, 1000, 0, 8});
+   WriteAlignment(rows);
+   WriteTemperature({});
+   Run();
+   Merged m = ReadMerged();
+   ASSERT_EQ(m.entries.size(), rows.size());
+
+   // In-plane: the y readings feed the fit's first coordinate and the y array.
+   const Entry &g = m.entries[0];
+   EXPECT_NEAR(g["sagy"], -0.5, 1e-4);
+   EXPECT_NEAR(g["sagz"], 0.0, 1e-4);
+   EXPECT_NEAR(g["expx"], 0.0, 1e-4);
+   EXPECT_NEAR(g["chis"], 0.0, 1e-2);   // single-precision fit
+   EXPECT_NEAR(g["chasag"], 0.25, 1e-6);
+   EXPECT_NEAR(g["chasagz"], 0.0, 1e-9);
+   EXPECT_NEAR(g["saglen"], 0.0, 1e-6);
+   EXPECT_NEAR(g["torqrotz"], 0.0, 1e-9);
+   EXPECT_NEAR(g["torqy"], 0.0, 1e-9);
+
+   // Entries that start no good group carry the defaults.
+   for (int k : {1, 4, 11, 23}) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(m.entries[k]["chis"], -9999.0);
+      EXPECT_EQ(m.entries[k]["torqrotz"], 0.5);
+      EXPECT_EQ(m.entries[k]["expx"], -1.0);
+      EXPECT_EQ(m.entries[k]["roxlen"], -1.0);
+   }
+
+   // Vertical groups (chamber 200): means of the four sensors.
+   const Entry &v = m.entries[6];
+   EXPECT_NEAR(v["expx"], 2.5, 1e-12);      // mean x
+   EXPECT_NEAR(v["sagy"], 2.5, 1e-9);       // 1000 x mean scale
+   EXPECT_NEAR(v["sagz"], 0.25, 1e-12);     // mean y
+   EXPECT_NEAR(v["rotyHV"], 25.0, 1e-12);   // mean rotZ
+   EXPECT_EQ(v["rotxHV"], 0.0);
+   EXPECT_EQ(v["chis"], 1.0);
+   EXPECT_NEAR(v["torqrotz"], -12.5, 1e-5);
+   const Entry &w = m.entries[10];
+   EXPECT_NEAR(w["expx"], 4.0, 1e-12);
+   EXPECT_EQ(w["chis"], 1.0);
+   EXPECT_NEAR(w["torqrotz"], -0.5, 1e-6);
+}
+
+TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0);   // chambers 8 7 6 48 2
+   std::vector<AlignRow> rows;
+   const double rot[3] = {0.002, 0.004, 0.010};
+   for (int c = 0; c < 3; ++c) {
+      for (int i = 0; i < 4; ++i) {
+         AlignRow r{2001 + i, day + 600 * c, 0, 8, Form("ChP0_Inp%d", i + 1), 0, 0, 0, rot[c]};
+         r.anal_err = c == 2 ? 1 : 0;   // the third cycle fails the quality cut
+         rows.push_back(r);
+      }
+      rows.push_back({2006, day + 600 * c, 1, 7, "ChP1_Inp1"});
+   }
+   WriteAlignment(rows);
+   WriteTemperature({{"Ch0", day}, {"Ch1", day + 10}});
+   const std::string torqPath = fDir / "plots/torq_8_7_6_48_2.dat";
+   ASSERT_TRUE(WriteFile(torqPath, "old\nold\nold\nold\nold\nold\nold\nold\n"));
+
+   std::string out = Run();
+
+   EXPECT_EQ(ReadFile(torqPath), "BOLNR   Torq_rotz   RMSTorq_rotz    TorqDy   RMSTorqy \n"
+                                 "8 -0.0015 0.0005 0 0\n"
+                                 "7 0.5 0 -1 0\n"
+                                 "6 0 0 0 0\n"
+                                 "48 0 0 0 0\n"
+                                 "2 0 0 0 0\n");
+
+   EXPECT_NE(out.find("\n ntolvens 15\n ntemps 2\n"), std::string::npos) << out;
+   EXPECT_EQ(out.find("FATAL"), std::string::npos);
+   EXPECT_NE(out.find(" For BOL chamber 8\nChP0_Inp1 torqrz= -0.0015 torqy= 0 chasag= 0 chasagz= 0\n"
+                      "   etorqrz= 0.0005 etorqy= 0 echasag= 0 echasagz= 0\n"),
+             std::string::npos)
+      << out;
+   EXPECT_NE(out.find(" For BOL chamber 7\nChP1_Inp1 torqrz= 0.5 torqy= -1 chasag= -1 chasagz= -1\n"),
+             std::string::npos)
+      << out;
+   EXPECT_NE(out.find(" For BOL chamber 2\nChP4_Inp1 torqrz= 0 torqy= 0"), std::string::npos) << out;
+   const size_t writing = out.find(" writing all file now \n");
+   ASSERT_NE(writing, std::string::npos);
+   EXPECT_NE(out.rfind("*Tree    :tree", writing), std::string::npos) << "tree summary before writing";
+   EXPECT_NE(out.find("  now 1 \n  now 2 \n", writing), std::string::npos);
+   // Every entry of a known position has a temperature within the hour.
+   EXPECT_EQ(out.find("NO TEMPERATURE"), std::string::npos) << out;
+
+   // The canvas keeps the last page after "dcs.root" is closed.
+   ASSERT_NE(fCanvas, nullptr);
+   EXPECT_STREQ(fCanvas->GetName(), "DEFORM");
+   EXPECT_STREQ(fCanvas->GetTitle(), "is this seen? 2 ");
+   EXPECT_NE(fCanvas->GetPad(10), nullptr);
+   EXPECT_EQ(fCanvas->GetPad(11), nullptr);
+
+   // PostScript: five filled pages, readable by ghostscript.
+   const std::string ps = fDir / "plots/deform_8_7_6_48_2.eps";
+   ASSERT_TRUE(FileExists(ps));
+   const std::string text = ReadFile(ps);
+   EXPECT_GE(Count(text, "%%Page:"), 5u);
+   EXPECT_LE(Count(text, "%%Page:"), 6u);
+   std::string gsOut;
+   ASSERT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -o '" + (fDir / "page%d.png") + "' '" + ps +
+                      "'",
+                   &gsOut),
+             0)
+      << gsOut;
+   EXPECT_TRUE(FileExists(fDir / "page1.png"));
+   EXPECT_TRUE(FileExists(fDir / "page5.png"));
+   if (const char *keep = std::getenv("QUORVEL_KEEP_PAGES"))
+      Shell("cp '" + ps + "' " + keep);
+
+   Merged m = ReadMerged();
+   EXPECT_EQ(m.entries.size(), 15u);
+   EXPECT_NEAR(m.entries[0]["torqrotz"], -0.001, 1e-9);
+}
+
+TEST_F(Merge, BannerWhenChambersChange)
+{
+   const int before = Local(2004, 7, 1, 12, 0, 0);   // 8 7 6 48 2
+   const int after = Local(2004, 11, 10, 12, 0, 0);  // 8 71 77 70 2
+   WriteAlignment({{2006, before, 1, 7}, {2006, before + 60, 1, 7}, {2006, after, 1, 71}});
+   WriteTemperature({{"Ch1", before}, {"Ch1", after}});
+   std::string out = Run();
+   EXPECT_NE(out.find("=============================================\n"
+                      "===========FATAL---------====================\n"
+                      "Set with different BOL number over time \n"
+                      "8 7 6 48 2\n"
+                      "8 7 6 48 2\n"
+                      "8 71 77 70 2\n"
+                      "===========FATAL---------====================\n"
+                      "=============================================\n"),
+             std::string::npos)
+      << out;
+   // The merge goes on; the file names use the chambers of the middle entry.
+   EXPECT_EQ(ReadMerged().entries.size(), 3u);
+   EXPECT_TRUE(FileExists(fDir / "plots/torq_8_7_6_48_2.dat"));
+}
+
+TEST_F(Merge, MissingOrEmptyInputsWriteNothing)
+{
+   struct Case {
+      const char *what;
+      bool alignment, temperature, emptyAlignment, treeless;
+      const char *message;
+   };
+   const Case cases[] = {
+      {"no alignment file", false, true, false, false, "alignment file tolven.root not found"},
+      {"no temperature file", true, false, false, false, "temperature file tempa.root not found"},
+      {"empty alignment tree", true, true, true, false, "the alignment tree in tolven.root is empty"},
+      {"alignment file without tree", true, true, false, true, "no tree \"tree\" in tolven.root"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      Shell("rm -f '" + (fDir / "tolven.root") + "' '" + (fDir / "tempa.root") + "' '" + (fDir / "plots") + "'/*");
+      ASSERT_TRUE(WriteFile("dcs.root", "previous"));
+      if (c.alignment) {
+         if (c.treeless) {
+            TFile f("tolven.root", "recreate");
+         } else {
+            WriteAlignment(c.emptyAlignment ? std::vector<AlignRow>{} : std::vector<AlignRow>{{2006, 1000, 1, 7}});
+         }
+      }
+      if (c.temperature)
+         WriteTemperature({{"Ch1", 1000}});
+      std::string out = Run();
+      EXPECT_EQ(Count(out, "Macro::MergeTolvenTempa(): "), 1u) << out;
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+      EXPECT_EQ(ReadFile("dcs.root"), "previous");
+      std::string listing;
+      Shell("ls '" + (fDir / "plots") + "'", &listing);
+      EXPECT_EQ(listing, "");
+      EXPECT_EQ(fCanvas, nullptr);
+   }
+}
