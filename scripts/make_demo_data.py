@@ -452,16 +452,22 @@ def main(argv=None):
         for i in range(0, len(BARREL_CHANNELS), 2):
             f.write(" ".join(BARREL_CHANNELS[i:i + 2]) + "\n")
     # Time marks: the morning access to the hall, every day at 09:00 local.
+    # Time marks: accesses to the hall, every day at 09:00 and 15:00 local,
+    # and at least one mark inside the data.
+    marks = []
+    st = time.localtime(t0)
+    day = 0
+    while True:
+        m9 = local_seconds(st.tm_year, st.tm_mon, st.tm_mday + day, 9, 0, 0)
+        if m9 >= t_end:
+            break
+        marks += [m for m in (m9, m9 + 6 * 3600) if t0 < m < t_end]
+        day += 1
+    if not marks and t_end > t0:
+        marks = [t0 + (t_end - t0) // 2]
     with open(os.path.join(out, "intervals.txt"), "w") as f:
-        day = 0
-        while True:
-            st = time.localtime(t0)
-            mark = local_seconds(st.tm_year, st.tm_mon, st.tm_mday + day, 9, 0, 0)
-            if mark >= t_end:
-                break
-            if mark > t0:
-                f.write("%d %d %d %d %d\n" % (day + 1, 1, mark * NS, (mark + 3600) * NS, mark))
-            day += 1
+        for i, mark in enumerate(marks):
+            f.write("%d %d %d %d %d\n" % (i + 1, 1, mark * NS, (mark + 1800) * NS, mark))
 
     summary = {"%s.%s" % k: w.rows for k, w in writers.items()}
     with open(os.path.join(out, "sql", "summary.txt"), "w") as f:
