@@ -353,7 +353,17 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
       case kDouble: address = &dslot[c]; break;
       case kString: address = cslot[c]; break;
       }
-      tree->Branch(name, address, leaf.c_str(), 32000);
+      if (entry->kind == kString) {
+         // The layouts name the string buffer's size in the type tag
+         // ("C50"); ROOT reads the tag's first letter and warns about the
+         // rest, which is no fault here.
+         Int_t level = gErrorIgnoreLevel;
+         gErrorIgnoreLevel = std::max(level, static_cast<Int_t>(kError));
+         tree->Branch(name, address, leaf.c_str(), 32000);
+         gErrorIgnoreLevel = level;
+      } else {
+         tree->Branch(name, address, leaf.c_str(), 32000);
+      }
    }
    for (int k = 0; k < layout.nderived; ++k) {
       std::string leaf = std::string(layout.derived[k].name) + "/" + layout.derived[k].code;
