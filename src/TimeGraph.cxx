@@ -305,7 +305,8 @@ void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, 
          fHistogram->GetYaxis()->SetLimits(rwymin, rwymax);
          fHistogram->SetDirectory(nullptr);
       }
-      fHistogram->Paint("a");
+      // "axis": the frame and its axes only (a bare "a" would hide the axes).
+      fHistogram->Paint("axis");
    }
 
    // Clipping follows the graph.
