@@ -522,9 +522,17 @@ void PannelQuorvel::DrawCurrentTree()
       return;
    }
 
-   // A canvas the framework no longer lists has been closed; never touch it.
+   // When the user closes the canvas window the framework keeps the canvas
+   // object but takes its window away; drawing there would show nothing.
+   // Release it and start a new one. (A canvas deleted outright has already
+   // been forgotten through RecursiveRemove.)
    if (Canv && !gROOT->GetListOfCanvases()->FindObject(Canv))
       Canv = nullptr;
+   if (Canv && !Canv->IsBatch() && !Canv->GetCanvasImp()) {
+      TCanvas *closed = Canv;
+      Canv = nullptr;
+      delete closed;
+   }
 
    if (Canv) {
       printf("DISPLAY=%s\n", Canv->GetDISPLAY());
@@ -601,6 +609,12 @@ bool PannelQuorvel::WriteTreeFile(const char *fsave)
       if (realpath(fsave, resolved))
          target = resolved;
       existed = (stat(target.c_str(), &st) == 0);
+   }
+   // Devices, pipes and directories are no tree files; replacing one would
+   // remove it.
+   if (existed && !S_ISREG(st.st_mode)) {
+      Error("SaveCurrentTree", "%s is not a regular file; nothing was saved", fsave);
+      return false;
    }
    std::string temp = target + ".saving." + std::to_string(getpid());
 

@@ -1,0 +1,532 @@
+// The control panel's window, presets, message dispatch, plotting and
+// closing, on a real display.
+#include "PanelTestSupport.h"
+
+#include "TCanvas.h"
+#include "TDatime.h"
+#include "TGButton.h"
+#include "TGLabel.h"
+#include "TGNumberEntry.h"
+#include "TGTextEntry.h"
+#include "TGToolTip.h"
+#include "TH1.h"
+#include "THashList.h"
+#include "TROOT.h"
+#include "TRootCanvas.h"
+#include "TTree.h"
+#include "TVirtualX.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace panel_test;
+using quorvel_test::Capture;
+using quorvel_test::ProcessEvents;
+
+namespace {
+
+std::string ToolTip(TGButton *b)
+{
+   return b->GetToolTip() && b->GetToolTip()->GetText() ? b->GetToolTip()->GetText()->GetString() : "";
+}
+std::string ToolTip(TGTextEntry *e)
+{
+   return e->GetToolTip() && e->GetToolTip()->GetText() ? e->GetToolTip()->GetText()->GetString() : "";
+}
+
+std::vector<TGRadioButton *> Radios(PannelQuorvel &p)
+{
+   return {p.fRad11, p.fRad11Err, p.fRad12, p.fRad13, p.fRad14, p.fRad15, p.fRad16, p.fRad17, p.fRad18, p.fRad19};
+}
+
+bool EndsWith(const std::string &s, const std::string &tail)
+{
+   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// What the window manager sends when the user closes a window.
+void WindowManagerClose(TGWindow *w)
+{
+   Event_t ev{};
+   ev.fType = kClientMessage;
+   ev.fWindow = w->GetId();
+   ev.fFormat = 32;
+   ev.fHandle = gVirtualX->InternAtom("WM_PROTOCOLS", kFALSE);
+   ev.fUser[0] = static_cast<Long_t>(gWM_DELETE_WINDOW);
+   gVirtualX->SendEvent(w->GetId(), &ev);
+   ProcessEvents(10);
+}
+
+// A small in-memory tree with x = 0..n-1 and y = 2x.
+std::unique_ptr<TTree> XYTree(int n = 10)
+{
+   TDirectory::TContext ctx(gROOT);
+   auto t = std::make_unique<TTree>("tree", "xy");
+   t->SetDirectory(nullptr);
+   Double_t x, y;
+   t->Branch("x", &x, "x/D");
+   t->Branch("y", &y, "y/D");
+   for (int i = 0; i < n; ++i) {
+      x = i;
+      y = 2 * i;
+      t->Fill();
+   }
+   t->ResetBranchAddresses();
+   return t;
+}
+
+int CountHistograms(TCanvas *c)
+{
+   int n = 0;
+   for (TObject *o : *c->GetListOfPrimitives())
+      n += o->InheritsFrom(TH1::Class());
+   return n;
+}
+
+} // namespace
+
+TEST(PanelWindow, ConstructionStateWidgetsAndPreset)
+{
+   UseMarkedCredentials();
+   std::string out;
+   auto p = NewPanel(&out);
+
+   EXPECT_STREQ(p->GetWindowName(), "CDB plotting pannel");
+   EXPECT_TRUE(p->IsMapped());
+   EXPECT_TRUE(EndsWith(out, " flag in Panel 0\n")) << out;
+
+   EXPECT_EQ(p->DataType, 0);
+   EXPECT_EQ(p->TableFlag, 0);
+   EXPECT_STREQ(p->DatabaseName, "cosmics");
+   EXPECT_STREQ(p->TableName, "data_tbl_onl_7_1");
+   EXPECT_STREQ(p->MachineName, "main-host.test");
+   EXPECT_STREQ(p->UserName, "main_user");
+   EXPECT_STREQ(p->Pwd, "main-pw");
+   EXPECT_EQ(p->CurrentTree, nullptr);
+   EXPECT_EQ(p->Canv, nullptr);
+   EXPECT_EQ(p->LoadFile, nullptr);
+   EXPECT_NE(p->Treemaker, nullptr);
+
+   struct Radio { TGRadioButton *b; const char *label; int id; };
+   const Radio radios[] = {{p->fRad11, "TolvenDim", 15}, {p->fRad11Err, "TolvenDim with errors", 16},
+                           {p->fRad12, "Endcap", 17},    {p->fRad13, "T sensors", 18},
+                           {p->fRad14, "B sensors", 19}, {p->fRad15, "Irvo", 20},
+                           {p->fRad16, "Lorvex", 21},    {p->fRad17, "RPC", 22},
+                           {p->fRad18, "TGC", 23},       {p->fRad19, "Calib", 24}};
+   for (const auto &r : radios) {
+      EXPECT_EQ(r.b->GetString(), r.label);
+      EXPECT_EQ(r.b->WidgetId(), r.id) << r.label;
+      EXPECT_EQ(r.b->GetState(), kButtonUp) << r.label;
+   }
+
+   struct Button { TGTextButton *b; const char *label; int id; const char *tip; };
+   const Button buttons[] = {
+      {p->fButtonExtract, "Extract Tree from CDB", 2, "Extract the Roottree from the database"},
+      {p->fButtonLoad, "Load Tree", 3, "Load the Tree from a Root file without taking into account start and end time"},
+      {p->fButtonSave, "Save Tree", 4, "Save the current Roottree into a Root file"},
+      {p->fButtonSaveToAscii, "Save Ascii", 5, "Save the current Roottree into an Ascii file"},
+      {p->fButtonBrowse, " Browse ", 6, "Browse the Tree"},
+      {p->fButtonPlot, " Plot ", 7, "Plot the variables selected"},
+      {p->fButtonMacro41, " Plot PS ", 8, "Launch Macro1"},
+      {p->fButtonMacro42, " Plot Screen ", 9, "Launch Macro2"},
+      {p->fButtonMacro43, " Macro3 ", 10, "Launch Macro3"},
+      {p->fButtonMacro44, " Config Set ", 11, "Launch Macro4"},
+      {p->fButtonMacro45, " Merger ", 12, "Launch Macro5"},
+      {p->fButtonMacro46, " Set date and run ", 13, "Launch Macro6"},
+      {p->fButtonQuit, "  Exit  ", 14, "Exit application"}};
+   for (const auto &b : buttons) {
+      EXPECT_EQ(b.b->GetString(), b.label);
+      EXPECT_EQ(b.b->WidgetId(), b.id) << b.label;
+      EXPECT_EQ(ToolTip(b.b), b.tip) << b.label;
+   }
+
+   struct Entry { TGTextEntry *e; const char *text; const char *tip; UInt_t width; };
+   const Entry entries[] = {{p->fTextEntry21, "*", "Select fields in the MySql table", 270},
+                            {p->fTextEntry22, "", "General selection cut", 270},
+                            {p->fTextEntry31, "", "Select variable to plot x:y", 200},
+                            {p->fTextEntry32, "", "Select the cut (f.e. x>0)", 200}};
+   for (const auto &e : entries) {
+      EXPECT_STREQ(e.e->GetText(), e.text);
+      EXPECT_EQ(ToolTip(e.e), e.tip);
+      EXPECT_EQ(e.e->GetWidth(), e.width);
+   }
+   EXPECT_STREQ(p->fLab21->GetText()->GetString(), "Fields       ");
+   EXPECT_STREQ(p->fLab22->GetText()->GetString(), "Start Cut    ");
+   EXPECT_STREQ(p->fLab23->GetText()->GetString(), "End Cut     ");
+   EXPECT_STREQ(p->fLab24->GetText()->GetString(), "General Cut  ");
+   EXPECT_STREQ(p->fLab31->GetText()->GetString(), "Select");
+   EXPECT_STREQ(p->fLab32->GetText()->GetString(), "Cuts");
+   EXPECT_STREQ(p->fSubFrame1->GetTitle(), "Table selection");
+   EXPECT_STREQ(p->fSubFrame2->GetTitle(), "Variable selection");
+   EXPECT_STREQ(p->fSubFrame3->GetTitle(), "Plotting");
+   EXPECT_STREQ(p->fSubFrame4->GetTitle(), "Macros");
+   for (TGNumberEntry *n : {p->fEntry21, p->fEntry22, p->fEntry23, p->fEntry24})
+      EXPECT_EQ(n->WidgetId(), 20);
+
+   // The window takes the size its contents need, whatever was asked for.
+   auto q = NewPanel(nullptr, 50, 50);
+   auto r = NewPanel(nullptr, 1500, 1100);
+   EXPECT_EQ(q->GetWidth(), p->GetWidth());
+   EXPECT_EQ(q->GetHeight(), p->GetHeight());
+   EXPECT_EQ(r->GetWidth(), p->GetWidth());
+   EXPECT_EQ(r->GetHeight(), p->GetHeight());
+}
+
+TEST(PanelWindow, InitialTimeWindowIsTheLastHourInLocalTime)
+{
+   SetTZ("Europe/Amsterdam");
+   struct Case {
+      int y, mo, d, h, mi;            // construction time, local
+      int sy, smo, sd, sh, smi;       // expected start, local
+   };
+   const Case cases[] = {
+      {2024, 5, 10, 10, 30, 2024, 5, 10, 9, 30},
+      {2024, 5, 10, 0, 20, 2024, 5, 9, 23, 20},
+      {2024, 1, 1, 0, 20, 2023, 12, 31, 23, 20},
+      {2024, 3, 1, 0, 5, 2024, 2, 29, 23, 5},
+      // One real hour before 03:20 summer time is 01:20 winter time.
+      {2024, 3, 31, 3, 20, 2024, 3, 31, 1, 20},
+   };
+   for (const auto &c : cases) {
+      std::tm tm{};
+      tm.tm_year = c.y - 1900;
+      tm.tm_mon = c.mo - 1;
+      tm.tm_mday = c.d;
+      tm.tm_hour = c.h;
+      tm.tm_min = c.mi;
+      tm.tm_isdst = -1;
+      time_t now = mktime(&tm);
+      TDatime start, end;
+      PannelQuorvel::InitialTimeWindow(now, start, end);
+      EXPECT_EQ(end.GetDate(), c.y * 10000 + c.mo * 100 + c.d);
+      EXPECT_EQ(end.GetHour() * 60 + end.GetMinute(), c.h * 60 + c.mi);
+      EXPECT_EQ(start.GetDate(), c.sy * 10000 + c.smo * 100 + c.sd) << c.h << ":" << c.mi;
+      EXPECT_EQ(start.GetHour() * 60 + start.GetMinute(), c.sh * 60 + c.smi) << c.d << " " << c.h << ":" << c.mi;
+   }
+
+   // The panel shows exactly that window for the moment it was built.
+   time_t before = time(nullptr);
+   auto p = NewPanel();
+   time_t after = time(nullptr);
+   int h1, m1, s1, y1, mo1, d1, h2, m2, s2, y2, mo2, d2;
+   p->fEntry21->GetTime(h1, m1, s1);
+   p->fEntry22->GetDate(y1, mo1, d1);
+   p->fEntry23->GetTime(h2, m2, s2);
+   p->fEntry24->GetDate(y2, mo2, d2);
+   EXPECT_EQ(s1, 0);
+   EXPECT_EQ(s2, 0);
+   bool matched = false;
+   for (time_t t : {before, after}) {
+      TDatime start, end;
+      PannelQuorvel::InitialTimeWindow(t, start, end);
+      matched |= start.GetDate() == y1 * 10000 + mo1 * 100 + d1 && start.GetHour() == h1 &&
+                 start.GetMinute() == m1 && end.GetDate() == y2 * 10000 + mo2 * 100 + d2 &&
+                 end.GetHour() == h2 && end.GetMinute() == m2;
+   }
+   EXPECT_TRUE(matched) << h1 << ":" << m1 << " " << d1 << "/" << mo1 << "/" << y1 << " .. " << h2 << ":" << m2;
+}
+
+TEST(PanelWindow, DataTypeSelectionLoadsPresets)
+{
+   UseMarkedCredentials();
+   auto p = NewPanel();
+   auto radios = Radios(*p);
+
+   // Every button: the code it selects and the preset that follows, starting
+   // from "T sensors" so that "unchanged" is visible.
+   struct Case {
+      int id, code;
+      const char *db, *table;
+      int flag;
+      bool irvo;
+   };
+   const Case cases[] = {
+      {15, 0, "cosmics", "data_tbl_onl_7_1", 0, false},
+      {17, 1, "conditions_pilo_2004", "data_tbl_onl_396_1", 1, false},
+      {18, 2, "cosmics", "data_tbl_onl_4_1", 2, false},
+      {19, 3, "conditions_pilo_2004", "data_tbl_onl_2584_1", 3, false},
+      {20, 4, "IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1", 4, true},
+      {21, 5, "cosmics", "data_tbl_onl_4_1", -1, false},
+      {22, 6, "cosmics", "data_tbl_onl_4_1", -1, false},
+      {23, 7, "cosmics", "data_tbl_onl_4_1", -1, false},
+      {24, 8, "cosmics", "data_tbl_onl_4_1", -1, false},
+   };
+   for (const auto &c : cases) {
+      Choose(*p, 18);
+      // A click has already switched its own button on; every other one
+      // goes off, whatever its state.
+      for (auto *r : radios)
+         r->SetState(kButtonDown);
+      std::string out = Choose(*p, c.id);
+      EXPECT_EQ(out, " flag in Panel " + std::to_string(c.code) + "\n");
+      EXPECT_EQ(p->DataType, c.code);
+      EXPECT_STREQ(p->DatabaseName, c.db) << c.id;
+      EXPECT_STREQ(p->TableName, c.table) << c.id;
+      EXPECT_EQ(p->TableFlag, c.flag) << c.id;
+      EXPECT_STREQ(p->MachineName, c.irvo ? "irvo-host.test" : "main-host.test") << c.id;
+      EXPECT_STREQ(p->UserName, c.irvo ? "irvo_user" : "main_user") << c.id;
+      EXPECT_STREQ(p->Pwd, c.irvo ? "irvo-pw" : "main-pw") << c.id;
+      for (auto *r : radios)
+         EXPECT_EQ(r->GetState(), r->WidgetId() == c.id ? kButtonDown : kButtonUp) << c.id << " " << r->WidgetId();
+   }
+
+   // "Endcap", then "TolvenDim with errors": only the data type, the main
+   // credentials and the database change; "Endcap" stays on.
+   Choose(*p, 20);
+   p->fRad12->SetState(kButtonDown);
+   Choose(*p, 17);
+   p->fRad11Err->SetState(kButtonDown);
+   EXPECT_EQ(Choose(*p, 16), " flag in Panel 9\nFATAL fsdfdre\n");
+   EXPECT_EQ(p->DataType, 9);
+   EXPECT_STREQ(p->DatabaseName, "cosmics");
+   EXPECT_STREQ(p->TableName, "data_tbl_onl_396_1");
+   EXPECT_EQ(p->TableFlag, 1);
+   EXPECT_STREQ(p->MachineName, "main-host.test");
+   EXPECT_EQ(p->fRad12->GetState(), kButtonDown);
+   EXPECT_EQ(p->fRad11Err->GetState(), kButtonDown);
+
+   // "Irvo", then "B sensors": back to the main credentials.
+   Choose(*p, 20);
+   EXPECT_STREQ(p->Pwd, "irvo-pw");
+   Choose(*p, 19);
+   EXPECT_STREQ(p->MachineName, "main-host.test");
+   EXPECT_STREQ(p->Pwd, "main-pw");
+   EXPECT_STREQ(p->DatabaseName, "conditions_pilo_2004");
+
+   // A code outside the table, from the interpreter: steps 1 to 3 only.
+   Choose(*p, 20);
+   p->fRad15->SetState(kButtonDown);
+   Capture cap;
+   p->SetDataType(12);
+   EXPECT_EQ(cap.Stop(), " flag in Panel 12\n");
+   EXPECT_EQ(p->DataType, 12);
+   EXPECT_STREQ(p->DatabaseName, "cosmics");
+   EXPECT_STREQ(p->MachineName, "main-host.test");
+   EXPECT_STREQ(p->UserName, "main_user");
+   EXPECT_STREQ(p->TableName, "data_tbl_onl_6_1");
+   EXPECT_EQ(p->TableFlag, 4);
+   EXPECT_EQ(p->fRad15->GetState(), kButtonDown);
+}
+
+TEST(PanelWindow, MessagesWithoutActionDoNothing)
+{
+   auto p = NewPanel();
+   Choose(*p, 18);
+   struct Msg { Long_t msg, id; };
+   const Msg msgs[] = {
+      {MK_MSG(kC_TEXTENTRY, kTE_TEXTCHANGED), 20}, {MK_MSG(kC_TEXTENTRY, kTE_ENTER), 2},
+      {MK_MSG(kC_COMMAND, kCM_MENU), 1},          {MK_MSG(kC_COMMAND, kCM_MENU), 7},
+      {MK_MSG(kC_COMMAND, kCM_BUTTON), 0},        {MK_MSG(kC_COMMAND, kCM_BUTTON), 1},
+      {MK_MSG(kC_COMMAND, kCM_BUTTON), 15},       {MK_MSG(kC_COMMAND, kCM_BUTTON), -3},
+      {MK_MSG(kC_COMMAND, kCM_BUTTON), 99},       {MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), 14},
+      {MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), 25},  {MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), 15},
+      {MK_MSG(kC_COMMAND, kCM_COMBOBOX), 2},      {MK_MSG(kC_HSCROLL, kSB_SLIDERPOS), 14},
+   };
+   for (const auto &m : msgs) {
+      EXPECT_EQ(Send(*p, m.msg, m.id), "") << m.msg << " " << m.id;
+      EXPECT_TRUE(p->ProcessMessage(m.msg, m.id, 0));
+   }
+   EXPECT_EQ(p->DataType, 2);
+   EXPECT_EQ(p->TableFlag, 2);
+   EXPECT_EQ(p->CurrentTree, nullptr);
+   EXPECT_EQ(p->Canv, nullptr);
+   // Browsing without a tree does nothing either.
+   EXPECT_EQ(Press(*p, 6), "");
+}
+
+TEST(PanelWindow, ExtractionRefusesAnEmptyWindowWithoutCallingTheDatabase)
+{
+   SetTZ("Europe/Amsterdam");
+   auto p = NewPanel();
+   auto tree = XYTree();
+   p->CurrentTree = tree.get();
+   std::string dump = WorkDir() + "/data/tree_temporary.dat";
+   std::remove(dump.c_str());
+
+   p->fEntry21->SetTime(10, 30, 0);
+   p->fEntry22->SetDate(2024, 5, 10);
+   p->fEntry23->SetTime(10, 30, 0);
+   p->fEntry24->SetDate(2024, 5, 10);
+   EXPECT_EQ(Press(*p, 2), "PannelQuorvel::ExtractTree(): t1 (10/5/2024  10:30:0) is in the future of t2 "
+                           "(10/5/2024  10:30:0)\n");
+   p->fEntry23->SetTime(9, 5, 0);
+   p->fEntry24->SetDate(2024, 5, 11);
+   p->fEntry22->SetDate(2024, 5, 12);
+   EXPECT_EQ(Press(*p, 2), "PannelQuorvel::ExtractTree(): t1 (12/5/2024  10:30:0) is in the future of t2 "
+                           "(11/5/2024  9:5:0)\n");
+   EXPECT_EQ(p->CurrentTree, tree.get());
+   EXPECT_FALSE(quorvel_test::FileExists(dump));
+   EXPECT_FALSE(quorvel_test::FileExists("tolven.root"));
+   p->CurrentTree = nullptr;
+}
+
+TEST(PanelWindow, PlotCreatesReusesAndReplacesAClosedCanvas)
+{
+   auto p = NewPanel();
+   EXPECT_EQ(Press(*p, 7), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
+   auto tree = XYTree(10);
+   p->CurrentTree = tree.get();
+   EXPECT_EQ(Press(*p, 7), "PannelQuorvel::DrawCurrentTree(): No text was entered in the Select window\n");
+   EXPECT_EQ(p->Canv, nullptr);
+
+   p->fTextEntry31->SetText("x");
+   p->fTextEntry32->SetText("x>=4");
+   EXPECT_EQ(Press(*p, 7), "");
+   ASSERT_NE(p->Canv, nullptr);
+   TCanvas *first = p->Canv;
+   EXPECT_STREQ(first->GetName(), "Ostra plotting");
+   EXPECT_STREQ(first->GetTitle(), "Ostra");
+   EXPECT_EQ(first->GetWindowWidth(), 800u);
+   EXPECT_EQ(first->GetWindowHeight(), 400u);
+   auto *h = dynamic_cast<TH1 *>(first->GetListOfPrimitives()->FindObject("htemp"));
+   ASSERT_NE(h, nullptr);
+   EXPECT_EQ(h->GetEntries(), 6);
+   EXPECT_EQ(tree->GetMarkerStyle(), 8);
+   EXPECT_EQ(tree->GetMarkerColor(), 4);
+
+   // Second plot, empty cut: same canvas, cleared and drawn again.
+   p->fTextEntry31->SetText("y");
+   p->fTextEntry32->SetText("");
+   EXPECT_EQ(Press(*p, 7), "DISPLAY=$DISPLAY\n");
+   EXPECT_EQ(p->Canv, first);
+   EXPECT_EQ(CountHistograms(first), 1);
+   h = dynamic_cast<TH1 *>(first->GetListOfPrimitives()->FindObject("htemp"));
+   ASSERT_NE(h, nullptr);
+   EXPECT_EQ(h->GetEntries(), 10);
+
+   // The user closes the canvas window: the next plot makes a new canvas.
+   WindowManagerClose(static_cast<TRootCanvas *>(first->GetCanvasImp()));
+   // The framework takes the window away a little later.
+   for (int i = 0; i < 100 && first->GetCanvasImp(); ++i)
+      ProcessEvents(2);
+   ASSERT_EQ(first->GetCanvasImp(), nullptr);
+   EXPECT_EQ(Press(*p, 7), "");
+   ASSERT_NE(p->Canv, nullptr);
+   EXPECT_NE(p->Canv->GetCanvasImp(), nullptr);
+   EXPECT_STREQ(p->Canv->GetName(), "Ostra plotting");
+   EXPECT_EQ(gROOT->GetListOfCanvases()->GetSize(), 1);
+   EXPECT_EQ(CountHistograms(p->Canv), 1);
+
+   // Deleted from the prompt: the same.
+   delete p->Canv;
+   EXPECT_EQ(p->Canv, nullptr);
+   EXPECT_EQ(Press(*p, 7), "");
+   EXPECT_NE(p->Canv, nullptr);
+   p->CurrentTree = nullptr;
+}
+
+TEST(PanelWindow, OverlongEntryTextIsCutTo511AndReportedOnce)
+{
+   auto p = NewPanel();
+   auto tree = XYTree(10);
+   p->CurrentTree = tree.get();
+   // Only the first 511 characters are an expression the tree knows.
+   std::string expr = "x" + std::string(510, ' ') + "+no_such_leaf";
+   p->fTextEntry31->SetText(expr.c_str());
+   ASSERT_EQ(std::string(p->fTextEntry31->GetText()), expr);
+
+   Capture err(2);
+   Press(*p, 7);
+   Press(*p, 7);
+   std::string warned = err.Stop();
+   ASSERT_NE(p->Canv, nullptr);
+   auto *h = dynamic_cast<TH1 *>(p->Canv->GetListOfPrimitives()->FindObject("htemp"));
+   ASSERT_NE(h, nullptr);
+   EXPECT_EQ(h->GetEntries(), 10);
+   auto count = [](const std::string &s) {
+      size_t n = 0;
+      for (size_t at = s.find("longer than 511"); at != std::string::npos; at = s.find("longer than 511", at + 1))
+         ++n;
+      return n;
+   };
+   EXPECT_EQ(count(warned), 1u) << warned;
+   EXPECT_NE(warned.find("\"Select\""), std::string::npos) << warned;
+
+   // A different over-long text is reported again; so is the cut entry.
+   p->fTextEntry31->SetText(("y" + std::string(600, ' ')).c_str());
+   p->fTextEntry32->SetText(("x>2" + std::string(600, ' ') + "&&0").c_str());
+   Capture err2(2);
+   Press(*p, 7);
+   warned = err2.Stop();
+   EXPECT_EQ(count(warned), 2u) << warned;
+   h = dynamic_cast<TH1 *>(p->Canv->GetListOfPrimitives()->FindObject("htemp"));
+   ASSERT_NE(h, nullptr);
+   EXPECT_EQ(h->GetEntries(), 7);
+   p->CurrentTree = nullptr;
+}
+
+TEST(PanelWindow, BrowseOpensTheTreeViewer)
+{
+   auto p = NewPanel();
+   auto tree = XYTree();
+   p->CurrentTree = tree.get();
+   auto viewers = [] {
+      int n = 0;
+      TIter next(gClient->GetListOfWindows());
+      while (TObject *o = next())
+         n += !strcmp(o->ClassName(), "TTreeViewer");
+      return n;
+   };
+   int before = viewers();
+   Press(*p, 6);
+   ProcessEvents();
+   EXPECT_EQ(viewers(), before + 1);
+   p->CurrentTree = nullptr;
+}
+
+TEST(PanelWindow, PanelsAreDeletedCleanly)
+{
+   // Each panel owns its widgets, canvas and loaded file; deleting several
+   // in turn must release each exactly once.
+   for (int i = 0; i < 3; ++i) {
+      auto p = NewPanel();
+      auto tree = XYTree();
+      p->CurrentTree = tree.get();
+      p->fTextEntry31->SetText("x");
+      Press(*p, 7);
+      p->CurrentTree = nullptr;
+      p.reset();
+      ProcessEvents();
+   }
+   EXPECT_EQ(gROOT->GetListOfCanvases()->FindObject("Ostra plotting"), nullptr);
+}
+
+// Closing ends the whole application with status 0, by any of its ways.
+class PanelClose : public ::testing::Test {
+protected:
+   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(PanelClose, ExitButtonEndsTheApplication)
+{
+   EXPECT_EXIT(
+      {
+         auto p = NewPanel();
+         p->ProcessMessage(MK_MSG(kC_COMMAND, kCM_BUTTON), 14, 0);
+         std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PanelClose, ExitMenuEntryEndsTheApplication)
+{
+   EXPECT_EXIT(
+      {
+         auto p = NewPanel();
+         p->ProcessMessage(MK_MSG(kC_COMMAND, kCM_MENU), 0, 0);
+         std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PanelClose, WindowManagerCloseEndsTheApplication)
+{
+   EXPECT_EXIT(
+      {
+         auto p = NewPanel();
+         WindowManagerClose(p.get());
+         std::abort();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
