@@ -8,14 +8,14 @@ cd "$work"
 export QUORVELPATH="$work"
 mkdir -p data plots
 
-out=$("$QUORVEL_ROOT_EXE" -l -q -e 'auto p = new PannelQuorvel(gClient->GetRoot(), 400, 300); printf("panel %d %s\n", p->DataType, p->GetWindowName());' 2>&1)
-echo "$out" | grep -q '^panel 0 CDB plotting pannel$' || { echo "root session failed:"; echo "$out"; exit 1; }
+out=$("$QUORVEL_ROOT_EXE" -l -q -e 'auto p = new PannelQuorvel(gClient->GetRoot(), 400, 300); printf("panel %d %s\n", p->DataType, p->GetWindowName());' 2>&1 || true)
+grep -q '^panel 0 CDB plotting pannel$' <<<"$out" || { echo "root session failed:"; echo "$out"; exit 1; }
 
 if [ -n "${QUORVEL_PYTHON:-}" ]; then
    out=$("$QUORVEL_PYTHON" -c '
 import ROOT
 p = ROOT.PannelQuorvel(ROOT.gClient.GetRoot(), 400, 300)
 print("pyroot", p.DataType, p.GetWindowName())
-' 2>&1)
-   echo "$out" | grep -q '^pyroot 0 CDB plotting pannel$' || { echo "PyROOT session failed:"; echo "$out"; exit 1; }
+' 2>&1 || true)
+   grep -q '^pyroot 0 CDB plotting pannel$' <<<"$out" || { echo "PyROOT session failed:"; echo "$out"; exit 1; }
 fi
