@@ -1,13 +1,17 @@
 #include "Macro.h"
 
+#include "ChannelPlot.h"
 #include "MacroWait.h"
 #include "PlotTime.h"
 #include "QuorvelSettings.h"
+#include "TolvenTempaMerge.h"
 #include "qreco.h"
 
 #include "TBranch.h"
+#include "TDirectory.h"
 #include "TCanvas.h"
 #include "TError.h"
+#include "TGClient.h"
 #include "TH1.h"
 #include "TPostScript.h"
 #include "TString.h"
@@ -66,10 +70,13 @@ void ClosePostScript(TPostScript *&ps, const std::string &file)
    printf("Histograms saved into %s\n", file.c_str());
 }
 
-// TTree::Draw over all entries with an empty option.
+// TTree::Draw over all entries with an empty option. The pad is cleared
+// first: a draw that selects nothing leaves the pad untouched, and it would
+// go on showing the previous chamber's points on this chamber's page.
 void DrawInto(TCanvas *canv, int pad, TTree *tree, const TString &expr, const TString &sel)
 {
    canv->cd(pad);
+   gPad->Clear();
    tree->Draw(expr, sel, "", TTree::kMaxEntries, 0);
 }
 
@@ -106,6 +113,18 @@ private:
    bool fBound = false;
    Int_t fStime = 0;
 };
+
+// TTree::Draw into "name" reuses a histogram of that name already in the
+// current directory and then draws it as a plain histogram instead of the
+// marker plot; the histogram drawn on the pad is only a frame, the filled one
+// stays in the directory. Removing both makes every position start afresh.
+void DeleteHistogram(const char *name)
+{
+   if (!gDirectory || !gDirectory->GetList())
+      return;
+   while (auto *h = dynamic_cast<TH1 *>(gDirectory->GetList()->FindObject(name)))
+      delete h;
+}
 
 bool HaveTree(TTree *tree, const char *method)
 {
@@ -158,6 +177,7 @@ void Macro::Plot(TTree *current_tree, int datatype, int imacro)
 
 void Macro::MergeTolvenTempa()
 {
+   RunTolvenTempaMerge(Canv);
 }
 
 // ---------------------------------------------------------------------------
@@ -235,6 +255,10 @@ void Macro::DravonMacro1()
    };
 
    for (int c = 0; c < 5; ++c) {
+      // Left over from an earlier run, or filled by the previous position.
+      for (int m = 1; m <= 4; ++m)
+         for (const auto &q : quantities)
+            DeleteHistogram(TString::Format(q.hist, m));
       std::vector<TH1 *> page;
       TString xtitle;
       for (int s = 0; s < 4; ++s) {
@@ -277,6 +301,10 @@ void Macro::DravonMacro1()
 
 void Macro::DravonMacro2()
 {
+   if (!HaveTree(CurrentTree, "DravonMacro2"))
+      return;
+   // The browser window deletes itself when the user closes it.
+   new ChannelPlot(CurrentTree, gClient->GetRoot(), 200, 200);
 }
 
 void Macro::DravonMacro3() {}
@@ -438,6 +466,7 @@ void Macro::IrvoMacro1()
    for (int e = 0; e < 6; ++e) {
       for (int q = 0; q < 6; ++q) {
          c1->cd(q + 1);
+         gPad->Clear();
          tree->Draw(TString::Format("%s_%s:date", quantities[q], chambers[e]));
       }
       c1->Update();

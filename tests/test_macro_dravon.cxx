@@ -1,10 +1,13 @@
 // The alignment time-series macro: chamber check, PostScript pages, waits.
+#include "ChannelPlot.h"
 #include "Macro.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "test_macro_fixtures.h"
 
 #include "TCanvas.h"
+#include "TGClient.h"
+#include "THashList.h"
 #include "TGraph.h"
 #include "TH1.h"
 #include "TBranch.h"
@@ -85,6 +88,21 @@ TEST_F(DravonMacro, DrawsFivePositionsIntoFileNamedAfterTheChambers)
    auto *g = dynamic_cast<TGraph *>(gPad->GetPrimitive("Graph"));
    ASSERT_NE(g, nullptr);
    EXPECT_EQ(g->GetN(), 10);
+   // Every position is drawn as a marker plot of its own, even though the
+   // histogram names repeat from position to position and from run to run.
+   for (int run = 0; run < 2; ++run) {
+      if (run == 1) {
+         Capture again(1);
+         m.DravonMacro1();
+         again.Stop();
+      }
+      for (int pad : {1, 6, 11, 16}) {
+         m.Canv->cd(pad);
+         auto *pg = dynamic_cast<TGraph *>(gPad->GetPrimitive("Graph"));
+         ASSERT_NE(pg, nullptr) << "run " << run << " pad " << pad;
+         EXPECT_EQ(pg->GetN(), 10);
+      }
+   }
    m.Canv->cd(1);
    auto *hx = dynamic_cast<TH1 *>(gPad->GetPrimitive("hx1"));
    ASSERT_NE(hx, nullptr);
@@ -188,6 +206,13 @@ TEST_F(DravonMacro, SensorsWithoutEntriesOrBranchesDoNotStopIt)
    out.Stop();
    const std::string ps = ReadFile(dir / "plots/tolven_8_7_6_48_2.eps");
    EXPECT_EQ(CountOccurrences(ps, "%%Page:"), 6);
+   // The last position has no data: its pads are empty rather than still
+   // showing the points of an earlier position.
+   for (int pad = 1; pad <= 16; ++pad) {
+      m.Canv->cd(pad);
+      EXPECT_EQ(gPad->GetPrimitive("Graph"), nullptr) << pad;
+      EXPECT_EQ(gPad->GetPrimitive("hx1"), nullptr) << pad;
+   }
 
    // A tree without the alignment branches: the framework complains, the
    // macro ends without a file.
@@ -225,6 +250,30 @@ TEST_F(DravonMacro, PlotDispatchesToIt)
    const std::string text = out.Stop();
    EXPECT_EQ(text.rfind("DataType=0 imacro=0\n t0 of 1 april 2004 1080777600\n", 0), 0u) << text;
    EXPECT_TRUE(FileExists(dir / "plots/tolven_8_7_6_48_2.eps"));
+}
+
+TEST_F(DravonMacro, SecondButtonOpensTheChannelBrowserOnTheTree)
+{
+   std::unique_ptr<TTree> tree(AlignmentTree({Local(2004, 6, 1), Local(2004, 6, 2)}));
+   Macro m(nullptr);
+   auto browsers = [] {
+      std::vector<ChannelPlot *> found;
+      TIter next(gClient->GetListOfWindows());
+      while (TObject *w = next())
+         if (auto *cp = dynamic_cast<ChannelPlot *>(w))
+            found.push_back(cp);
+      return found;
+   };
+   const size_t before = browsers().size();
+   Capture out(1);
+   m.Plot(tree.get(), 0, 1);
+   const std::string text = out.Stop();
+   EXPECT_EQ(text.rfind("DataType=0 imacro=1\n", 0), 0u) << text;
+   ProcessEvents();
+   const auto after = browsers();
+   ASSERT_EQ(after.size(), before + 1);
+   EXPECT_STREQ(after.back()->GetWindowName(), "Barrel Alignment Sensors");
+   EXPECT_EQ(m.Canv, nullptr); // the browser draws in its own window
 }
 
 TEST(DravonMacroZone, TimeOriginFollowsTheLocalZone)
