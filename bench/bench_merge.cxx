@@ -1,0 +1,185 @@
+// Times the alignment/temperature merge on generated input against the
+// plain cost of reading both input trees entry by entry.
+//
+//   bench_merge [alignment-entries]     (default 1000000; temperatures: a tenth)
+//
+// The inputs are time-ordered as the extraction writes them: cycles of the 36
+// alignment channels every 90 s and of the five temperature chambers every
+// 125 s over the same span, so every alignment entry of a position finds a
+// temperature. Runs in batch mode; standard input is replaced by /dev/null so
+// that the page waits go straight through.
+#include "TolvenTempaMerge.h"
+#include "tempa.h"
+#include "tolven.h"
+
+#include "TCanvas.h"
+#include "TDatime.h"
+#include "TFile.h"
+#include "TROOT.h"
+#include "TSystem.h"
+#include "TTree.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void WriteAlignment(int n, int start)
+{
+   TFile f("tolven.root", "recreate");
+   TTree t("tree", "MySql plot");
+   ULong64_t since_t = 0, till_t = 0;
+   char name[50], ctime[50];
+   Int_t chanid, seqnr = 0, glob_err = 0, anal_err = 0, stime, chapos, bolnr;
+   Double_t x, y, scale, rotZ, x_err = 0.001, y_err = 0.001, scale_err = 1e-5, rotZ_err = 1e-5;
+   t.Branch("since_t", &since_t, "since_t/l");
+   t.Branch("till_t", &till_t, "till_t/l");
+   t.Branch("name", name, "name/C50");
+   t.Branch("chanid", &chanid, "chanid/I");
+   t.Branch("seqnr", &seqnr, "seqnr/I");
+   t.Branch("glob_err", &glob_err, "glob_err/I");
+   t.Branch("anal_err", &anal_err, "anal_err/I");
+   t.Branch("stime", &stime, "stime/I");
+   t.Branch("ctime", ctime, "ctime/C50");
+   t.Branch("x", &x, "x/D");
+   t.Branch("y", &y, "y/D");
+   t.Branch("scale", &scale, "scale/D");
+   t.Branch("rotZ", &rotZ, "rotZ/D");
+   t.Branch("x_err", &x_err, "x_err/D");
+   t.Branch("y_err", &y_err, "y_err/D");
+   t.Branch("scale_err", &scale_err, "scale_err/D");
+   t.Branch("rotZ_err", &rotZ_err, "rotZ_err/D");
+   t.Branch("chapos", &chapos, "chapos/I");
+   t.Branch("bolnr", &bolnr, "bolnr/I");
+   const int chambers[5] = {8, 7, 6, 48, 2};
+   for (int k = 0; k < n; ++k) {
+      const int cycle = k / 36, c = k % 36;
+      chanid = 2001 + c;
+      stime = start + 90 * cycle;
+      since_t = till_t = stime;
+      seqnr = cycle;
+      if (c < 20) {
+         chapos = c / 4;
+         bolnr = chambers[chapos];
+         snprintf(name, sizeof name, "ChP%d_Inp%d", chapos, c % 4 + 1);
+      } else {
+         chapos = bolnr = -1;
+         snprintf(name, sizeof name, "NE_%03d", c);
+      }
+      snprintf(ctime, sizeof ctime, "%02d:%02d:%02d", cycle % 24, c, 0);
+      const double phase = 1e-4 * cycle;
+      x = 0.01 * (c % 4) + 0.001 * std::sin(phase);
+      y = 0.02 * (c % 4) + 0.001 * std::cos(phase);
+      scale = 1e-4 * (c % 3);
+      rotZ = 1e-3 * std::sin(phase + c);
+      t.Fill();
+   }
+   f.Write();
+}
+
+void WriteTemperature(int m, int start)
+{
+   TFile f("tempa.root", "recreate");
+   TTree t("tree", "MySql plot");
+   ULong64_t since_t, till_t;
+   char chamber[50];
+   Int_t seqnr, stime;
+   Double_t T[30];
+   t.Branch("since_t", &since_t, "since_t/l");
+   t.Branch("till_t", &till_t, "till_t/l");
+   t.Branch("chamber", chamber, "chamber/C50");
+   t.Branch("seqnr", &seqnr, "seqnr/I");
+   t.Branch("stime", &stime, "stime/I");
+   for (int i = 0; i < 30; ++i)
+      t.Branch(Form("T%02d", i), &T[i], Form("T%02d/D", i));
+   for (int e = 0; e < m; ++e) {
+      const int cycle = e / 5;
+      stime = start + 125 * cycle;
+      since_t = till_t = stime;
+      seqnr = cycle;
+      snprintf(chamber, sizeof chamber, "Ch%d", e % 5);
+      for (int i = 0; i < 30; ++i)
+         T[i] = 20.0 + 0.1 * i + 0.01 * (cycle % 100);
+      t.Fill();
+   }
+   f.Write();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+   const int m = n / 10 > 0 ? n / 10 : 1;
+   gROOT->SetBatch(kTRUE);
+   setenv("TZ", "UTC", 1);
+   freopen("/dev/null", "r", stdin);
+
+   char dirTemplate[] = "/tmp/quorvel-bench-merge-XXXXXX";
+   if (!mkdtemp(dirTemplate)) {
+      perror("mkdtemp");
+      return 1;
+   }
+   const std::string dir = dirTemplate;
+   gSystem->mkdir((dir + "/plots").c_str());
+   setenv("QUORVELPATH", dir.c_str(), 1);
+   if (chdir(dir.c_str()) != 0) {
+      perror("chdir");
+      return 1;
+   }
+   const int start = int(TDatime(2004, 7, 1, 0, 0, 0).Convert());
+
+   auto t = std::chrono::steady_clock::now();
+   WriteAlignment(n, start);
+   WriteTemperature(m, start);
+   printf("inputs: %d alignment and %d temperature entries written in %.2f s\n", n, m, Seconds(t));
+
+   // Baseline: every entry of both trees read once through the readers.
+   t = std::chrono::steady_clock::now();
+   {
+      tolven a(0);
+      tempa b(0);
+      long long check = 0;
+      for (int k = 0; k < n; ++k) {
+         a.GetEntry(k);
+         check += a.stime;
+      }
+      for (int e = 0; e < m; ++e) {
+         b.GetEntry(e);
+         check += b.stime;
+      }
+      if (check == 42)
+         printf(" \n");
+   }
+   const double baseline = Seconds(t);
+   printf("baseline (read both trees once): %.2f s\n", baseline);
+
+   // The merge, its own messages sent to /dev/null.
+   fflush(stdout);
+   const int saved = dup(1);
+   const int null = open("/dev/null", O_WRONLY);
+   dup2(null, 1);
+   t = std::chrono::steady_clock::now();
+   TCanvas *canv = nullptr;
+   RunTolvenTempaMerge(canv);
+   const double merge = Seconds(t);
+   fflush(stdout);
+   dup2(saved, 1);
+   close(null);
+   close(saved);
+   printf("merge (with pages, torque file and dcs.root): %.2f s  (%.1f x baseline)\n", merge, merge / baseline);
+
+   gSystem->Exec(("rm -rf '" + dir + "'").c_str());
+   return 0;
+}
