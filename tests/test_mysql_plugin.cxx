@@ -208,7 +208,7 @@ TEST(MySQLPlugin, ListsDatabasesTablesAndColumns)
    EXPECT_EQ(s->CreateDataBase("qsql_other"), 0);
    EXPECT_EQ(s->SelectDataBase("qsql_other"), 0);
    EXPECT_STREQ(s->GetDB(), "qsql_other");
-   EXPECT_EQ(FirstColumn(s->GetTablesList() ? s->GetTables("qsql_other") : nullptr), std::set<std::string>{});
+   EXPECT_EQ(FirstColumn(s->GetTables(nullptr)), std::set<std::string>{});   // the current, new database
    EXPECT_EQ(s->DropDataBase("qsql_other"), 0);
    Capture err(2);
    EXPECT_EQ(s->SelectDataBase("qsql_missing"), -1);
