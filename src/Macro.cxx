@@ -20,7 +20,9 @@
 #include "TTree.h"
 #include "TVirtualPad.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,26 +30,37 @@ ClassImp(Macro);
 
 namespace {
 
-// Makes sure the directory an output file goes to exists. A fresh working
-// directory usually has no plots/ yet, so it is created; when that fails the
-// file is skipped and the pages go to the screen only.
-bool PrepareOutputDir(const std::string &file)
+// Makes sure an output file can be written. A fresh working directory
+// usually has no plots/ yet, so it is created; when that fails, or the file
+// cannot be opened, the file is skipped with a message and the pages go to
+// the screen only (the PostScript writer itself fails silently).
+bool PrepareOutputFile(const std::string &file)
 {
    TString dir = gSystem->GetDirName(file.c_str());
-   if (!gSystem->AccessPathName(dir))
-      return true;
-   if (gSystem->mkdir(dir, kTRUE) == 0) {
+   FileStat_t st;
+   if (gSystem->GetPathInfo(dir, st) != 0) {
+      if (gSystem->mkdir(dir, kTRUE) != 0) {
+         printf("Macro: cannot create the directory %s, %s is not written\n", dir.Data(), file.c_str());
+         return false;
+      }
       printf("Macro: created the directory %s\n", dir.Data());
-      return true;
+   } else if (!R_ISDIR(st.fMode)) {
+      printf("Macro: %s is not a directory, %s is not written\n", dir.Data(), file.c_str());
+      return false;
    }
-   printf("Macro: cannot create the directory %s, %s is not written\n", dir.Data(), file.c_str());
-   return false;
+   FILE *probe = fopen(file.c_str(), "w");
+   if (!probe) {
+      printf("Macro: cannot write %s: %s\n", file.c_str(), strerror(errno));
+      return false;
+   }
+   fclose(probe);
+   return true;
 }
 
 // PostScript output of a page-by-page macro: portrait, 16 x 24 cm pages.
 TPostScript *OpenPostScript(const std::string &file)
 {
-   if (!PrepareOutputDir(file))
+   if (!PrepareOutputFile(file))
       return nullptr;
    auto *ps = new TPostScript(file.c_str(), 111);
    ps->Range(16, 24);
@@ -474,7 +487,7 @@ void Macro::IrvoMacro1()
       MacroWait::Key();
    }
    const std::string file = QuorvelSettings::IrvoPlotFile();
-   if (PrepareOutputDir(file))
+   if (PrepareOutputFile(file))
       c1->Print(file.c_str(), "ps");
 }
 

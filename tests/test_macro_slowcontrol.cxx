@@ -185,3 +185,32 @@ TEST_F(SlowControlMacro, WrongTreesAndNoTreeDoNotCrash)
    EXPECT_EQ(fresh.Canv, nullptr);
    EXPECT_EQ(fresh.c1, nullptr);
 }
+
+TEST_F(SlowControlMacro, UnwritablePlotFilesAreReportedAndSkipped)
+{
+   // "plots" is a plain file: no directory can be made there.
+   ASSERT_TRUE(WriteFile(dir / "plots", "not a directory\n"));
+   std::unique_ptr<TTree> tree(FieldTree(Local(2004, 8, 3), 4));
+   Macro m(nullptr);
+   m.CurrentTree = tree.get();
+   int waits = 0;
+   std::string text = Run(m, &Macro::BSensorMacro1, &waits);
+   EXPECT_EQ(waits, 1);
+   EXPECT_NE(text.find("Macro: " + dir / "plots" + " is not a directory, " + dir / "plots/bfields_macro1.eps" +
+                       " is not written\n"),
+             std::string::npos)
+      << text;
+   EXPECT_EQ(text.find("Histograms saved into"), std::string::npos) << text;
+   EXPECT_NE(m.Canv, nullptr); // still drawn on screen
+
+   // The Irvo file names a directory.
+   ASSERT_EQ(Shell("mkdir -p '" + dir / "irvo.ps'"), 0);
+   setenv("QUORVEL_IRVO_PLOT_FILE", (dir / "irvo.ps").c_str(), 1);
+   QuorvelSettings::Reload();
+   std::unique_ptr<TTree> irvo(IrvoTree(5));
+   m.CurrentTree = irvo.get();
+   text = Run(m, &Macro::IrvoMacro1, &waits);
+   EXPECT_EQ(waits, 6);
+   EXPECT_NE(text.find("Macro: cannot write " + dir / "irvo.ps: "), std::string::npos) << text;
+   unsetenv("QUORVEL_IRVO_PLOT_FILE");
+}
