@@ -14,6 +14,7 @@
 
 #include "TCanvas.h"
 #include "TDatime.h"
+#include "TError.h"
 #include "TFile.h"
 #include "TROOT.h"
 #include "TSystem.h"
@@ -141,8 +142,10 @@ int main(int argc, char **argv)
    const int start = int(TDatime(2004, 7, 1, 0, 0, 0).Convert());
 
    auto t = std::chrono::steady_clock::now();
+   gErrorIgnoreLevel = kError;   // the "C50" text descriptors draw a warning per branch
    WriteAlignment(n, start);
    WriteTemperature(m, start);
+   gErrorIgnoreLevel = kUnset;
    printf("inputs: %d alignment and %d temperature entries written in %.2f s\n", n, m, Seconds(t));
 
    // Baseline: every entry of both trees read once through the readers.

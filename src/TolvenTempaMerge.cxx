@@ -331,6 +331,29 @@ Spread DrawnSpread(TTree *tree)
    return s;
 }
 
+// TTree::Draw into a name reuses a histogram of that name already in memory
+// and then draws it as a plain histogram instead of the marker plot; the one
+// drawn on the pad is only a frame, the filled one stays in the directory.
+void DeleteNamed(const char *name)
+{
+   while (auto *h = dynamic_cast<TH1 *>(gDirectory->GetList()->FindObject(name)))
+      delete h;
+}
+
+// Makes sure plots/ exists: the PostScript writer and the torque file would
+// otherwise fail without a word.
+void PreparePlotsDirectory()
+{
+   const std::string dir = QuorvelSettings::WorkPath("plots");
+   if (gSystem->AccessPathName(dir.c_str())) {
+      if (gSystem->mkdir(dir.c_str(), kTRUE) == 0)
+         printf("Macro::MergeTolvenTempa(): created the directory %s\n", dir.c_str());
+      else
+         printf("Macro::MergeTolvenTempa(): cannot create the directory %s; no torque and PostScript file\n",
+                dir.c_str());
+   }
+}
+
 // The deformation summary: one page per chamber position, the averages on
 // standard output and one torque-file line per position.
 void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qreco &q)
@@ -340,6 +363,7 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
    for (int c = 0; c < 5; ++c)
       P[c] = q.Chamber_Production_Number(c, productionTime);
 
+   PreparePlotsDirectory();
    const TString torqName = TString::Format("%s/plots/torq_%d_%d_%d_%d_%d.dat", QuorvelSettings::Path(), P[0], P[1],
                                             P[2], P[3], P[4]);
    std::ofstream torq(torqName.Data(), std::ios::out | std::ios::trunc);
@@ -376,6 +400,10 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
          canv->cd(pad + 1);
          if (pad == 0)
             canv->SetTitle("is this seen? 1 ");
+         // A draw that selects nothing leaves the pad as it was: clear it so
+         // that no earlier chamber shows on this chamber's page.
+         gPad->Clear();
+         DeleteNamed(kPads[pad].histogram);
          tree->Draw(TString::Format(kPads[pad].expression, t0), selection, "");
          if (pad < 4)
             spread[pad] = DrawnSpread(tree);
@@ -399,8 +427,10 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
       canv->Update();
       ps.NewPage();
       if (c <= 3)
-         for (TH1 *hist : h)
-            delete hist;
+         for (int pad = 0; pad < 10; ++pad) {
+            delete h[pad];
+            DeleteNamed(kPads[pad].histogram);
+         }
       fflush(stdout);
       getchar();   // at end of input this returns at once
    }

@@ -525,6 +525,10 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
    EXPECT_STREQ(fCanvas->GetTitle(), "is this seen? 2 ");
    EXPECT_NE(fCanvas->GetPad(10), nullptr);
    EXPECT_EQ(fCanvas->GetPad(11), nullptr);
+   // Position 4 has no entries: its page must not go on showing the points
+   // of an earlier chamber.
+   for (int pad = 1; pad <= 10; ++pad)
+      EXPECT_EQ(fCanvas->GetPad(pad)->GetListOfPrimitives()->FindObject("Graph"), nullptr) << pad;
 
    // PostScript: five filled pages, readable by ghostscript.
    const std::string ps = fDir / "plots/deform_8_7_6_48_2.eps";
@@ -554,7 +558,9 @@ TEST_F(Merge, BannerWhenChambersChange)
    const int after = Local(2004, 11, 10, 12, 0, 0);  // 8 71 77 70 2
    WriteAlignment({{2006, before, 1, 7}, {2006, before + 60, 1, 7}, {2006, after, 1, 71}});
    WriteTemperature({{"Ch1", before}, {"Ch1", after}});
+   rmdir((fDir / "plots").c_str());
    std::string out = Run();
+   EXPECT_NE(out.find("created the directory " + (fDir / "plots")), std::string::npos) << out;
    EXPECT_NE(out.find("=============================================\n"
                       "===========FATAL---------====================\n"
                       "Set with different BOL number over time \n"
