@@ -371,9 +371,25 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    }
    printf("\n");
 
-   Int_t *chaposSlot = &islot[ncols];
-   Int_t *bolnrSlot = &islot[ncols + 1];
+   Int_t *chaposSlot = alignment ? &islot[ncols] : nullptr;
+   Int_t *bolnrSlot = alignment ? &islot[ncols + 1] : nullptr;
+   // The production number is looked up only when a correction or the row's
+   // end needs it, and the last answer per position is kept: the sensors of
+   // one group are read at the same time, so consecutive rows repeat it.
    qreco schedule;
+   struct Lookup {
+      int time = 0, number = 0;
+      bool valid = false;
+   } lookup[5];
+   auto production = [&](int position, int time) {
+      Lookup &l = lookup[position];
+      if (!l.valid || l.time != time) {
+         l.number = schedule.Chamber_Production_Number(position, time);
+         l.time = time;
+         l.valid = true;
+      }
+      return l.number;
+   };
    std::string line;
    line.reserve(1024);
 
@@ -384,12 +400,11 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
 
       // Channel state of the row.
       int sensor = -1, position = -1, time = -1, vchamber = -1, chamber = -1;
+      bool stale = false;  // chamber not yet brought up to date with position and time
       double sign = 1;
       int xcol = -1;       // x column corrected in this row
       bool yDone = false;  // y corrected in this row
       double ycorr = 0;
-      if (alignment)
-         *chaposSlot = *bolnrSlot = -1;
 
       for (int c = 0; c < ncols; ++c) {
          const char *text = row->GetField(c);
@@ -423,35 +438,33 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
          if (!alignment || !converted || role[c] == kNone)
             continue;
 
-         if (role[c] == kChanid || role[c] == kStime) {
-            if (role[c] == kChanid) {
-               const int chanid = islot[c];
-               position = -1;
-               vchamber = -1;
-               sign = 1;
-               sensor = -1;
-               if (chanid >= 2001 && chanid <= 2020) {
-                  position = (chanid - 2001) / 4;
-                  sensor = 3 - (chanid - 2001 - 4 * position);
-               } else if (chanid >= 2021 && chanid <= 2036) {
-                  const Vertical &v = kVertical[chanid - 2021];
-                  vchamber = v.chamber;
-                  sensor = v.sensor;
-                  if (vchamber >= 0 && sensor >= 2)
-                     sign = -1;
-               }
-            } else {
-               time = islot[c];
+         if (role[c] == kChanid) {
+            const int chanid = islot[c];
+            position = -1;
+            vchamber = -1;
+            sign = 1;
+            sensor = -1;
+            if (chanid >= 2001 && chanid <= 2020) {
+               position = (chanid - 2001) / 4;
+               sensor = 3 - (chanid - 2001 - 4 * position);
+            } else if (chanid >= 2021 && chanid <= 2036) {
+               const Vertical &v = kVertical[chanid - 2021];
+               vchamber = v.chamber;
+               sensor = v.sensor;
+               if (vchamber >= 0 && sensor >= 2)
+                  sign = -1;
             }
-            if (position >= 0) {
-               chamber = schedule.Chamber_Production_Number(position, time);
-               *chaposSlot = position;
-               *bolnrSlot = chamber;
-            } else {
-               chamber = vchamber;
-               *chaposSlot = *bolnrSlot = -1;
-            }
+            stale = true;
             continue;
+         }
+         if (role[c] == kStime) {
+            time = islot[c];
+            stale = true;
+            continue;
+         }
+         if (stale) {
+            chamber = position >= 0 ? production(position, time) : vchamber;
+            stale = false;
          }
 
          // Chambers outside the calibration tables get no correction.
@@ -480,6 +493,12 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
             break;
          default: break;
          }
+      }
+      if (alignment) {
+         if (stale)
+            chamber = position >= 0 ? production(position, time) : vchamber;
+         *chaposSlot = position >= 0 ? position : -1;
+         *bolnrSlot = position >= 0 ? chamber : -1;
       }
       tree->Fill();
       if (dump) {
