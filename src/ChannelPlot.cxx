@@ -69,6 +69,20 @@ ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
 
 ChannelPlot::~ChannelPlot()
 {
+   // The frame histograms live in the current directory, not in the pads:
+   // the ones still shown here would outlive the window otherwise.
+   if (_eCanvas && _eCanvas->GetCanvas()) {
+      TCanvas *canvas = _eCanvas->GetCanvas();
+      for (Int_t i = 1; i <= 4; ++i) {
+         TVirtualPad *pad = canvas->GetPad(i);
+         if (!pad || !pad->GetListOfPrimitives())
+            continue;
+         const TString hname = TString("htemp") + pad->GetName();
+         if (TObject *frame = pad->GetListOfPrimitives()->FindObject(hname))
+            if (frame->InheritsFrom(TH2F::Class()))
+               delete frame;
+      }
+   }
    // Menu bar, button row and canvas with their layout hints; the popup
    // menus belong to the menu bar.
    Cleanup();
