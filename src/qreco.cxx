@@ -2,6 +2,9 @@
 
 #include "TDatime.h"
 
+#include <cstdlib>
+#include <string>
+
 ClassImp(qreco);
 
 namespace {
@@ -53,14 +56,39 @@ long long ToSeconds(const LocalTime &t)
    return static_cast<long long>(d.Convert(kFALSE));
 }
 
+constexpr int kIntervals = sizeof(kSchedule) / sizeof(kSchedule[0]);
+
+// The bounds in seconds for the zone in force. The extraction asks once per
+// alignment row, so converting 44 local times on every call would dominate
+// it; the conversion is redone only when TZ changes.
+const long long (&Bounds())[kIntervals][2]
+{
+   static long long bounds[kIntervals][2];
+   static std::string zone;
+   static bool filled = false;
+   const char *tz = std::getenv("TZ");
+   std::string now = tz ? std::string("=") + tz : std::string();
+   if (!filled || now != zone) {
+      for (int i = 0; i < kIntervals; ++i) {
+         bounds[i][0] = ToSeconds(kSchedule[i].start);
+         bounds[i][1] = ToSeconds(kSchedule[i].end);
+      }
+      zone = now;
+      filled = true;
+   }
+   return bounds;
+}
+
 } // namespace
 
 int qreco::Chamber_Production_Number(int chapos, int stime)
 {
    int number = -1;
    const long long when = stime;
-   for (const Installation &interval : kSchedule) {
-      if (ToSeconds(interval.start) < when && when < ToSeconds(interval.end)) {
+   const auto &bounds = Bounds();
+   for (int i = 0; i < kIntervals; ++i) {
+      const Installation &interval = kSchedule[i];
+      if (bounds[i][0] < when && when < bounds[i][1]) {
          number = interval.other;
          if (chapos >= 1 && chapos <= 4)
             number = interval.pos[chapos - 1];
