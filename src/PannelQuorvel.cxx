@@ -562,7 +562,11 @@ Bool_t PannelQuorvel::AskFileName(EFileDialogMode mode, const char **filetypes, 
    fi.fFileTypes = filetypes;
    std::string dir = DataDirectory();
    fi.SetIniDir(dir.c_str());
+   // Browsing in the dialog must not move the working directory, where the
+   // relative files of the panel (".tmp.root", the tree copies) belong.
+   TString cwd = gSystem->WorkingDirectory();
    new TGFileDialog(gClient->GetRoot(), this, mode, &fi);
+   gSystem->ChangeDirectory(cwd);
    if (!fi.fFilename || !*fi.fFilename)
       return kFALSE;
    chosen = fi.fFilename;
