@@ -404,7 +404,10 @@ void ChannelPlot::DoDraw(Int_t id)
       frame->SetTitle(channel);
       frame->GetYaxis()->SetTitle(q);
       frame->GetXaxis()->SetTitle("stime");
-      frame->Draw("");
+      // An empty frame with axes and titles. The axis-only option shows
+      // the same as the default one, without the default's pass over the
+      // million empty cells at every paint.
+      frame->Draw("axis");
       pad->Update();
 
       if (good)
