@@ -29,6 +29,7 @@ struct Page {
    std::vector<Marker> markers; // "x1 y1 ... xn yn n { mNN} R"
    size_t polylines = 0;        // any other stroked path ("... s") in a graph colour
    std::map<std::string, size_t> strokesByColour;
+   std::map<std::string, size_t> fillsByColour; // filled paths ("f") and boxes ("bf")
 
    size_t Lines(const std::string &colour) const
    {
@@ -113,6 +114,8 @@ inline Page Scan(const std::string &file)
       }
       if (t == "s")
          ++page.strokesByColour[colour];
+      if (t == "f" || t == "bf")
+         ++page.fillsByColour[colour];
    }
    return page;
 }

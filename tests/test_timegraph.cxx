@@ -242,3 +242,27 @@ TEST_F(TimeGraphTest, DenseSeriesPaintsEveryMarkerAndLinesAcrossTheWholeRange)
    EXPECT_NEAR(lo, mlo, 2);
    EXPECT_NEAR(hi, mhi, 2);
 }
+
+TEST_F(TimeGraphTest, CurveBarAndRotatedOptionsPaintInTheLineColourWithoutVerticalLines)
+{
+   const double x[] = {1, 2, 3, 4};
+   const double y[] = {1, 3, 2, 3.5};
+   struct Case {
+      const char *opt;
+      bool stroked, filled;
+   } cases[] = {
+      {"AC", true, false}, {"ACF", false, true}, {"AL", true, false}, {"ALR", true, false},
+      {"ACR", true, false}, {"AF", false, true}, {"AB", false, true},  {"AB1", false, true}, {"ABR", false, true},
+   };
+   for (const Case &k : cases) {
+      const char *opt = k.opt;
+      SCOPED_TRACE(opt);
+      TimeGraph g(4, x, y);
+      g.SetFillColor(2);
+      Painted p = PaintInto(&g, opt);
+      EXPECT_EQ(p.page.Lines(kPsRed), 0u);
+      EXPECT_TRUE(p.page.markers.empty());
+      EXPECT_EQ(p.page.strokesByColour[kPsRed] > 0, k.stroked);
+      EXPECT_EQ(p.page.fillsByColour[kPsRed] > 0, k.filled);
+   }
+}
