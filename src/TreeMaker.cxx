@@ -1,6 +1,7 @@
 #include "TreeMaker.h"
 
 #include "CdbValueSlots.h"
+#include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
 #include "qreco.h"
 
@@ -393,8 +394,11 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    std::string line;
    line.reserve(1024);
 
+   // Long extractions show how far they are on the terminal (standard error).
+   QuorvelProgress progress((std::string("Extracting ") + table).c_str(), nrows);
    while (TSQLRow *row = res->Next()) {
       std::unique_ptr<TSQLRow> rowOwner(row);
+      progress.Tick();
       if (dump)
          line.assign(1, ' ');
 
@@ -506,6 +510,7 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
          fwrite(line.data(), 1, line.size(), dump.get());
       }
    }
+   progress.Done();
 
    tree->Print("");
    printf("Tree was read\n");
