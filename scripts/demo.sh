@@ -97,8 +97,9 @@ fi
 if [ ! -d "$DBDIR/data/mysql" ]; then
    demo_log "creating the demo server's data directory in $DBDIR"
    rm -rf "$DBDIR"
-   mkdir -p "$DBDIR"
-   install_args=(--no-defaults --datadir="$DBDIR/data" --skip-test-db
+   mkdir -p "$DBDIR/tmp"
+   # A private tmpdir: servers bootstrapping side by side collide in /tmp.
+   install_args=(--no-defaults --datadir="$DBDIR/data" --tmpdir="$DBDIR/tmp" --skip-test-db
                  --auth-root-authentication-method=socket --auth-root-socket-user="$ADMIN_USER")
    [ "$(id -u)" = 0 ] && install_args+=(--user=root)
    mariadb-install-db "${install_args[@]}" >"$DBDIR/install.log" 2>&1 || {
@@ -107,7 +108,8 @@ if [ ! -d "$DBDIR/data/mysql" ]; then
 fi
 
 PORT=$(free_port)
-server_args=(--no-defaults --datadir="$DBDIR/data" --socket="$SOCK" --port="$PORT"
+mkdir -p "$DBDIR/tmp"
+server_args=(--no-defaults --datadir="$DBDIR/data" --tmpdir="$DBDIR/tmp" --socket="$SOCK" --port="$PORT"
              --bind-address=127.0.0.1 --pid-file="$DBDIR/mariadbd.pid" --skip-name-resolve
              --skip-log-bin --innodb-buffer-pool-size=256M --max-allowed-packet=64M
              --local-infile=1 --log-error="$DBDIR/server.log")

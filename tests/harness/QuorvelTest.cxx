@@ -316,7 +316,7 @@ void MariaDB::Start()
    if (Running())
       return;
    std::vector<std::string> argv = {"mariadbd", "--no-defaults", "--datadir=" + dataDir + "/data",
-                                    "--socket=" + socket, "--port=" + std::to_string(port),
+                                    "--tmpdir=" + dataDir + "/tmp", "--socket=" + socket, "--port=" + std::to_string(port),
                                     "--bind-address=127.0.0.1", "--pid-file=" + dataDir + "/mariadbd.pid",
                                     "--skip-name-resolve", "--skip-log-bin", "--innodb-buffer-pool-size=128M",
                                     "--max-allowed-packet=64M", "--local-infile=1"};
@@ -343,7 +343,10 @@ MariaDB &Database()
    Register("dir", db->dataDir);
    db->socket = db->dataDir + "/mariadbd.sock";
    db->port = FreePort();
+   // A private tmpdir: servers bootstrapping side by side collide in /tmp.
+   gSystem->mkdir((db->dataDir + "/tmp").c_str(), kTRUE);
    std::string install = "mariadb-install-db --no-defaults --datadir=" + ShellQuote(db->dataDir + "/data") +
+                         " --tmpdir=" + ShellQuote(db->dataDir + "/tmp") +
                          " --auth-root-authentication-method=normal --skip-test-db";
    if (geteuid() == 0)
       install += " --user=root";
