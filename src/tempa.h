@@ -4,7 +4,10 @@
 // No dictionary declaration and no virtual functions: the interpreter
 // registration comes from the class list of the dictionary alone.
 #include "Rtypes.h"
+
+#include <array>
 #include "QuorvelReaderText.h"
+#include "SensorReaderSupport.h"
 
 class TTree;
 class TBranch;
@@ -100,7 +103,13 @@ public:
    void Loop();
 
 private:
+   template <class Reader>
+   friend Int_t SensorReaderSupport::GetEntry(Reader &, TTree *, Int_t);
+   template <class Reader>
+   friend void SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
+   static std::array<Double_t *, 30> Temperatures(tempa &t);
+   static std::array<TBranch **, 30> TemperatureBranches(tempa &t);
    QuorvelReaderText fChamberText;   //! text of "chamber" before it is cut to fit
 };
 

@@ -1,20 +1,13 @@
 #include "tolven.h"
 
-#include "TChain.h"
-#include "TDirectory.h"
-#include "TFile.h"
-#include "TROOT.h"
+#include "SensorReaderSupport.h"
+
 #include "TTree.h"
 
 ClassImp(tolven);
 
 namespace {
 const char *const kDefaultFile = "tolven.root";
-
-bool IsChain(TTree *tree)
-{
-   return tree->IsA() == TChain::Class();
-}
 } // namespace
 
 tolven::tolven(TTree *tree) : fChain(nullptr), fCurrent(-1)
@@ -58,40 +51,14 @@ tolven::tolven(TTree *tree) : fChain(nullptr), fCurrent(-1)
    b_chapos = nullptr;
    b_bolnr = nullptr;
 
-   if (!tree) {
-      // Opening a file makes it the current directory; keep the caller's, so
-      // that objects created afterwards do not land in (and die with) this file.
-      TDirectory::TContext keepCurrentDirectory;
-      TFile *file = dynamic_cast<TFile *>(gROOT->GetListOfFiles()->FindObject(kDefaultFile));
-      bool opened = false;
-      if (!file) {
-         file = new TFile(kDefaultFile, "", "", 1);
-         opened = true;
-         if (file->IsZombie()) {
-            delete file;
-            file = nullptr;
-         }
-      }
-      if (file) {
-         tree = dynamic_cast<TTree *>(file->Get("tree"));
-         if (!tree && opened)
-            delete file;
-      }
-   }
+   if (!tree)
+      tree = SensorReaderSupport::OpenDefaultTree(kDefaultFile);
    Init(tree);
 }
 
 tolven::~tolven()
 {
-   if (!fChain)
-      return;
-   // A chain owns and closes its files itself; deleting its current file here
-   // would free it twice.
-   if (IsChain(fChain))
-      return;
-   // Deleting the file closes it and releases the tree with it.
-   delete fChain->GetCurrentFile();
-   fChain = nullptr;
+   SensorReaderSupport::ReleaseTree(fChain);
 }
 
 void tolven::Init(TTree *tree)
@@ -161,45 +128,21 @@ void tolven::CopyTexts()
 
 Int_t tolven::GetEntry(Int_t entry)
 {
-   if (!fChain)
-      return 0;
-   // Let a chain change tree through LoadTree, so that Notify sizes the text
-   // buffers for the new tree before anything is read into them.
-   if (IsChain(fChain) && LoadTree(entry) < 0)
-      return 0;
-   Int_t nbytes = fChain->GetEntry(entry, 0);
-   if (nbytes > 0)
-      CopyTexts();
-   return nbytes;
+   return SensorReaderSupport::GetEntry(*this, fChain, entry);
 }
 
 Int_t tolven::LoadTree(Int_t entry)
 {
-   if (!fChain)
-      return -5;
-   Long64_t centry = fChain->LoadTree(entry);
-   if (centry < 0)
-      return static_cast<Int_t>(centry);
-   if (!IsChain(fChain))
-      return static_cast<Int_t>(centry);
-   auto *chain = static_cast<TChain *>(fChain);
-   if (chain->GetTreeNumber() != fCurrent) {
-      fCurrent = chain->GetTreeNumber();
+   bool notify = false;
+   Int_t centry = SensorReaderSupport::LoadTree(fChain, entry, fCurrent, notify);
+   if (notify)
       Notify();
-   }
-   return static_cast<Int_t>(centry);
+   return centry;
 }
 
 void tolven::Show(Int_t entry)
 {
-   if (!fChain)
-      return;
-   if (entry >= 0 && IsChain(fChain))
-      LoadTree(entry);
-   fChain->Show(entry, 20);
-   // Show reads the entry into the members; the texts follow suit.
-   if (entry >= 0 && fChain->GetReadEntry() == entry)
-      CopyTexts();
+   SensorReaderSupport::Show(*this, fChain, entry);
 }
 
 Int_t tolven::Cut(Int_t)
@@ -209,14 +152,5 @@ Int_t tolven::Cut(Int_t)
 
 void tolven::Loop()
 {
-   if (!fChain)
-      return;
-   Int_t nentries = static_cast<Int_t>(fChain->GetEntries());
-   Long64_t nbytes = 0;
-   for (Int_t jentry = 0; jentry < nentries; ++jentry) {
-      if (LoadTree(jentry) < 0)
-         break;
-      nbytes += GetEntry(jentry);
-   }
-   (void)nbytes;
+   SensorReaderSupport::Loop(*this, fChain);
 }

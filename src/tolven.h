@@ -3,6 +3,7 @@
 // Entry-by-entry reader of an alignment tree ("tree" in "tolven.root").
 #include "Rtypes.h"
 #include "QuorvelReaderText.h"
+#include "SensorReaderSupport.h"
 
 class TTree;
 class TBranch;
@@ -66,6 +67,10 @@ public:
    void Loop();
 
 private:
+   template <class Reader>
+   friend Int_t SensorReaderSupport::GetEntry(Reader &, TTree *, Int_t);
+   template <class Reader>
+   friend void SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
    QuorvelReaderText fNameText;    //! text of "name" before it is cut to fit
    QuorvelReaderText fCtimeText;   //! text of "ctime" before it is cut to fit

@@ -1,0 +1,61 @@
+#include "SensorReaderSupport.h"
+
+#include "TChain.h"
+#include "TDirectory.h"
+#include "TFile.h"
+#include "TROOT.h"
+
+namespace SensorReaderSupport {
+
+bool IsChain(TTree *tree)
+{
+   return tree->IsA() == TChain::Class();
+}
+
+TTree *OpenDefaultTree(const char *fileName)
+{
+   // Opening a file makes it the current directory; keep the caller's, so
+   // that objects created afterwards do not land in (and die with) this file.
+   TDirectory::TContext keepCurrentDirectory;
+   TFile *file = dynamic_cast<TFile *>(gROOT->GetListOfFiles()->FindObject(fileName));
+   bool opened = false;
+   if (!file) {
+      file = new TFile(fileName, "", "", 1);
+      opened = true;
+      if (file->IsZombie()) {
+         delete file;
+         return nullptr;
+      }
+   }
+   TTree *tree = dynamic_cast<TTree *>(file->Get("tree"));
+   if (!tree && opened)
+      delete file;
+   return tree;
+}
+
+void ReleaseTree(TTree *&tree)
+{
+   if (!tree || IsChain(tree))
+      return;
+   // Deleting the file closes it and releases the tree with it.
+   delete tree->GetCurrentFile();
+   tree = nullptr;
+}
+
+Int_t LoadTree(TTree *tree, Int_t entry, Int_t &current, bool &notify)
+{
+   notify = false;
+   if (!tree)
+      return -5;
+   Long64_t centry = tree->LoadTree(entry);
+   if (centry < 0 || !IsChain(tree))
+      return static_cast<Int_t>(centry);
+   auto *chain = static_cast<TChain *>(tree);
+   if (chain->GetTreeNumber() != current) {
+      current = chain->GetTreeNumber();
+      notify = true;
+   }
+   return static_cast<Int_t>(centry);
+}
+
+} // namespace SensorReaderSupport
