@@ -77,8 +77,11 @@ long WriteEntries(TTree *tree, std::FILE *out)
    long lines = 0;
    if (!tree || !out)
       return -1;
-   for (Long64_t i = 0;; ++i) {
-      if (tree->GetEvent(i) <= 0)
+   // Every entry the tree holds: an entry whose leaves are all empty texts
+   // reads no bytes, and must not end the export early. A read error ends it.
+   const Long64_t n = tree->GetEntries();
+   for (Long64_t i = 0; i < n; ++i) {
+      if (tree->GetEntry(i) < 0)
          break;
       std::string line = FormatEntry(tree);
       line += '\n';

@@ -15,8 +15,7 @@ namespace TreeTextExport {
 // line end.
 std::string FormatEntry(TTree *tree);
 
-// Writes entries 0, 1, ... up to the first one that reads no data, one line
-// each. Returns the number of lines written, or -1 when the stream reported
+// Writes every entry of the tree, one line each (up to a read error). Returns the number of lines written, or -1 when the stream reported
 // a write error.
 long WriteEntries(TTree *tree, std::FILE *out);
 

@@ -1,0 +1,71 @@
+// Calibration files: the input, cut in two, becomes one chamber's "db.dat"
+// and the vertical "vertcal.dat". Whatever they hold, the reader must end,
+// report a problem or not, and leave every constant either read or at the
+// 999 mark of a corrupt file.
+#include "QuorvelSettings.h"
+#include "TreeMaker.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string gDir;
+
+void Put(const std::string &path, const uint8_t *data, size_t size)
+{
+   FILE *f = std::fopen(path.c_str(), "wb");
+   if (!f)
+      std::abort();
+   if (size)
+      std::fwrite(data, 1, size, f);
+   std::fclose(f);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+   char tmpl[] = "/tmp/quorvel-fuzz-cal-XXXXXX";
+   if (!mkdtemp(tmpl))
+      std::abort();
+   gDir = tmpl;
+   std::string bol = gDir + "/monitor/bol7";
+   std::system(("mkdir -p '" + bol + "'").c_str());
+   setenv("QUORVEL_MONITOR_DIR", (gDir + "/monitor").c_str(), 1);
+   setenv("QUORVELPATH", gDir.c_str(), 1);
+   QuorvelSettings::Reload();
+   if (chdir(gDir.c_str()) != 0)
+      std::abort();
+   // The reader reports every file on standard output: keep the fuzzer's
+   // own report readable.
+   int null = open("/dev/null", O_WRONLY);
+   dup2(null, 1);
+   return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   size_t cut = size ? data[0] % (size) : 0;
+   const uint8_t *body = size ? data + 1 : data;
+   size_t n = size ? size - 1 : 0;
+   if (cut > n)
+      cut = n;
+   Put(gDir + "/monitor/bol7/db.dat", body, cut);
+   Put(gDir + "/vertcal.dat", body + cut, n - cut);
+
+   static TreeMaker *maker = new TreeMaker(0);
+   int problem = maker->InitCal();
+   std::fflush(stdout);
+   // Chambers 0..100 other than 7 have no file: always a problem.
+   if (problem == 0)
+      std::abort();
+   for (int s = 0; s < 4; ++s)
+      if (maker->xcal[3][s] != 999.0f)
+         std::abort();
+   return 0;
+}
