@@ -77,6 +77,23 @@ const char *Text(const char *s)
    return s ? s : "";
 }
 
+// The URL of a conditions database. TLS (with a verified server) is asked
+// for when the settings of that server say so: the main server's setting for
+// its host, the Irvo server's for its own, the main one's for any other host.
+// A host or database naming URL options of its own is refused (empty URL):
+// it could switch TLS off behind the setting's back.
+std::string ConnectionUrl(const char *host, const char *database)
+{
+   const std::string h = Text(host), d = Text(database);
+   if (h.find_first_of("?&") != std::string::npos || d.find_first_of("?&") != std::string::npos)
+      return "";
+   const bool isMain = h == QuorvelSettings::Main().host;
+   const bool isIrvo = !h.empty() && h == QuorvelSettings::Irvo().host;
+   const bool ssl = (isMain && QuorvelSettings::MainSSL()) || (isIrvo && QuorvelSettings::IrvoSSL()) ||
+                    (!isMain && !isIrvo && QuorvelSettings::MainSSL());
+   return "mysql://" + h + "/" + d + (ssl ? "?ssl=1" : "");
+}
+
 // Alignment columns that take part in the derived values and the corrections.
 enum Role { kNone, kChanid, kStime, kX, kY, kScale, kRotZ };
 
@@ -135,8 +152,12 @@ TreeMaker::~TreeMaker()
 
 int TreeMaker::InitCdb(const char *hostname, const char *dbname, const char *username, const char *password)
 {
-   std::string url = std::string("mysql://") + Text(hostname) + "/" + Text(dbname);
+   std::string url = ConnectionUrl(hostname, dbname);
    printf("%s  %s\n", url.c_str(), Text(username));
+   if (url.empty()) {
+      Error("TreeMaker::InitCdb", "host or database name holds '?' or '&'; not connected");
+      return 1;
+   }
    // Only a test: the connection is closed again at once.
    delete TSQLServer::Connect(url.c_str(), Text(username), Text(password));
    return 1;
@@ -264,7 +285,11 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    const Layout layout = LayoutOf(itable);
    const bool alignment = itable == 0;
 
-   std::string url = std::string("mysql://") + Text(machine) + "/" + Text(database);
+   std::string url = ConnectionUrl(machine, database);
+   if (url.empty()) {
+      Error(method, "host or database name holds '?' or '&'; no tree made");
+      return nullptr;
+   }
    std::unique_ptr<TSQLServer> db(TSQLServer::Connect(url.c_str(), Text(username), Text(pwd)));
    if (!db) {
       Error(method, "no connection to %s; no tree made", url.c_str());

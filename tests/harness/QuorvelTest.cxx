@@ -322,6 +322,7 @@ void MariaDB::Start()
                                     "--max-allowed-packet=64M", "--local-infile=1"};
    if (geteuid() == 0)
       argv.push_back("--user=root");
+   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
    pid = Spawn(argv, dataDir + "/server.log");
    Register("pid", std::to_string(pid));
    for (int i = 0; i < 600; ++i) {

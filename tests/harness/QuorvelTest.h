@@ -50,6 +50,8 @@ struct MariaDB {
    int pid = 0;              // server process
    std::string user = "quorvel_test";
    std::string password = "Tst-pw-7Q2x";
+   // Further server options for the next Start() (e.g. --ssl-cert=...).
+   std::vector<std::string> extraArgs;
 
    // "127.0.0.1:PORT", the host part of a mysql:// URL.
    std::string Host() const;
