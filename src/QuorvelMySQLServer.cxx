@@ -25,6 +25,10 @@ struct ParsedUrl {
    unsigned int port = 0;
    bool ssl = false;
    unsigned int timeout = 10;   // seconds; an unreachable host must not hang the session
+   // Seconds a read or write may wait for the server once connected: a server
+   // that stops answering ends the query with an error instead of freezing the
+   // session. Long enough for a slow query; "timeout=" sets both.
+   unsigned int ioTimeout = 120;
    std::string error;
 };
 
@@ -101,6 +105,7 @@ ParsedUrl ParseUrl(const char *url)
             u.error = "invalid timeout in URL";
             return u;
          }
+         u.ioTimeout = u.timeout;
       } else {
          // Refused rather than ignored: a mistyped "ssl" must not connect in clear.
          u.error = "unknown URL option \"" + key + "\" (known: socket, ssl, ssl_ca, timeout)";
@@ -133,6 +138,9 @@ QuorvelMySQLServer::QuorvelMySQLServer(const char *db, const char *uid, const ch
    // not read files of this process).
    unsigned int timeout = u.timeout;
    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+   unsigned int ioTimeout = u.ioTimeout;
+   mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+   mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
    my_bool noLocal = 0;
    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocal);
    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");

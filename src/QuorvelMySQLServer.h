@@ -5,7 +5,8 @@
 //   TSQLServer::Connect("mysql://host[:port]/database[?options]", user, password)
 //
 // Options, joined with '&': socket=PATH (a local unix socket instead of TCP),
-// ssl=1 (refuse to talk without TLS), timeout=SECONDS (connect timeout).
+// ssl=1 (refuse to talk without TLS), timeout=SECONDS (to connect and for each read or write; default 10 s to
+// connect, 120 s per read or write).
 // Queries are single statements: several statements in one string are
 // refused by the server. Errors are reported with Error() and the server's
 // message; a password is never printed.

@@ -537,6 +537,13 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    }
    progress.Done();
 
+   if (dump) {
+      // A full disk shows only here: a dump cut short must not pass for whole.
+      FILE *f = dump.release();
+      if (std::ferror(f) | std::fclose(f))
+         Error(method, "writing the dump file %s failed: %s",
+               QuorvelSettings::WorkPath("data/tree_temporary.dat").c_str(), strerror(errno));
+   }
    tree->Print("");
    printf("Tree was read\n");
    tree->ResetBranchAddresses();

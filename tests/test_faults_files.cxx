@@ -1,0 +1,179 @@
+// Files and directories that fail under the extraction and the exports: a
+// working directory that is missing or cannot hold files, a full disk, an
+// empty ROOT file, and a tree whose every text is empty.
+#include "PanelTestSupport.h"
+#include "QuorvelSettings.h"
+#include "QuorvelTest.h"
+#include "TreeMaker.h"
+#include "TreeTextExport.h"
+
+#include "TFile.h"
+#include "TGTextEntry.h"
+#include "TTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace quorvel_test;
+using namespace panel_test;
+
+namespace {
+
+const char *kDb = "faults_files";
+
+void Tables()
+{
+   static bool done = false;
+   if (done)
+      return;
+   UseDatabaseSettings();
+   // 2^12 rows of 40-odd characters each: well over what a 64 kB disk holds.
+   std::string sql = std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " + kDb +
+                     "; CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE,"
+                     " chamber VARCHAR(40));"
+                     " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5, 'chamber-with-a-longish-name');";
+   for (int i = 0; i < 12; ++i)
+      sql += " INSERT INTO temps SELECT since_t + 1, seqnr + 1, stime, T00, chamber FROM temps;";
+   ASSERT_EQ(Database().Exec(sql), 0);
+   done = true;
+}
+
+struct Extraction {
+   std::string out, err;
+   TTree *Run(TreeMaker &m, int output)
+   {
+      std::string host = Database().Host(), db = kDb, user = Database().user, pw = Database().password;
+      std::string table = "temps", fields = "since_t,seqnr,stime,T00,chamber", cut;
+      Capture o(1), e(2);
+      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &pw[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0,
+                              2024, 7, 1, 13, 0, 0, &cut[0], output);
+      err = e.Stop();
+      out = o.Stop();
+      return t;
+   }
+};
+
+void UsePath(const std::string &path)
+{
+   setenv("QUORVELPATH", path.c_str(), 1);
+   QuorvelSettings::Reload();
+}
+
+} // namespace
+
+TEST(FileFaults, WorkingDirectoryThatCannotHoldFiles)
+{
+   SetTZ("UTC");
+   Tables();
+   // Missing, and below a plain file (which even the superuser cannot write in).
+   TempDir tmp;
+   ASSERT_TRUE(WriteFile(tmp / "plain", "x"));
+   for (const std::string &path : {tmp / "missing", tmp / "plain/sub"}) {
+      SCOPED_TRACE(path);
+      UsePath(path);
+      TreeMaker m(0);
+      Extraction x;
+      TTree *t = x.Run(m, 1);
+      // The dump cannot be written, and the user hears of it; the tree is made.
+      EXPECT_NE(x.err.find("cannot write the dump file " + path + "/data/tree_temporary.dat"), std::string::npos)
+         << x.err;
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->GetEntries(), 4096);
+
+      // A tree whose file cannot be created stays in memory and works.
+      char name[] = "made";
+      Capture err(2);
+      m.CreateTree(name);
+      err.Stop();
+      ASSERT_NE(m.tree, nullptr);
+      EXPECT_EQ(m.tree->GetDirectory(), nullptr);
+   }
+   UsePath(WorkDir());
+}
+
+TEST(FileFaults, FullDiskIsReportedAndEarlierFilesStay)
+{
+   SetTZ("UTC");
+   Tables();
+   TempDir tmp;
+   const std::string disk = tmp / "disk";
+   Shell("mkdir -p '" + disk + "'");
+   if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+   struct Unmount {
+      std::string d;
+      ~Unmount() { umount(d.c_str()); }
+   } unmount{disk};
+   Shell("mkdir -p '" + disk + "/data'");
+   ASSERT_TRUE(WriteFile(disk + "/earlier.txt", "kept\n"));
+   UsePath(disk);
+
+   TreeMaker m(0);
+   Extraction x;
+   TTree *t = x.Run(m, 1);
+   ASSERT_NE(t, nullptr);
+   EXPECT_EQ(t->GetEntries(), 4096);
+   EXPECT_NE(x.err.find("writing the dump file " + disk + "/data/tree_temporary.dat failed"), std::string::npos)
+      << x.err;
+
+   // The text export onto the full disk says it failed, with the reason.
+   std::string why;
+   EXPECT_EQ(TreeTextExport::WriteFile(t, (disk + "/export.txt").c_str(), &why), -1);
+   EXPECT_NE(why.find("space"), std::string::npos) << why;
+   EXPECT_EQ(ReadFile(disk + "/earlier.txt"), "kept\n");
+   UsePath(WorkDir());
+}
+
+TEST(FileFaults, EntriesWhoseTextsAreAllEmptyAreExported)
+{
+   // An entry of empty texts reads no bytes; the export must go on past it.
+   char a[8] = "", b[8] = "";
+   TTree t("tree", "texts");
+   t.SetDirectory(nullptr);
+   t.Branch("a", a, "a/C");
+   t.Branch("b", b, "b/C");
+   t.Fill();
+   std::strcpy(a, "x");
+   t.Fill();
+   a[0] = '\0';
+   t.Fill();
+   t.ResetBranchAddresses();
+   TempDir tmp;
+   EXPECT_EQ(TreeTextExport::WriteFile(&t, (tmp / "out.txt").c_str()), 3);
+   EXPECT_EQ(ReadFile(tmp / "out.txt"), "  \n x \n  \n");
+}
+
+TEST(FileFaults, EmptyRootFileLoadsNoTreeAndThePanelGoesOn)
+{
+   auto p = NewPanel();
+   TempDir tmp;
+   ASSERT_TRUE(WriteFile(tmp / "empty.root", ""));
+   {
+      TDirectory::TContext ctx;
+      TFile f((tmp / "good.root").c_str(), "recreate");
+      Int_t v = 4;
+      TTree good("tree", "t");
+      good.Branch("v", &v, "v/I");
+      good.Fill();
+      good.Write();
+   }
+   std::string good = tmp / "good.root";
+   p->LoadCurrentTree(&good[0]);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   std::string empty = tmp / "empty.root";
+   Capture out(1), err(2);
+   p->LoadCurrentTree(&empty[0]);
+   std::string msg = err.Stop();
+   out.Stop();
+   EXPECT_EQ(p->CurrentTree, nullptr);
+   EXPECT_FALSE(msg.empty());
+   p->LoadCurrentTree(&good[0]);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   EXPECT_EQ(p->CurrentTree->GetEntries(), 1);
+}
