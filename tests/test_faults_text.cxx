@@ -44,7 +44,7 @@ TEST(TextFaults, CalibrationFilesInBadShape)
    } cases[] = {
       {"four records and 20 MB of junk after them", Good() + std::string(20 << 20, '#'), true},
       {"a label of 8 MB", Good(std::string(8 << 20, 'L')), true},
-      {"NUL bytes inside a record", std::string("ChP_0 1.5\0 2.5 3.5 4.5 5.5\n", 28) + Good(), false},
+      {"NUL bytes inside a record", std::string("ChP_0 1.5\0 2.5 3.5 4.5 5.5\n", 27) + Good(), false},
       {"NUL bytes only", std::string(4096, '\0'), false},
       {"a number beyond a float", "ChP_0 1e999 2.5 3.5 4.5 5.5\n" + Good(), false},
       {"binary junk", "\x7f" "ELF\x02\x01\x01\xff\xfe\x80 1 2 3", false},
