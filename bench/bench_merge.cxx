@@ -1,13 +1,16 @@
 // Times the alignment/temperature merge on generated input against the
 // plain cost of reading both input trees entry by entry.
 //
-//   bench_merge [alignment-entries]     (default 1000000; temperatures: a tenth)
+//   bench_merge [--entries N] [--runs R] [--warmup W] [--row NAME] [--keep]
 //
-// The inputs are time-ordered as the extraction writes them: cycles of the 36
+// N alignment entries (default 1000000), a tenth as many temperatures. The
+// inputs are time-ordered as the extraction writes them: cycles of the 36
 // alignment channels every 90 s and of the five temperature chambers every
 // 125 s over the same span, so every alignment entry of a position finds a
 // temperature. Runs in batch mode; standard input is replaced by /dev/null so
-// that the page waits go straight through.
+// that the page waits go straight through. Each run times the baseline and
+// then the merge; the merge's own messages go to merge.out in the work
+// directory, which --keep leaves in place.
 #include "TolvenTempaMerge.h"
 #include "tempa.h"
 #include "tolven.h"
@@ -20,21 +23,17 @@
 #include "TSystem.h"
 #include "TTree.h"
 
+#include "BenchCommon.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 void WriteAlignment(int n, int start)
 {
@@ -121,11 +120,15 @@ void WriteTemperature(int m, int start)
 
 int main(int argc, char **argv)
 {
-   const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+   const int n = std::atoi(bench::Option(argc, argv, "--entries", "1000000"));
    const int m = n / 10 > 0 ? n / 10 : 1;
+   const int runs = std::atoi(bench::Option(argc, argv, "--runs", "3"));
+   const int warmup = std::atoi(bench::Option(argc, argv, "--warmup", "1"));
+   const char *row = bench::Option(argc, argv, "--row", "merge");
    gROOT->SetBatch(kTRUE);
    setenv("TZ", "UTC", 1);
-   freopen("/dev/null", "r", stdin);
+   if (!freopen("/dev/null", "r", stdin))
+      return 1;
 
    char dirTemplate[] = "/tmp/quorvel-bench-merge-XXXXXX";
    if (!mkdtemp(dirTemplate)) {
@@ -141,48 +144,51 @@ int main(int argc, char **argv)
    }
    const int start = int(TDatime(2004, 7, 1, 0, 0, 0).Convert());
 
-   auto t = std::chrono::steady_clock::now();
+   double t = bench::Now();
    gErrorIgnoreLevel = kError;   // the "C50" text descriptors draw a warning per branch
    WriteAlignment(n, start);
    WriteTemperature(m, start);
    gErrorIgnoreLevel = kUnset;
-   printf("inputs: %d alignment and %d temperature entries written in %.2f s\n", n, m, Seconds(t));
+   bench::Info("merge_inputs", Form("%d alignment and %d temperature entries written in %.2f s", n, m,
+                                    bench::Now() - t));
 
-   // Baseline: every entry of both trees read once through the readers.
-   t = std::chrono::steady_clock::now();
-   {
-      tolven a(0);
-      tempa b(0);
-      long long check = 0;
-      for (int k = 0; k < n; ++k) {
-         a.GetEntry(k);
-         check += a.stime;
+   for (int run = -warmup; run < runs; ++run) {
+      // Baseline: every entry of both trees read once through the readers.
+      t = bench::Now();
+      {
+         tolven a(0);
+         tempa b(0);
+         long long check = 0;
+         for (int k = 0; k < n; ++k) {
+            a.GetEntry(k);
+            check += a.stime;
+         }
+         for (int e = 0; e < m; ++e) {
+            b.GetEntry(e);
+            check += b.stime;
+         }
+         if (check == 42)
+            printf(" \n");
       }
-      for (int e = 0; e < m; ++e) {
-         b.GetEntry(e);
-         check += b.stime;
+      const double baseline = bench::Now() - t;
+
+      t = bench::Now();
+      {
+         bench::Quiet quiet((dir + "/merge.out").c_str());
+         TCanvas *canv = nullptr;
+         RunTolvenTempaMerge(canv);
+         delete canv;
       }
-      if (check == 42)
-         printf(" \n");
+      const double merge = bench::Now() - t;
+      if (run >= 0) {
+         bench::Sample(row, "baseline", baseline);
+         bench::Sample(row, "quorvel", merge);
+      }
    }
-   const double baseline = Seconds(t);
-   printf("baseline (read both trees once): %.2f s\n", baseline);
 
-   // The merge, its own messages sent to /dev/null.
-   fflush(stdout);
-   const int saved = dup(1);
-   const int null = open("/dev/null", O_WRONLY);
-   dup2(null, 1);
-   t = std::chrono::steady_clock::now();
-   TCanvas *canv = nullptr;
-   RunTolvenTempaMerge(canv);
-   const double merge = Seconds(t);
-   fflush(stdout);
-   dup2(saved, 1);
-   close(null);
-   close(saved);
-   printf("merge (with pages, torque file and dcs.root): %.2f s  (%.1f x baseline)\n", merge, merge / baseline);
-
-   gSystem->Exec(("rm -rf '" + dir + "'").c_str());
+   if (bench::Flag(argc, argv, "--keep"))
+      bench::Info("merge_dir", dir);
+   else
+      gSystem->Exec(("rm -rf '" + dir + "'").c_str());
    return 0;
 }

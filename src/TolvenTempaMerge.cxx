@@ -247,6 +247,38 @@ struct AlignmentEntry {
    }
 };
 
+// The alignment entries around the current one, each read from the tree
+// once. The group step looks up to twelve entries ahead, and the entry loop
+// comes back to every one of them; reading through the reader each time cost
+// three quarters of a read more per entry.
+class AlignmentWindow {
+public:
+   AlignmentWindow(tolven &reader, int n) : fReader(reader), fN(n) { std::fill(fIndex, fIndex + kSize, -1); }
+
+   // Entry k, or null outside the tree. Loading an entry beyond the end
+   // changes nothing in the reader, so a group reaching past the end would
+   // see its previous channel again and fail its test: null says the same.
+   const AlignmentEntry *At(int k)
+   {
+      if (k < 0 || k >= fN)
+         return nullptr;
+      const int slot = k % kSize;
+      if (fIndex[slot] != k) {
+         fReader.GetEntry(k);
+         fSlot[slot].Take(fReader);
+         fIndex[slot] = k;
+      }
+      return &fSlot[slot];
+   }
+
+private:
+   static constexpr int kSize = 16;   // more than the 13 entries k .. k + 12
+   tolven &fReader;
+   int fN;
+   AlignmentEntry fSlot[kSize];
+   int fIndex[kSize];
+};
+
 int LocalTime(int yy, int mm, int dd, int hh, int mi, int ss)
 {
    TDatime d(yy, mm, dd, hh, mi, ss);
@@ -340,6 +372,67 @@ void DeleteNamed(const char *name)
       delete h;
 }
 
+// The summary pages draw, for each chamber position, the entries of its first
+// in-plane sensor: a thirty-sixth of the merged tree each. Drawing them from
+// the merged tree meant fifty passes over every entry, each reading and
+// inflating its baskets again. Instead the entry loop copies the entries of
+// those five sensors, with the fifteen fields the pages use, into small
+// in-memory trees bound to the same value slots; the draws there select the
+// same entries in the same order and make the same histograms and graphs.
+class PageTrees {
+public:
+   explicit PageTrees(std::vector<Field> &fields)
+   {
+      static const char *const used[] = {"name",    "stime",   "anal_err", "glob_err", "rotZ",
+                                         "torqrotz", "torqy",  "chasag",   "chasagz",  "sagmsk",
+                                         "sagccd",  "saglen",  "temmsk",   "temccd",   "roxlen"};
+      const Int_t ignoreLevel = gErrorIgnoreLevel;   // the "C50" descriptor, as for the merged tree
+      gErrorIgnoreLevel = std::max(ignoreLevel, Int_t(kError));
+      for (int page = 0; page < 5; ++page) {
+         fName[page] = Macro::GetSensorName(4 * page);
+         // No directory: the tree and its baskets stay in memory and are
+         // never written to "dcs.root".
+         fTree[page] = new TTree("tree", "MySql plot", 99, nullptr);
+         for (const char *u : used)
+            for (int f = 0; f < kNumFields; ++f) {
+               Field &fd = fields[f];
+               if (strcmp(fd.name, u) != 0)
+                  continue;
+               void *address = fd.kind == kSlotInt ? (void *)&fd.i : fd.kind == kSlotDouble ? (void *)&fd.d
+                                                                                           : (void *)fd.c;
+               fTree[page]->Branch(fd.name, address, fd.leaf, 32000);
+            }
+      }
+      gErrorIgnoreLevel = ignoreLevel;
+      fNameSlot = fields[2].c;
+   }
+   ~PageTrees()
+   {
+      for (TTree *t : fTree)
+         delete t;
+   }
+   PageTrees(const PageTrees &) = delete;
+   PageTrees &operator=(const PageTrees &) = delete;
+
+   // After the merged tree's Fill: the same values, if the entry is one of
+   // the five sensors (the name as the merged tree holds it).
+   void Fill()
+   {
+      for (int page = 0; page < 5; ++page)
+         if (strcmp(fNameSlot, fName[page]) == 0) {
+            fTree[page]->Fill();
+            return;
+         }
+   }
+   // The tree of sensor number k (0, 4, 8, 12, 16).
+   TTree *ForSensor(int k) const { return fTree[k / 4]; }
+
+private:
+   TTree *fTree[5] = {};
+   const char *fName[5] = {};
+   const char *fNameSlot = nullptr;
+};
+
 // Makes sure plots/ exists: the PostScript writer and the torque file would
 // otherwise fail without a word.
 void PreparePlotsDirectory()
@@ -356,7 +449,7 @@ void PreparePlotsDirectory()
 
 // The deformation summary: one page per chamber position, the averages on
 // standard output and one torque-file line per position.
-void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qreco &q)
+void DrawDeformation(TTree *tree, const PageTrees &pages, TCanvas *&canv, int t0, int productionTime, qreco &q)
 {
    const char *cut = "anal_err==0 && glob_err==0 && rotZ<0.707 && rotZ>-0.707";
    int P[5];
@@ -380,10 +473,17 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
 
    canv = new TCanvas("DEFORM", "DEFORM INPLANE", 0, 0, 1000, 1000);
    canv->Divide(2, 5, 0.01, 0.01, 0);
-   // Keep every selected value of a draw, however many entries pass.
-   tree->SetEstimate(tree->GetEntries() + 1);
+   // The marker attributes are saved with the merged tree; the draws take
+   // them from the page trees. Every selected value of a draw is kept,
+   // however many entries pass.
    tree->SetMarkerStyle(8);
    tree->SetMarkerColor(4);
+   for (int k = 0; k < 20; k += 4) {
+      TTree *page = pages.ForSensor(k);
+      page->SetEstimate(page->GetEntries() + 1);
+      page->SetMarkerStyle(8);
+      page->SetMarkerColor(4);
+   }
    gStyle->SetTitleSize(0.05, "t");
    ps.NewPage();
 
@@ -393,6 +493,7 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
       const int bolnr = q.Chamber_Production_Number(c, productionTime);
       const TString timeTitle = TString::Format("time(days) for BOL %d ", bolnr);
       const TString selection = TString::Format("name==\"%s\" && %s", Macro::GetSensorName(k), cut);
+      TTree *sensorTree = pages.ForSensor(k);
 
       TH1 *h[10] = {};
       Spread spread[4];
@@ -404,9 +505,9 @@ void DrawDeformation(TTree *tree, TCanvas *&canv, int t0, int productionTime, qr
          // that no earlier chamber shows on this chamber's page.
          gPad->Clear();
          DeleteNamed(kPads[pad].histogram);
-         tree->Draw(TString::Format(kPads[pad].expression, t0), selection, "");
+         sensorTree->Draw(TString::Format(kPads[pad].expression, t0), selection, "");
          if (pad < 4)
-            spread[pad] = DrawnSpread(tree);
+            spread[pad] = DrawnSpread(sensorTree);
          h[pad] = dynamic_cast<TH1 *>(gPad->GetPrimitive(kPads[pad].histogram));
          if (pad == 0)
             canv->SetTitle("is this seen? 2 ");
@@ -494,6 +595,8 @@ void RunTolvenTempaMerge(TCanvas *&canv)
       fields[f].c[0] = '\0';
    }
 
+   PageTrees pages(fields);
+
    // Read the times and positions of the temperature entries once.
    std::vector<int> ttime(m), tpos(m);
    for (int e = 0; e < m; ++e) {
@@ -535,7 +638,7 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    double r[16], s[16];
    double chi2;
 
-   auto storeGroupValues = [&](int i, const tolven &t) {
+   auto storeGroupValues = [&](int i, const AlignmentEntry &t) {
       input[i] = t.y;
       input[4 + i] = t.x;
       input[8 + i] = t.scale;
@@ -546,9 +649,9 @@ void RunTolvenTempaMerge(TCanvas *&canv)
       frot[i] = t.rotZ;
    };
 
+   AlignmentWindow entries(*align, n);
    for (int k = 0; k < n; ++k) {
-      align->GetEntry(k);
-      cur.Take(*align);
+      cur = *entries.At(k);
       if (k <= n / 2.0)
          productionTime = cur.stime;
       std::fill(r, r + 16, -1.0);
@@ -561,21 +664,23 @@ void RunTolvenTempaMerge(TCanvas *&canv)
          const int idMdt = vertical ? 200 : cur.bolnr;
          const int step = vertical ? 4 : 1;
          bool good = true;
-         storeGroupValues(0, *align);
+         storeGroupValues(0, cur);
          for (int i = 1; i < 4 && good; ++i) {
-            align->GetEntry(k + step * i);
-            if (align->chanid != F + step * i)
+            const AlignmentEntry *e = entries.At(k + step * i);
+            if (!e || e->chanid != F + step * i)
                good = false;
-            storeGroupValues(i, *align);
+            else
+               storeGroupValues(i, *e);
          }
          if (!good && vertical) {
             // Some set-ups store the vertical channels one after the other.
             good = true;
             for (int i = 0; i < 4 && good; ++i) {
-               align->GetEntry(k + i);
-               if (align->chanid != F + 4 * i)
+               const AlignmentEntry *e = entries.At(k + i);
+               if (!e || e->chanid != F + 4 * i)
                   good = false;
-               storeGroupValues(i, *align);
+               else
+                  storeGroupValues(i, *e);
             }
          }
          if (good) {
@@ -637,9 +742,10 @@ void RunTolvenTempaMerge(TCanvas *&canv)
             fields[kFirstT + i].d = (*temp).*kTemperatures[i];
       }
       tree->Fill();
+      pages.Fill();
    }
 
-   DrawDeformation(tree, canv, t0, productionTime, q);
+   DrawDeformation(tree, pages, canv, t0, productionTime, q);
 
    tree->Print("");
    printf(" writing all file now \n");
