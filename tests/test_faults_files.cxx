@@ -6,6 +6,8 @@
 #include "QuorvelTest.h"
 #include "TreeMaker.h"
 #include "TreeTextExport.h"
+#include "tempa.h"
+#include "tolven.h"
 
 #include "TFile.h"
 #include "TGTextEntry.h"
@@ -176,4 +178,41 @@ TEST(FileFaults, EmptyRootFileLoadsNoTreeAndThePanelGoesOn)
    p->LoadCurrentTree(&good[0]);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->CurrentTree->GetEntries(), 1);
+}
+
+TEST(FileFaults, ReadersOfATreeWithoutTheirBranches)
+{
+   // A "tree" of one unrelated branch, and one whose expected branches hold
+   // another type: the framework complains, nothing is read, nothing breaks.
+   Int_t v = 3;
+   Float_t x = 1;
+   TTree unrelated("tree", "unrelated");
+   unrelated.SetDirectory(nullptr);
+   unrelated.Branch("v", &v, "v/I");
+   TTree wrongTypes("tree", "wrong types");
+   wrongTypes.SetDirectory(nullptr);
+   wrongTypes.Branch("x", &x, "x/F");
+   wrongTypes.Branch("chamber", &v, "chamber/I");
+   wrongTypes.Branch("name", &v, "name/I");
+   for (int i = 0; i < 3; ++i) {
+      unrelated.Fill();
+      wrongTypes.Fill();
+   }
+   for (TTree *t : {&unrelated, &wrongTypes}) {
+      SCOPED_TRACE(t->GetTitle());
+      Capture err(2), out(1);
+      {
+         tolven r(t);
+         tempa p(t);
+         EXPECT_GE(r.GetEntry(1), 0);
+         EXPECT_GE(p.GetEntry(1), 0);
+         r.Show(2);
+         p.Show(2);
+         r.Loop();
+         p.Loop();
+      }
+      out.Stop();
+      err.Stop();
+      EXPECT_EQ(t->GetEntries(), 3);
+   }
 }
