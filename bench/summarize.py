@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Turns the samples of a benchmark run into bench/RESULTS.md.
+
+Input: lines "sample <row> <side> <value>" and "info <key> <value>" (other
+lines are ignored), plus "command <row> <text>" lines naming the command that
+reproduces a row. The k-th quorvel sample of a row is paired with its k-th
+baseline sample; the ratio column gives the median and range of those
+pair-by-pair ratios. Standard library only.
+"""
+import argparse
+import statistics
+import sys
+
+# row: (what, measure, baseline, target text, limit, sense, unit)
+#   sense "le": ratio quorvel/baseline must be <= limit
+#   sense "ge": ratio baseline/quorvel must be >= limit (a speed-up)
+ROWS = [
+    ("extract_client", "extraction, {rows} alignment rows, all columns, no dump", "wall time of `GetCdbTree`",
+     "`mariadb --quick --batch --skip-column-names -e \"<the same query>\" > /dev/null`", "<= 1.5x (aim 1.2x)", 1.5, "le", "s"),
+    ("extract_readfile", "the same extraction", "wall time",
+     "the same client dump to a text file, then `TTree::ReadFile` of it", "at least 1.5x faster", 1.5, "ge", "s"),
+    ("extract_memory", "the same extraction", "peak resident memory growth",
+     "the text size of the result", "<= 3x", 3.0, "le", "bytes"),
+    ("merge", "merge, {merge_entries} alignment and {merge_temps} temperature entries", "wall time of `MergeTolvenTempa`",
+     "reading both trees entry by entry with `tolven` and `tempa`", "<= 3x", 3.0, "le", "s"),
+    ("merge_scaling", "merge scaling", "wall time at 2x both sizes", "the merge at 1x", "<= 2.2x", 2.2, "le", "s"),
+    ("channelplot", "channel browser, one `DoDraw` on a {channel_entries}-entry alignment tree", "wall time",
+     "the bare `TTree::Draw` passes it makes (\"goff\")", "<= 1.3x", 1.3, "le", "s"),
+    ("timegraph", "`TimeGraph`, {points} points painted with \"P\" into a PostScript file", "wall time",
+     "`TGraph` with \"P\", same points", "<= 1.5x", 1.5, "le", "s"),
+    ("startup", "start-up, from the launch to the panel on screen", "wall time", "a bare `root -l -b -q`",
+     "<= 1.5x", 1.5, "le", "s"),
+]
+
+
+def fmt(v, unit):
+    if unit == "bytes":
+        return "%.1f MB" % (v / 1e6)
+    return "%.3g s" % v
+
+
+def spread(values, unit):
+    return "%s (%s – %s)" % (fmt(statistics.median(values), unit), fmt(min(values), unit), fmt(max(values), unit))
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("samples")
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--title", default="Quorvel benchmarks")
+    args = ap.parse_args(argv)
+
+    samples, info, commands = {}, {}, {}
+    for line in open(args.samples):
+        parts = line.rstrip("\n").split(" ", 3)
+        if parts[0] == "sample" and len(parts) == 4:
+            samples.setdefault(parts[1], {}).setdefault(parts[2], []).append(float(parts[3]))
+        elif parts[0] == "info" and len(parts) >= 3:
+            info[parts[1]] = " ".join(parts[2:])
+        elif parts[0] == "command" and len(parts) >= 3:
+            commands[parts[1]] = " ".join(parts[2:])
+
+    out = ["# " + args.title, ""]
+    for key in ("date", "machine", "cores", "memory", "root", "sizes", "runs", "command"):
+        if key in info:
+            out.append("- %s: %s" % (key, info[key]))
+    out += ["", "Medians of the runs after a warm-up, with the range in brackets; the ratio is formed run by run "
+            "(Quorvel over baseline, or baseline over Quorvel for a speed-up target) and its median and range "
+            "given.", "",
+            "| what | measure | Quorvel | baseline in the same run | baseline | ratio | target | met |",
+            "| --- | --- | --- | --- | --- | --- | --- | --- |"]
+    missed = 0
+    fields = {k: info.get(k, "?") for k in ("rows", "merge_entries", "merge_temps", "channel_entries", "points")}
+    for row, what, measure, base, target, limit, sense, unit in ROWS:
+        s = samples.get(row, {})
+        ours, theirs = s.get("quorvel", []), s.get("baseline", [])
+        n = min(len(ours), len(theirs))
+        if n == 0:
+            out.append("| %s | %s | not run | %s | | | %s | |" % (what.format(**fields), measure, base, target))
+            continue
+        ratios = [(o / t if sense == "le" else t / o) if (t if sense == "le" else o) > 0 else float("inf")
+                  for o, t in zip(ours[:n], theirs[:n])]
+        r = statistics.median(ratios)
+        ok = r <= limit if sense == "le" else r >= limit
+        missed += not ok
+        out.append("| %s | %s | %s | %s | %s | %.2fx (%.2f – %.2f) | %s | %s |" % (
+            what.format(**fields), measure, spread(ours[:n], unit), base, spread(theirs[:n], unit), r, min(ratios),
+            max(ratios), target, "yes" if ok else "**no**"))
+    out += ["", "Commands that reproduce each row (from the project directory, after `./quorvel build`; the "
+            "suite starts its own server and display, so use `./quorvel bench --only ROW`):", ""]
+    for row, *_ in ROWS:
+        if row in commands:
+            out.append("- %s: `%s`" % (row, commands[row]))
+    notes = [v for k, v in sorted(info.items()) if k.startswith("note")]
+    if notes:
+        out += ["", "Notes:", ""] + ["- " + n for n in notes]
+    with open(args.out, "w") as f:
+        f.write("\n".join(out) + "\n")
+    sys.stdout.write("\n".join(out) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
