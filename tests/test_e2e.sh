@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# End to end, as a user works: the real panel in a ROOT session on the
+# test's display, driven with X input events (xdotool) on a private server
+# loaded with the demo data. It extracts temperatures, plots an expression,
+# pages through " Plot PS " answering its waits on standard input, extracts
+# alignment data, opens the channel browser, steps through channels, edits
+# the cut in the dialog, merges, and leaves through "  &Exit  ".
+#
+# Screenshots of every step go to $QUORVEL_E2E_ARTIFACTS (default
+# <build>/e2e-artifacts), with the session's output.
+set -euo pipefail
+: "${QUORVEL_SOURCE_DIR:?}" "${QUORVEL_BINARY_DIR:?}" "${QUORVEL_ROOT_EXE:?}" "${DISPLAY:?}"
+export TZ=UTC
+src=$QUORVEL_SOURCE_DIR
+art=${QUORVEL_E2E_ARTIFACTS:-$QUORVEL_BINARY_DIR/e2e-artifacts}
+rm -rf "$art"; mkdir -p "$art"
+work=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-e2e-XXXXXX")
+source "$src/tests/harness/mariadb.sh"
+
+holder="" rootpid=""
+cleanup() {
+   local rc=$?
+   [ -z "$rootpid" ] || kill "$rootpid" 2>/dev/null || true
+   [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
+   exec 3>&- 2>/dev/null || true
+   quorvel_test_server_stop
+   [ -f "$work/root.out" ] && cp "$work/root.out" "$work/root.err" "$art/" 2>/dev/null
+   rm -rf "$work"
+   exit $rc
+}
+trap cleanup EXIT
+
+fail() {
+   echo "FAIL: $*" >&2
+   import -window root "$art/failure.png" 2>/dev/null || true
+   echo "--- session output (tail) ---" >&2; tail -n 25 "$work/root.out" >&2 || true
+   echo "--- session errors (tail) ---" >&2; tail -n 15 "$work/root.err" >&2 || true
+   exit 1
+}
+
+# The display ends with its last client; this one keeps it up between the
+# short-lived xdotool calls.
+xprop -root -spy >/dev/null 2>&1 &
+holder=$!
+
+# --- the server, the working directory and the session ---------------------
+quorvel_test_server "$work/db"
+q="$work/q"; mkdir -p "$q"
+quorvel_test_demo_data "$q" 3000
+quorvel_test_settings "$q"
+export QUORVELPATH=$q
+first=$(sed -n 's/^first //p' "$q/sql/summary.txt")   # 2004-07-01 00:00:00 UTC
+sql() { mariadb --no-defaults --socket="$QT_DB_SOCK" -u "$(id -un)" -N -B -e "$1"; }
+
+mkfifo "$work/stdin"
+cd "$q"
+stdbuf -oL "$QUORVEL_ROOT_EXE" -l -e 'new PannelQuorvel(gClient->GetRoot(), 400, 300);' \
+   <"$work/stdin" >"$work/root.out" 2>"$work/root.err" &
+rootpid=$!
+exec 3>"$work/stdin"   # what the user types at the terminal
+
+out() { cat "$work/root.out"; }
+# Waits (polling, up to $2 seconds) until the session printed a line with $1.
+wait_out() {
+   local what=$1 limit=${2:-60} i
+   for ((i = 0; i < limit * 10; i++)); do
+      grep -aqF -- "$what" "$work/root.out" && return 0
+      kill -0 "$rootpid" 2>/dev/null || fail "the session ended while waiting for '$what'"
+      sleep 0.1
+   done
+   fail "no '$what' on standard output after ${limit}s"
+}
+# The number of lines with $1 printed so far.
+count_out() { grep -acF -- "$1" "$work/root.out" || true; }
+# Waits for a top-level window whose name is exactly $1; prints its id.
+wait_window() {
+   local name=$1 id i
+   for ((i = 0; i < 300; i++)); do
+      id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | tail -n1 || true)
+      [ -n "$id" ] && { echo "$id"; return 0; }
+      kill -0 "$rootpid" 2>/dev/null || fail "the session ended while waiting for window '$name'"
+      sleep 0.1
+   done
+   fail "no window '$name'"
+}
+shot() { sleep 0.3; import -window "${2:-root}" "$art/$1.png" || fail "screenshot $1"; }
+
+# Widget positions, from the session itself (it knows its widgets).
+widgets() {
+   local before
+   before=$(count_out "E2E end")
+   echo ".x $src/tests/test_e2e_widgets.C" >&3
+   for ((i = 0; i < 300; i++)); do
+      [ "$(count_out "E2E end")" -gt "$before" ] && break
+      sleep 0.1
+   done
+   [ "$(count_out "E2E end")" -gt "$before" ] || fail "the session did not list its widgets"
+   # Keep the last listing only.
+   awk '/^E2E /{ if (restart) { n = 0; restart = 0 } l[n++] = $0 } /^E2E end/{ restart = 1 }
+        END { for (i = 0; i < n; i++) print l[i] }' "$work/root.out" >"$work/widgets"
+}
+# Centre of a widget: kind, window name, label.
+centre() {
+   local line
+   line=$(grep -aF "E2E $1 $2|$3|" "$work/widgets" | tail -n1)
+   [ -n "$line" ] || fail "no $1 '$3' in window '$2'"
+   # The geometry follows the last '|'.
+   awk '{ sub(/.*\|/, ""); print $1 + int($3 / 2), $2 + int($4 / 2) }' <<<"$line"
+}
+click() {
+   local xy
+   xy=$(centre "$@")
+   # shellcheck disable=SC2086
+   xdotool mousemove $xy click 1
+   sleep 0.2
+}
+# Replaces the text of an entry: click into it, clear it, type, Return.
+type_into() {
+   local kind=$1 window=$2 label=$3 text=$4
+   click "$kind" "$window" "$label"
+   xdotool key ctrl+a ctrl+k
+   xdotool type --delay 20 -- "$text"
+   xdotool key Return
+   sleep 0.2
+}
+raise() { xdotool windowraise "$1"; sleep 0.2; }
+
+# An interactive macro waits for a character between its pages: the session
+# then blocks reading standard input. Answers each wait with one Return until
+# the shell condition $1 holds; screenshots the first page as $2 (window $3).
+# Prints the number of waits answered.
+answer_waits() {
+   local done_cond=$1 first_shot=$2 window=${3:-root} n=0 i j nr fd
+   for ((i = 0; i < 1800; i++)); do
+      eval "$done_cond" && { echo "$n"; return 0; }
+      kill -0 "$rootpid" 2>/dev/null || fail "the session ended during a macro"
+      if read -r nr fd _ <"/proc/$rootpid/syscall" 2>/dev/null && [ "$nr" = 0 ] && [ "$fd" = 0x0 ]; then
+         [ "$n" = 0 ] && [ -n "$first_shot" ] && shot "$first_shot" "$window"
+         printf '\n' >&3
+         n=$((n + 1))
+         # Until the session has taken it.
+         for ((j = 0; j < 100; j++)); do
+            read -r nr fd _ <"/proc/$rootpid/syscall" 2>/dev/null || break
+            [ "$nr" = 0 ] && [ "$fd" = 0x0 ] || break
+            sleep 0.02
+         done
+      fi
+      sleep 0.05
+   done
+   fail "macro did not end ($done_cond)"
+}
+printed() { grep -aqF -- "$1" "$work/root.out"; }
+
+P="CDB plotting pannel"
+
+# --- 1. the panel ------------------------------------------------------------
+panel=$(wait_window "$P")
+wait_out " flag in Panel 0"
+widgets
+shot 01-panel "$panel"
+
+# --- 2. "T sensors" and a time window ---------------------------------------
+click button "$P" "T sensors"
+wait_out " flag in Panel 2"
+type_into numberentry "$P" 0 "00:01"
+type_into numberentry "$P" 1 "01/07/2004"
+type_into numberentry "$P" 2 "12:00"
+type_into numberentry "$P" 3 "01/07/2004"
+shot 02-temperature-window "$panel"
+
+# --- 3. "Extract Tree from CDB" ------------------------------------------------
+click button "$P" "Extract Tree from CDB"
+wait_out " end writing tempa file "
+t1=$((first + 60)); t2=$((first + 12 * 3600))
+grep -aqxF "Start: 1/7/2004  0:1:0" "$work/root.out" || fail "start of the window not as typed"
+grep -aqxF "End  : 1/7/2004  12:0:0" "$work/root.out" || fail "end of the window not as typed"
+grep -aqxF " commando in query select * from data_tbl_onl_4_1 where stime>$t1 and stime<$t2" "$work/root.out" ||
+   fail "query not for the typed window"
+n_temp=$(sql "select count(*) from cosmics.data_tbl_onl_4_1 where stime>$t1 and stime<$t2")
+[ "$n_temp" -gt 0 ] || fail "no temperature rows in the window"
+[ -s "$q/tempa.root" ] || fail "tempa.root not written"
+[ "$(wc -l <"$q/data/tree_temporary.dat")" = "$n_temp" ] || fail "text dump does not hold the $n_temp rows"
+
+# --- 4. an expression under a cut, " Plot " -----------------------------------
+raise "$panel"
+type_into textentry "$P" 2 "T00:(stime-$first)/3600."
+type_into textentry "$P" 3 'chamber=="Ch1"'
+shot 03-plot-entries "$panel"
+click button "$P" " Plot "
+canvas=$(wait_window "Ostra")
+sleep 1
+shot 04-plot "$canvas"
+
+# --- 5. " Plot PS " of the temperatures: 22 pages, a Return after each -------
+raise "$panel"
+click button "$P" " Plot PS "
+pages=$(answer_waits 'printed "Histograms saved into $q/plots/temperature_macro1.eps"' 05-temperature-page1)
+[ "$pages" = 22 ] || fail "temperature macro: $pages waits answered, 22 expected"
+[ "$(grep -ac '^%%Page:' "$q/plots/temperature_macro1.eps")" = 22 ] || fail "temperature_macro1.eps: not 22 pages"
+
+# --- 6. alignment: "TolvenDim", extraction, " Plot PS " ----------------------
+panel=$(wait_window "$P"); raise "$panel"
+click button "$P" "TolvenDim"
+wait_out " flag in Panel 0"
+click button "$P" "Extract Tree from CDB"
+wait_out " end writing tolven file "
+[ -s "$q/tolven.root" ] || fail "tolven.root not written"
+n_align=$(sql "select count(*) from cosmics.data_tbl_onl_7_1 where stime>$t1 and stime<$t2")
+grep -aqF "NRow = $n_align " "$work/root.out" || fail "alignment extraction: not $n_align rows"
+raise "$panel"
+prompts=$(count_out " type a character please + return ")
+click button "$P" " Plot PS "
+pages=$(answer_waits 'printed "Histograms saved into $q/plots/tolven_"' 06-alignment-page1)
+[ "$pages" -ge 1 ] || fail "alignment macro: no page waited for"
+[ "$(($(count_out " type a character please + return ") - prompts))" = "$pages" ] ||
+   fail "alignment macro: a prompt per page expected"
+ls "$q"/plots/tolven_*.eps >/dev/null || fail "no alignment plot file"
+
+# --- 7. the channel browser: " Plot Screen " with data type 0 ----------------
+panel=$(wait_window "$P"); raise "$panel"
+click button "$P" " Plot Screen "
+B="Barrel Alignment Sensors"
+browser=$(wait_window "$B")
+sleep 1
+widgets
+shot 07-channel-browser "$browser"
+first_id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
+click button "$B" "Next Channel"
+click button "$B" "Next Channel"
+sleep 0.5
+widgets
+second_id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
+[ "$second_id" = $((first_id + 2)) ] || fail "two \"Next Channel\" clicks: channel $first_id -> $second_id"
+shot 08-next-channel "$browser"
+click button "$B" "Previous Channel"
+sleep 0.5
+widgets
+id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
+[ "$id" = $((first_id + 1)) ] || fail "\"Previous Channel\": channel $second_id -> $id"
+
+# --- 8. the cut in the dialog: Main > Edit Cut --------------------------------
+click menutitle "$B" "Main"
+sleep 0.3
+widgets
+click menuentry "" "Edit Cut"
+dialog=$(wait_window "Dialog")
+sleep 0.5
+widgets
+new_cut="x>-1000 && y<1000"
+type_into textentry "Dialog" 0 "$new_cut"
+shot 09-cut-dialog "$dialog"
+click button "Dialog" "Ok"
+sleep 0.5
+grep -aqF "$new_cut" "$work/root.out" || fail "the dialog did not echo the new cut"
+widgets
+grep -aqF "E2E channelplot $id|$new_cut" "$work/widgets" || fail "the browser does not hold the new cut"
+click button "$B" "Redraw Current Channel"
+sleep 1
+shot 10-redrawn-with-cut "$browser"
+
+# --- 9. " Merger " --------------------------------------------------------------
+panel=$(wait_window "$P"); raise "$panel"
+click button "$P" " Merger "
+pages=$(answer_waits 'grep -qs "^%%EOF" "$q"/plots/deform_*.eps' 11-merge-page1)
+[ "$pages" = 5 ] || fail "merge: $pages waits answered, one per chamber position expected"
+torq=$(ls "$q"/plots/torq_*.dat 2>/dev/null | head -n1 || true)
+[ -n "$torq" ] && [ "$(head -n1 "$torq" | awk '{print $1}')" = BOLNR ] || fail "no torque file"
+[ "$(tail -n +2 "$torq" | awk 'NF == 5' | wc -l)" = 5 ] || fail "torque file: not five positions"
+[ -s "$q/dcs.root" ] || fail "dcs.root not written"
+shot 12-after-merge
+
+# --- 10. "  &Exit  " -------------------------------------------------------------
+panel=$(wait_window "$P"); raise "$panel"
+click button "$P" "  Exit  "
+status=0
+for ((i = 0; i < 300; i++)); do kill -0 "$rootpid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$rootpid" 2>/dev/null && fail "the session did not end after Exit"
+wait "$rootpid" || status=$?
+rootpid=""
+[ "$status" = 0 ] || fail "the session ended with status $status"
+[ -z "$(xdotool search --name "^$P\$" 2>/dev/null || true)" ] || fail "the panel window is still there"
+echo "e2e: done; screenshots in $art"
