@@ -94,6 +94,14 @@ def main(argv=None):
     notes = [v for k, v in sorted(info.items()) if k.startswith("note")]
     if notes:
         out += ["", "Notes:", ""] + ["- " + n for n in notes]
+    # Hand-written findings below the marker survive a new run.
+    marker = "<!-- notes: kept by summarize.py -->"
+    try:
+        previous = open(args.out).read()
+    except OSError:
+        previous = ""
+    if marker in previous:
+        out += ["", previous[previous.index(marker):].rstrip("\n")]
     with open(args.out, "w") as f:
         f.write("\n".join(out) + "\n")
     sys.stdout.write("\n".join(out) + "\n")
