@@ -38,6 +38,10 @@ def set_edge(time_entry, date_entry, when):
 def main():
     work = os.environ.get("QUORVELPATH", ".")
     panel = ROOT.PannelQuorvel(ROOT.gClient.GetRoot() if ROOT.gClient else ROOT.nullptr, 400, 300)
+    # The panel lives as long as the application, as in an interactive
+    # session: Python must not delete it while the interpreter shuts down,
+    # after ROOT has already released the GUI resources its widgets hold.
+    ROOT.SetOwnership(panel, False)
     set_edge(panel.fEntry21, panel.fEntry22, os.environ.get("QUORVEL_FROM") or "2004-07-01 00:01:00")
     set_edge(panel.fEntry23, panel.fEntry24, os.environ.get("QUORVEL_TO") or "2004-07-02 00:00:00")
 

@@ -269,6 +269,15 @@ torq=$(ls "$q"/plots/torq_*.dat 2>/dev/null | head -n1 || true)
 [ -s "$q/dcs.root" ] || fail "dcs.root not written"
 shot 12-after-merge
 
+# The first page of every PostScript file, as a picture.
+for f in "$q"/plots/*.eps; do
+   gs -q -dSAFER -dBATCH -dNOPAUSE -dFirstPage=1 -dLastPage=1 -sDEVICE=png16m -r110 \
+      -sOutputFile="$art/ps-$(basename "${f%.eps}").png" "$f" >/dev/null 2>&1 || fail "$(basename "$f") does not render"
+   # The page's white margin goes; what is left must hold a drawing.
+   convert "$art/ps-$(basename "${f%.eps}").png" -trim +repage "$art/ps-$(basename "${f%.eps}").png"
+   [ "$(identify -format '%w' "$art/ps-$(basename "${f%.eps}").png")" -gt 100 ] || fail "$(basename "$f"): an empty first page"
+done
+
 # --- 10. "  &Exit  " -------------------------------------------------------------
 panel=$(wait_window "$P"); raise "$panel"
 click button "$P" "  Exit  "
