@@ -5,7 +5,8 @@
 
 namespace MacroWait {
 
-// Flushes standard output (the prompt may have no line end), then reads
+// Lets the GUI draw what is pending (the page just made), flushes standard
+// output (the prompt may have no line end), then reads
 // exactly one character from standard input and returns it, or EOF. At end
 // of file (no terminal, as in batch jobs) it returns at once, so a macro
 // run without a user goes straight through its pages.

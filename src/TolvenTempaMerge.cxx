@@ -1,6 +1,8 @@
 #include "TolvenTempaMerge.h"
 
 #include "Macro.h"
+#include "MacroWait.h"
+#include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
 #include "qreco.h"
 #include "tempa.h"
@@ -532,8 +534,7 @@ void DrawDeformation(TTree *tree, const PageTrees &pages, TCanvas *&canv, int t0
             delete h[pad];
             DeleteNamed(kPads[pad].histogram);
          }
-      fflush(stdout);
-      getchar();   // at end of input this returns at once
+      MacroWait::Key();   // at end of input this returns at once
    }
    ps.Close();
    torq.close();
@@ -650,7 +651,9 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    };
 
    AlignmentWindow entries(*align, n);
+   QuorvelProgress progress("Merging alignment with temperatures", n);
    for (int k = 0; k < n; ++k) {
+      progress.Tick();
       cur = *entries.At(k);
       if (k <= n / 2.0)
          productionTime = cur.stime;
@@ -745,6 +748,7 @@ void RunTolvenTempaMerge(TCanvas *&canv)
       pages.Fill();
    }
 
+   progress.Done();
    DrawDeformation(tree, pages, canv, t0, productionTime, q);
 
    tree->Print("");
