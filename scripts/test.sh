@@ -9,8 +9,9 @@
 #   Further arguments go to ctest (e.g. -R test_settings).
 #
 # The sanitized suite runs every GoogleTest executable; the shell-script tests
-# drive root.exe and python, which are not built with the sanitizers and
-# cannot load the instrumented library, so they run in the normal suite only.
+# and the benchmark smoke test drive root.exe and python, which are not built
+# with the sanitizers and cannot load the instrumented library, so they run in
+# the normal suite only.
 set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$TOP/scripts/env.sh"
@@ -49,10 +50,9 @@ sanitized_suite() {
       for s in "$TOP"/tests/test_*.sh; do
          [ -e "$s" ] && scripts+=("$(basename "$s" .sh)")
       done
-      local exclude=()
-      if [ ${#scripts[@]} -gt 0 ]; then
-         exclude=(-E "^($(IFS='|'; echo "${scripts[*]}"))\$")
-      fi
+      # The benchmarks time the normal build and start root.exe as well.
+      scripts+=("bench_.*")
+      local exclude=(-E "^($(IFS='|'; echo "${scripts[*]}"))\$")
       quorvel_log "sanitized suite ($BUILD_DIR)"
       cd "$BUILD_DIR" && ctest --output-on-failure -j "$(quorvel_jobs)" "${exclude[@]}" "${ctest_args[@]}"
    )
