@@ -2,15 +2,18 @@
 # Runs a test command with a private Xvfb on a free display.
 #
 # ROOT decides between batch and graphics mode when its libraries load, so
-# the display must exist before the test process starts. Xvfb ends with the
-# last client (-terminate) and, failing that, when this script exits.
+# the display must exist before the test process starts. Xvfb ends when this
+# script exits, and a watchdog ends it should this script be killed outright.
 set -u
 dir=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-x-XXXXXX")
 exec 3>"$dir/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -terminate >"$dir/xvfb.log" 2>&1 </dev/null &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null &
 xpid=$!
 exec 3>&-
 trap 'kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -rf "$dir"' EXIT
+self=$$
+( trap '' HUP INT TERM; while kill -0 "$self" 2>/dev/null; do sleep 1; done
+  kill "$xpid" 2>/dev/null; rm -rf "$dir" ) </dev/null >/dev/null 2>&1 &
 for _ in $(seq 100); do
    [ -s "$dir/display" ] && break
    kill -0 $xpid 2>/dev/null || { cat "$dir/xvfb.log" >&2; exit 1; }
