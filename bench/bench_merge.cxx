@@ -24,6 +24,7 @@
 #include "TTree.h"
 
 #include "BenchCommon.h"
+#include "ExtractionLayouts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,50 +40,31 @@ void WriteAlignment(int n, int start)
 {
    TFile f("tolven.root", "recreate");
    TTree t("tree", "MySql plot");
-   ULong64_t since_t = 0, till_t = 0;
-   char name[50], ctime[50];
-   Int_t chanid, seqnr = 0, glob_err = 0, anal_err = 0, stime, chapos, bolnr;
-   Double_t x, y, scale, rotZ, x_err = 0.001, y_err = 0.001, scale_err = 1e-5, rotZ_err = 1e-5;
-   t.Branch("since_t", &since_t, "since_t/l");
-   t.Branch("till_t", &till_t, "till_t/l");
-   t.Branch("name", name, "name/C50");
-   t.Branch("chanid", &chanid, "chanid/I");
-   t.Branch("seqnr", &seqnr, "seqnr/I");
-   t.Branch("glob_err", &glob_err, "glob_err/I");
-   t.Branch("anal_err", &anal_err, "anal_err/I");
-   t.Branch("stime", &stime, "stime/I");
-   t.Branch("ctime", ctime, "ctime/C50");
-   t.Branch("x", &x, "x/D");
-   t.Branch("y", &y, "y/D");
-   t.Branch("scale", &scale, "scale/D");
-   t.Branch("rotZ", &rotZ, "rotZ/D");
-   t.Branch("x_err", &x_err, "x_err/D");
-   t.Branch("y_err", &y_err, "y_err/D");
-   t.Branch("scale_err", &scale_err, "scale_err/D");
-   t.Branch("rotZ_err", &rotZ_err, "rotZ_err/D");
-   t.Branch("chapos", &chapos, "chapos/I");
-   t.Branch("bolnr", &bolnr, "bolnr/I");
+   quorvel_test::AlignmentEntry e;
+   e.x_err = e.y_err = 0.001;
+   e.scale_err = e.rotZ_err = 1e-5;
+   quorvel_test::BranchAlignment(t, e);
    const int chambers[5] = {8, 7, 6, 48, 2};
    for (int k = 0; k < n; ++k) {
       const int cycle = k / 36, c = k % 36;
-      chanid = 2001 + c;
-      stime = start + 90 * cycle;
-      since_t = till_t = stime;
-      seqnr = cycle;
+      e.chanid = 2001 + c;
+      e.stime = start + 90 * cycle;
+      e.since_t = e.till_t = e.stime;
+      e.seqnr = cycle;
       if (c < 20) {
-         chapos = c / 4;
-         bolnr = chambers[chapos];
-         snprintf(name, sizeof name, "ChP%d_Inp%d", chapos, c % 4 + 1);
+         e.chapos = c / 4;
+         e.bolnr = chambers[e.chapos];
+         snprintf(e.name, sizeof e.name, "ChP%d_Inp%d", e.chapos, c % 4 + 1);
       } else {
-         chapos = bolnr = -1;
-         snprintf(name, sizeof name, "NE_%03d", c);
+         e.chapos = e.bolnr = -1;
+         snprintf(e.name, sizeof e.name, "NE_%03d", c);
       }
-      snprintf(ctime, sizeof ctime, "%02d:%02d:%02d", cycle % 24, c, 0);
+      snprintf(e.ctime, sizeof e.ctime, "%02d:%02d:%02d", cycle % 24, c, 0);
       const double phase = 1e-4 * cycle;
-      x = 0.01 * (c % 4) + 0.001 * std::sin(phase);
-      y = 0.02 * (c % 4) + 0.001 * std::cos(phase);
-      scale = 1e-4 * (c % 3);
-      rotZ = 1e-3 * std::sin(phase + c);
+      e.x = 0.01 * (c % 4) + 0.001 * std::sin(phase);
+      e.y = 0.02 * (c % 4) + 0.001 * std::cos(phase);
+      e.scale = 1e-4 * (c % 3);
+      e.rotZ = 1e-3 * std::sin(phase + c);
       t.Fill();
    }
    f.Write();
@@ -92,25 +74,16 @@ void WriteTemperature(int m, int start)
 {
    TFile f("tempa.root", "recreate");
    TTree t("tree", "MySql plot");
-   ULong64_t since_t, till_t;
-   char chamber[50];
-   Int_t seqnr, stime;
-   Double_t T[30];
-   t.Branch("since_t", &since_t, "since_t/l");
-   t.Branch("till_t", &till_t, "till_t/l");
-   t.Branch("chamber", chamber, "chamber/C50");
-   t.Branch("seqnr", &seqnr, "seqnr/I");
-   t.Branch("stime", &stime, "stime/I");
-   for (int i = 0; i < 30; ++i)
-      t.Branch(Form("T%02d", i), &T[i], Form("T%02d/D", i));
-   for (int e = 0; e < m; ++e) {
-      const int cycle = e / 5;
-      stime = start + 125 * cycle;
-      since_t = till_t = stime;
-      seqnr = cycle;
-      snprintf(chamber, sizeof chamber, "Ch%d", e % 5);
+   quorvel_test::TemperatureEntry e;
+   quorvel_test::BranchTemperature(t, e);
+   for (int k = 0; k < m; ++k) {
+      const int cycle = k / 5;
+      e.stime = start + 125 * cycle;
+      e.since_t = e.till_t = e.stime;
+      e.seqnr = cycle;
+      snprintf(e.chamber, sizeof e.chamber, "Ch%d", k % 5);
       for (int i = 0; i < 30; ++i)
-         T[i] = 20.0 + 0.1 * i + 0.01 * (cycle % 100);
+         e.T[i] = 20.0 + 0.1 * i + 0.01 * (cycle % 100);
       t.Fill();
    }
    f.Write();

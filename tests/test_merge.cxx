@@ -2,6 +2,7 @@
 // layout and values, the temperature match, the group reconstruction, the
 // deformation pages, the torque file and missing inputs.
 #include "QuorvelSettings.h"
+#include "ExtractionLayouts.h"
 #include "QuorvelTest.h"
 #include "TolvenTempaMerge.h"
 
@@ -52,45 +53,28 @@ void WriteAlignment(const std::vector<AlignRow> &rows)
 {
    TFile f("tolven.root", "recreate");
    TTree t("tree", "MySql plot");
-   ULong64_t since_t, till_t;
-   char name[50], ctime[50];
-   Int_t chanid, seqnr, glob_err = 0, anal_err, stime, chapos, bolnr;
-   Double_t x, y, scale, rotZ, x_err = 0.01, y_err = 0.02, scale_err = 0.03, rotZ_err = 0.04;
-   t.Branch("since_t", &since_t, "since_t/l");
-   t.Branch("till_t", &till_t, "till_t/l");
-   t.Branch("name", name, "name/C50");
-   t.Branch("chanid", &chanid, "chanid/I");
-   t.Branch("seqnr", &seqnr, "seqnr/I");
-   t.Branch("glob_err", &glob_err, "glob_err/I");
-   t.Branch("anal_err", &anal_err, "anal_err/I");
-   t.Branch("stime", &stime, "stime/I");
-   t.Branch("ctime", ctime, "ctime/C50");
-   t.Branch("x", &x, "x/D");
-   t.Branch("y", &y, "y/D");
-   t.Branch("scale", &scale, "scale/D");
-   t.Branch("rotZ", &rotZ, "rotZ/D");
-   t.Branch("x_err", &x_err, "x_err/D");
-   t.Branch("y_err", &y_err, "y_err/D");
-   t.Branch("scale_err", &scale_err, "scale_err/D");
-   t.Branch("rotZ_err", &rotZ_err, "rotZ_err/D");
-   t.Branch("chapos", &chapos, "chapos/I");
-   t.Branch("bolnr", &bolnr, "bolnr/I");
+   AlignmentEntry e;
+   e.x_err = 0.01;
+   e.y_err = 0.02;
+   e.scale_err = 0.03;
+   e.rotZ_err = 0.04;
+   BranchAlignment(t, e);
    int k = 0;
    for (const AlignRow &r : rows) {
-      since_t = 5000000000ULL + k;
-      till_t = 6000000000ULL + k;
-      snprintf(name, sizeof name, "%s", r.name.c_str());
-      snprintf(ctime, sizeof ctime, "%s", r.ctime.c_str());
-      chanid = r.chanid;
-      seqnr = 100 + k;
-      anal_err = r.anal_err;
-      stime = r.stime;
-      chapos = r.chapos;
-      bolnr = r.bolnr;
-      x = r.x;
-      y = r.y;
-      scale = r.scale;
-      rotZ = r.rotZ;
+      e.since_t = 5000000000ULL + k;
+      e.till_t = 6000000000ULL + k;
+      snprintf(e.name, sizeof e.name, "%s", r.name.c_str());
+      snprintf(e.ctime, sizeof e.ctime, "%s", r.ctime.c_str());
+      e.chanid = r.chanid;
+      e.seqnr = 100 + k;
+      e.anal_err = r.anal_err;
+      e.stime = r.stime;
+      e.chapos = r.chapos;
+      e.bolnr = r.bolnr;
+      e.x = r.x;
+      e.y = r.y;
+      e.scale = r.scale;
+      e.rotZ = r.rotZ;
       t.Fill();
       ++k;
    }
@@ -101,26 +85,17 @@ void WriteTemperature(const std::vector<TempRow> &rows)
 {
    TFile f("tempa.root", "recreate");
    TTree t("tree", "MySql plot");
-   ULong64_t since_t, till_t;
-   char chamber[50];
-   Int_t seqnr, stime;
-   Double_t T[30];
-   t.Branch("since_t", &since_t, "since_t/l");
-   t.Branch("till_t", &till_t, "till_t/l");
-   t.Branch("chamber", chamber, "chamber/C50");
-   t.Branch("seqnr", &seqnr, "seqnr/I");
-   t.Branch("stime", &stime, "stime/I");
-   for (int i = 0; i < 30; ++i)
-      t.Branch(Form("T%02d", i), &T[i], Form("T%02d/D", i));
+   TemperatureEntry e;
+   BranchTemperature(t, e);
    int k = 0;
    for (const TempRow &r : rows) {
-      since_t = 7000000000ULL + k;
-      till_t = 8000000000ULL + k;
-      snprintf(chamber, sizeof chamber, "%s", r.chamber.c_str());
-      seqnr = r.seqnr;
-      stime = r.stime;
+      e.since_t = 7000000000ULL + k;
+      e.till_t = 8000000000ULL + k;
+      snprintf(e.chamber, sizeof e.chamber, "%s", r.chamber.c_str());
+      e.seqnr = r.seqnr;
+      e.stime = r.stime;
       for (int i = 0; i < 30; ++i)
-         T[i] = r.base + i;
+         e.T[i] = r.base + i;
       t.Fill();
       ++k;
    }
