@@ -190,6 +190,10 @@ QuorvelMySQLServer::~QuorvelMySQLServer()
 
 void QuorvelMySQLServer::Close(Option_t *)
 {
+   // A streamed result still open needs the connection to let go of its rows.
+   if (fStreamed)
+      fStreamed->Close();
+   fStreamed = nullptr;
    if (fMySQL)
       mysql_close(Handle(fMySQL));
    fMySQL = nullptr;
@@ -258,6 +262,35 @@ TSQLResult *QuorvelMySQLServer::Query(const char *sql)
       return nullptr;
    }
    return StoreResult("Query");
+}
+
+QuorvelMySQLResult *QuorvelMySQLServer::QueryStreamed(const char *sql)
+{
+   if (!CheckConnected("QueryStreamed"))
+      return nullptr;
+   if (!sql) {
+      SetError(-1, "no query", "QueryStreamed");
+      return nullptr;
+   }
+   if (fStreamed) {
+      SetError(-1, "a streamed result of this connection is still open", "QueryStreamed");
+      return nullptr;
+   }
+   MYSQL *m = Handle(fMySQL);
+   if (mysql_real_query(m, sql, std::strlen(sql)) != 0) {
+      ReportServerError("QueryStreamed");
+      return nullptr;
+   }
+   MYSQL_RES *res = mysql_use_result(m);
+   if (!res) {
+      if (mysql_field_count(m) != 0 || mysql_errno(m) != 0)
+         ReportServerError("QueryStreamed");
+      else
+         SetError(-1, "the statement gives no rows", "QueryStreamed");
+      return nullptr;
+   }
+   fStreamed = new QuorvelMySQLResult(res, m, this);
+   return fStreamed;
 }
 
 Bool_t QuorvelMySQLServer::Exec(const char *sql)

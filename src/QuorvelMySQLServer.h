@@ -13,10 +13,20 @@
 
 #include "TSQLServer.h"
 
+class QuorvelMySQLResult;
+
 class QuorvelMySQLServer : public TSQLServer {
 private:
    void *fMySQL = nullptr;   //! MYSQL*, nullptr when not connected
    TString fInfo;            //! server version text
+   QuorvelMySQLResult *fStreamed = nullptr;   //! the open streamed result, if any
+
+   friend class QuorvelMySQLResult;
+   void StreamClosed(QuorvelMySQLResult *r)
+   {
+      if (fStreamed == r)
+         fStreamed = nullptr;
+   }
 
    Bool_t CheckConnected(const char *method);
    void ReportServerError(const char *method);
@@ -29,6 +39,14 @@ public:
 
    void Close(Option_t *option = "") override;
    TSQLResult *Query(const char *sql) override;
+   // Runs a query whose rows are handed out as they arrive from the server
+   // instead of being stored first: the reading overlaps the transfer and
+   // the result never sits in memory whole. GetRowCount() is -1 until the
+   // last row has been read; a server failing in the middle of the rows ends
+   // them with QuorvelMySQLResult::HasFailed(). Until the result is closed
+   // the connection takes no other query. Returns nullptr on failure, with
+   // the server's message reported as for Query().
+   QuorvelMySQLResult *QueryStreamed(const char *sql);
    Bool_t Exec(const char *sql) override;
    Int_t SelectDataBase(const char *dbname) override;
    TSQLResult *GetDataBases(const char *wild = nullptr) override;

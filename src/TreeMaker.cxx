@@ -1,6 +1,8 @@
 #include "TreeMaker.h"
 
 #include "CdbValueSlots.h"
+#include "QuorvelMySQLResult.h"
+#include "QuorvelMySQLServer.h"
 #include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
 #include "qreco.h"
@@ -261,11 +263,12 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    // The dump file is emptied first, so that a refused extraction leaves no
    // stale rows in it.
    std::unique_ptr<FILE, int (*)(FILE *)> dump(nullptr, &fclose);
+   std::string dumpPath;
    if (output == 1) {
-      std::string path = QuorvelSettings::WorkPath("data/tree_temporary.dat");
-      dump.reset(fopen(path.c_str(), "w"));
+      dumpPath = QuorvelSettings::WorkPath("data/tree_temporary.dat");
+      dump.reset(fopen(dumpPath.c_str(), "w"));
       if (!dump)
-         Error(method, "cannot write the dump file %s: %s", path.c_str(), strerror(errno));
+         Error(method, "cannot write the dump file %s: %s", dumpPath.c_str(), strerror(errno));
    }
 
    TDatime d1, d2;
@@ -318,12 +321,19 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    printf(" itable %d\n", itable);
    printf(" commando in query %s\n", query.c_str());
 
-   std::unique_ptr<TSQLResult> res(db->Query(query.c_str()));
+   // Our own plug-in hands the rows out as they arrive, so that the filling
+   // overlaps the transfer and the result is never held whole in memory;
+   // any other plug-in gives a stored result. A streamed result knows its
+   // row count only after the last row.
+   auto *own = dynamic_cast<QuorvelMySQLServer *>(db.get());
+   std::unique_ptr<TSQLResult> res(own ? own->QueryStreamed(query.c_str()) : db->Query(query.c_str()));
    if (!res) {
       Error(method, "the query failed; no tree made");
       return nullptr;
    }
-   const int nrows = res->GetRowCount();
+   // Rows of our own results are read without a TSQLRow per row.
+   auto *direct = dynamic_cast<QuorvelMySQLResult *>(res.get());
+   int nrows = res->GetRowCount();
    const int ncols = res->GetFieldCount();
    if (ncols + layout.nderived > kMaxSlots) {
       Error(method, "the query gives %d columns%s, more than the %d an extraction holds; no tree made", ncols,
@@ -339,19 +349,23 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    Double_t dslot[kMaxSlots] = {};
    char cslot[kMaxSlots][kTextSize] = {};
 
-   if (tree)
-      delete tree;
-   tree = nullptr;
+   // The new tree is filled beside the previous one, which is released only
+   // once the new one is whole: a server failing in the middle of the rows
+   // leaves the previous tree as it was.
+   std::unique_ptr<TTree> made;
    {
       // A read-only file as current directory could not take the tree's
       // baskets: the tree then stays in memory.
       TFile *current = gDirectory ? gDirectory->GetFile() : nullptr;
       TDirectory::TContext context(current && !current->IsWritable() ? gROOT : gDirectory);
-      tree = new TTree("tree", "MySql plot", 99);
+      made.reset(new TTree("tree", "MySql plot", 99));
    }
-   Watched(tree);
+   Watched(made.get());
+   TTree *const newTree = made.get();
 
-   printf("NRow = %d   NFields=%d\n", nrows, ncols);
+   // What follows the row count on standard output waits for the count,
+   // which a streamed result knows only at its end.
+   std::string header;
 
    // -1: column skipped (no layout entry of that name).
    int kind[kMaxSlots];
@@ -370,7 +384,11 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
       if (alignment)
          role[c] = RoleOf(entry->name);
       std::string leaf = std::string(entry->name) + "/" + entry->code;
-      printf("%20s  %20s \n", name, leaf.c_str());
+      {
+         char text[256];
+         snprintf(text, sizeof(text), "%20s  %20s \n", name, leaf.c_str());
+         header += text;
+      }
       void *address = nullptr;
       switch (entry->kind) {
       case kULong64: address = &lslot[c]; break;
@@ -385,17 +403,17 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
          // rest, which is no fault here.
          Int_t level = gErrorIgnoreLevel;
          gErrorIgnoreLevel = std::max(level, static_cast<Int_t>(kError));
-         tree->Branch(name, address, leaf.c_str(), 32000);
+         newTree->Branch(name, address, leaf.c_str(), 32000);
          gErrorIgnoreLevel = level;
       } else {
-         tree->Branch(name, address, leaf.c_str(), 32000);
+         newTree->Branch(name, address, leaf.c_str(), 32000);
       }
    }
    for (int k = 0; k < layout.nderived; ++k) {
       std::string leaf = std::string(layout.derived[k].name) + "/" + layout.derived[k].code;
-      tree->Branch(layout.derived[k].name, &islot[ncols + k], leaf.c_str(), 32000);
+      newTree->Branch(layout.derived[k].name, &islot[ncols + k], leaf.c_str(), 32000);
    }
-   printf("\n");
+   header += "\n";
 
    Int_t *chaposSlot = alignment ? &islot[ncols] : nullptr;
    Int_t *bolnrSlot = alignment ? &islot[ncols + 1] : nullptr;
@@ -420,9 +438,22 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    line.reserve(1024);
 
    // Long extractions show how far they are on the terminal (standard error).
-   QuorvelProgress progress((std::string("Extracting ") + table).c_str(), nrows);
-   while (TSQLRow *row = res->Next()) {
-      std::unique_ptr<TSQLRow> rowOwner(row);
+   QuorvelProgress progress((std::string("Extracting ") + table).c_str(), nrows > 0 ? nrows : 0);
+   std::unique_ptr<TSQLRow> row;
+   std::vector<const char *> rowTexts(ncols);
+   auto nextRow = [&]() -> const char *const * {
+      if (direct)
+         return direct->NextFields();
+      row.reset(res->Next());
+      if (!row)
+         return nullptr;
+      for (int c = 0; c < ncols; ++c)
+         rowTexts[c] = row->GetField(c);
+      return rowTexts.data();
+   };
+   int nread = 0;
+   while (const char *const *texts = nextRow()) {
+      ++nread;
       progress.Tick();
       if (dump)
          line.assign(1, ' ');
@@ -436,7 +467,7 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
       double ycorr = 0;
 
       for (int c = 0; c < ncols; ++c) {
-         const char *text = row->GetField(c);
+         const char *text = texts[c];
          if (dump) {
             // SQL NULL is written as the database client writes it.
             line += text ? text : "NULL";
@@ -529,13 +560,32 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
          *chaposSlot = position >= 0 ? position : -1;
          *bolnrSlot = position >= 0 ? chamber : -1;
       }
-      tree->Fill();
+      newTree->Fill();
       if (dump) {
          line += '\n';
          fwrite(line.data(), 1, line.size(), dump.get());
       }
    }
    progress.Done();
+   row.reset();
+
+   if (direct && direct->HasFailed()) {
+      // The rows written so far must not pass for a whole dump.
+      if (dump) {
+         dump.reset();
+         if (FILE *f = fopen(dumpPath.c_str(), "w"))
+            fclose(f);
+      }
+      Error(method, "the server failed while sending the rows (%s); no tree made", direct->GetErrorMsg());
+      return nullptr;
+   }
+   if (nrows < 0)
+      nrows = nread;
+   printf("NRow = %d   NFields=%d\n", nrows, ncols);
+   fputs(header.c_str(), stdout);
+   if (tree)
+      delete tree;
+   tree = made.release();
 
    if (dump) {
       // A full disk shows only here: a dump cut short must not pass for whole.

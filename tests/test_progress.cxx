@@ -195,7 +195,10 @@ TEST(Progress, ExtractionShowsProgressOnStandardErrorOnly)
    }
    close(savedErr);
    const std::string tty = pty.Read();
-   EXPECT_NE(tty.find("\rExtracting bfield: 64/3000 (2%)"), std::string::npos) << tty;
+   // The rows are read as the server sends them, so their number is known
+   // only at the end: the line counts them.
+   EXPECT_NE(tty.find("\rExtracting bfield: 64 "), std::string::npos) << tty;
+   EXPECT_NE(tty.find("\rExtracting bfield: 2944 "), std::string::npos) << tty;
    EXPECT_NE(tty.find("\r\033[K"), std::string::npos);
    EXPECT_EQ(outTty, outFile);
    EXPECT_EQ(outTty.find("Extracting"), std::string::npos);
