@@ -203,10 +203,18 @@ void QuorvelMySQLServer::Close(Option_t *)
 Bool_t QuorvelMySQLServer::CheckConnected(const char *method)
 {
    ClearError();
-   if (fMySQL)
-      return kTRUE;
-   SetError(-1, "not connected", method);
-   return kFALSE;
+   if (!fMySQL) {
+      SetError(-1, "not connected", method);
+      return kFALSE;
+   }
+   // Refused here rather than by the server: a statement sent in the middle
+   // of the pending rows would leave its error on the connection, and the
+   // streamed result would take it for its own.
+   if (fStreamed) {
+      SetError(-1, "a streamed result of this connection is still open", method);
+      return kFALSE;
+   }
+   return kTRUE;
 }
 
 void QuorvelMySQLServer::ReportServerError(const char *method)
@@ -270,10 +278,6 @@ QuorvelMySQLResult *QuorvelMySQLServer::QueryStreamed(const char *sql)
       return nullptr;
    if (!sql) {
       SetError(-1, "no query", "QueryStreamed");
-      return nullptr;
-   }
-   if (fStreamed) {
-      SetError(-1, "a streamed result of this connection is still open", "QueryStreamed");
       return nullptr;
    }
    MYSQL *m = Handle(fMySQL);
