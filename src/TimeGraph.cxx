@@ -424,10 +424,8 @@ void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, 
       }
    }
 
-   // Stars.
-   if (optionStar) {
-      SetMarkerStyle(3);
-      TAttMarker::Modify();
+   // The points inside the frame, painted with the current marker.
+   auto paintMarkersInFrame = [&]() {
       Int_t npt = 0;
       for (Int_t i = 0; i < npoints; ++i) {
          if (y[i] >= minimum && y[i] <= maximum && x[i] >= uxmin && x[i] <= uxmax) {
@@ -440,6 +438,13 @@ void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, 
          w.ComputeLogs(npt, optionZ);
          gPad->PaintPolyMarker(npt, optionR ? gyworkl : gxworkl, optionR ? gxworkl : gyworkl);
       }
+   };
+
+   // Stars.
+   if (optionStar) {
+      SetMarkerStyle(3);
+      TAttMarker::Modify();
+      paintMarkersInFrame();
    }
 
    // Markers, each point inside the x range first marked by a vertical line
@@ -477,18 +482,7 @@ void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, 
       if (nseg > 0)
          gPad->PaintSegments(nseg, gxworkl, gyworkl);
 
-      Int_t npt = 0;
-      for (Int_t i = 0; i < npoints; ++i) {
-         if (y[i] >= minimum && y[i] <= maximum && x[i] >= uxmin && x[i] <= uxmax) {
-            gxwork[npt] = x[i];
-            gywork[npt] = y[i];
-            ++npt;
-         }
-      }
-      if (npt > 0) {
-         w.ComputeLogs(npt, optionZ);
-         gPad->PaintPolyMarker(npt, optionR ? gyworkl : gxworkl, optionR ? gxworkl : gyworkl);
-      }
+      paintMarkersInFrame();
    }
 
    // Bars.
