@@ -316,8 +316,16 @@ PannelQuorvel::~PannelQuorvel()
 
 void PannelQuorvel::RecursiveRemove(TObject *obj)
 {
-   if (obj && obj == Canv)
+   if (!obj)
+      return;
+   if (obj == Canv)
       Canv = nullptr;
+   // The current tree can go behind the panel's back: its file closed at the
+   // prompt, or the TreeMaker's tree replaced by a CreateTree there.
+   if (obj == CurrentTree)
+      CurrentTree = nullptr;
+   if (obj == LoadFile)
+      LoadFile = nullptr;
 }
 
 void PannelQuorvel::SetDataType(int flag)
@@ -650,13 +658,11 @@ bool PannelQuorvel::WriteTreeFile(const char *fsave)
 
 void PannelQuorvel::LoadCurrentTree(char *fload)
 {
+   CurrentTree = nullptr;
    if (LoadFile) {
-      if (CurrentTree && CurrentTree->GetDirectory() == LoadFile)
-         CurrentTree = nullptr;
       delete LoadFile;
       LoadFile = nullptr;
    }
-   CurrentTree = nullptr;
 
    {
       // Opening a file makes it the current directory; objects created later
@@ -669,6 +675,8 @@ void PannelQuorvel::LoadCurrentTree(char *fload)
       }
       LoadFile = file;
       if (file) {
+         // So that the panel hears of it when the file is deleted at the prompt.
+         file->SetBit(kMustCleanup);
          TObject *obj = file->Get("tree");
          CurrentTree = dynamic_cast<TTree *>(obj);
          if (!CurrentTree) {

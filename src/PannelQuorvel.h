@@ -107,7 +107,8 @@ public:
    // Longest text taken from an entry; longer text is cut.
    static constexpr int kMaxEntryText = 511;
 
-   // Forgets the canvas when the framework deletes it (the user closed it).
+   // Forgets the canvas, the current tree or the loaded file when the
+   // framework deletes it (the user closed the canvas, or a file at the prompt).
    void RecursiveRemove(TObject *obj) override;
 
 protected:

@@ -21,14 +21,16 @@ std::unique_ptr<Store> gStore;
 bool gPathWarned = false;
 
 // One setting: the environment wins over the file, and an overlong value is
-// refused (named by key, never shown) so that no fixed buffer is overrun.
+// refused (named by key, never shown) so that no fixed buffer is overrun. A
+// default made from a long QUORVELPATH is no value anybody supplied and goes
+// into no fixed buffer: it is kept.
 std::string Lookup(TEnv *env, const char *key, const char *var, const std::string &def)
 {
    const char *v = std::getenv(var);
    if (!v && env)
       v = env->GetValue(key, (const char *)nullptr);
    std::string value = v ? v : def;
-   if (value.size() > QuorvelSettings::kMaxValueLength) {
+   if (v && value.size() > QuorvelSettings::kMaxValueLength) {
       Error("QuorvelSettings", "the value of %s (or %s) is longer than %zu characters and is ignored", key, var,
             QuorvelSettings::kMaxValueLength);
       return "";

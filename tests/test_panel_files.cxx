@@ -401,3 +401,30 @@ TEST(PanelFiles, LoadingBadFilesLeavesNoTreeAndAUsablePanel)
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(Values(p->CurrentTree), Values(tree.get()));
 }
+
+TEST(PanelFiles, TreeDeletedBehindThePanelIsForgotten)
+{
+   OwnDir here;
+   auto p = NewPanel();
+   auto tree = ValueTree(50);
+   WriteTree(tree.get(), "good.root");
+   char name[] = "good.root";
+   p->LoadCurrentTree(name);
+   ASSERT_NE(p->CurrentTree, nullptr);
+
+   // Closing the loaded file at the prompt deletes its tree.
+   p->LoadFile->Close();
+   EXPECT_EQ(p->CurrentTree, nullptr);
+   p->fTextEntry31->SetText("v");
+   EXPECT_EQ(Press(*p, 7), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
+
+   // Deleting the file itself leaves no dangling pointer for the next load.
+   p->LoadCurrentTree(name);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   delete p->LoadFile;
+   EXPECT_EQ(p->CurrentTree, nullptr);
+   EXPECT_EQ(p->LoadFile, nullptr);
+   p->LoadCurrentTree(name);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   EXPECT_EQ(Values(p->CurrentTree), Values(tree.get()));
+}

@@ -63,6 +63,20 @@ TEST(Settings, OverlongValueIsRefusedByKeyWithoutShowingIt)
    ClearEnv();
 }
 
+TEST(Settings, DefaultsUnderALongWorkingDirectoryAreKept)
+{
+   TempDir dir;
+   ClearEnv();
+   const std::string deep = dir / std::string(110, 'd');
+   setenv("QUORVELPATH", deep.c_str(), 1);
+   QuorvelSettings::Reload();
+   Capture err(2);
+   EXPECT_EQ(QuorvelSettings::MonitorDir(), deep + "/monitor");
+   EXPECT_EQ(QuorvelSettings::IrvoPlotFile(), deep + "/plots/irvo_macro1.ps");
+   EXPECT_EQ(err.Stop(), "");
+   ClearEnv();
+}
+
 TEST(Settings, ReadablePasswordFileIsWarnedAbout)
 {
    TempDir dir;
