@@ -35,10 +35,17 @@ TTree *OpenDefaultTree(const char *fileName)
 
 void ReleaseTree(TTree *&tree)
 {
-   if (!tree || IsChain(tree))
+   if (!tree)
       return;
-   // Deleting the file closes it and releases the tree with it.
-   delete tree->GetCurrentFile();
+   TFile *file = IsChain(tree) ? nullptr : tree->GetCurrentFile();
+   if (file) {
+      // Deleting the file closes it and releases the tree with it.
+      delete file;
+   } else {
+      // A chain or a tree in memory outlives the reader: its branches must
+      // stop writing into the reader's members once these are gone.
+      tree->ResetBranchAddresses();
+   }
    tree = nullptr;
 }
 

@@ -18,7 +18,8 @@ bool IsChain(TTree *tree);
 TTree *OpenDefaultTree(const char *fileName);
 
 // Closes the file of a single tree (which releases the tree with it). A
-// chain owns and closes its files itself, so nothing is done for one.
+// chain owns and closes its files itself, and a tree in memory belongs to
+// its caller: both are only unbound from the reader's members.
 void ReleaseTree(TTree *&tree);
 
 // The entry number within the current tree of a chain, or a negative value.

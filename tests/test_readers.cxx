@@ -341,9 +341,11 @@ TEST_F(Readers, TreeInMemoryIsNotReleased)
    tree->Branch("x", &x, "x/D");
    tree->Fill();
    tree->ResetBranchAddresses();
+   const void *readerStime = nullptr;
    {
       Capture err(2); // the framework reports the branches this tree lacks
       tolven r(tree);
+      readerStime = &r.stime;
       std::string text = err.Stop();
       EXPECT_NE(text.find("bolnr"), std::string::npos) << text;
       EXPECT_EQ(r.b_bolnr, nullptr);
@@ -356,6 +358,9 @@ TEST_F(Readers, TreeInMemoryIsNotReleased)
       EXPECT_STREQ(r.name, "");
    }
    EXPECT_EQ(tree->GetEntries(), 1); // still alive
+   // Reading the tree afterwards must not write into the dead reader.
+   EXPECT_NE(static_cast<const void *>(tree->GetBranch("stime")->GetAddress()), readerStime);
+   EXPECT_GT(tree->GetEntry(0), 0);
    delete tree;
 }
 
