@@ -9,6 +9,7 @@
 #include "QuorvelTest.h"
 
 #include "TGClient.h"
+#include "TGNumberEntry.h"
 #include "WidgetMessageTypes.h"
 
 #include <cstdlib>
@@ -109,6 +110,15 @@ inline std::string Press(PannelQuorvel &p, Long_t id)
 inline std::string Choose(PannelQuorvel &p, Long_t id)
 {
    return Send(p, MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), id);
+}
+
+// The time window on the panel: July `day` 2024, h1:m1 to h2:m2.
+inline void SetWindow(PannelQuorvel &p, int h1, int m1, int h2, int m2, int day = 1)
+{
+   p.fEntry21->SetTime(h1, m1, 0);
+   p.fEntry22->SetDate(2024, 7, day);
+   p.fEntry23->SetTime(h2, m2, 0);
+   p.fEntry24->SetDate(2024, 7, day);
 }
 
 inline void SetTZ(const char *tz)

@@ -77,14 +77,6 @@ void Tables()
    done = true;
 }
 
-void SetWindow(PannelQuorvel &p, int h1, int m1, int h2, int m2, int day = 1)
-{
-   p.fEntry21->SetTime(h1, m1, 0);
-   p.fEntry22->SetDate(2024, 7, day);
-   p.fEntry23->SetTime(h2, m2, 0);
-   p.fEntry24->SetDate(2024, 7, day);
-}
-
 std::unique_ptr<ScriptedPanel> ExtractionPanel()
 {
    Tables();

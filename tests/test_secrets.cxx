@@ -60,10 +60,7 @@ TEST(Secrets, PasswordAppearsInNoOutputAndNoFile)
    std::string seen;
    {
       auto p = NewPanel();
-      p->fEntry21->SetTime(12, 0, 0);
-      p->fEntry22->SetDate(2024, 7, 1);
-      p->fEntry23->SetTime(13, 0, 0);
-      p->fEntry24->SetDate(2024, 7, 1);
+      SetWindow(*p, 12, 0, 13, 0);
       std::strcpy(p->DatabaseName, kDb);
 
       // Both kinds of extraction that write a copy, and the dump file.
