@@ -124,13 +124,14 @@ if want extract || want channelplot; then
    DB="$TMP/db"
    SOCK="$DB/s.sock"
    ADMIN=$(id -un)
-   mkdir -p "$DB"
-   install_args=(--no-defaults --datadir="$DB/data" --skip-test-db
+   # A private tmpdir: servers bootstrapping side by side collide in /tmp.
+   mkdir -p "$DB/tmp"
+   install_args=(--no-defaults --datadir="$DB/data" --tmpdir="$DB/tmp" --skip-test-db
                  --auth-root-authentication-method=socket --auth-root-socket-user="$ADMIN")
    [ "$(id -u)" = 0 ] && install_args+=(--user=root)
    mariadb-install-db "${install_args[@]}" >"$DB/install.log" 2>&1 || { cat "$DB/install.log" >&2; exit 1; }
    PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
-   server_args=(--no-defaults --datadir="$DB/data" --socket="$SOCK" --port="$PORT" --bind-address=127.0.0.1
+   server_args=(--no-defaults --datadir="$DB/data" --tmpdir="$DB/tmp" --socket="$SOCK" --port="$PORT" --bind-address=127.0.0.1
                 --pid-file="$DB/server.pid" --skip-name-resolve --skip-log-bin --innodb-buffer-pool-size=512M
                 --max-allowed-packet=64M --local-infile=1 --log-error="$DB/server.log")
    [ "$(id -u)" = 0 ] && server_args+=(--user=root)

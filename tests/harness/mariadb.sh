@@ -31,15 +31,16 @@ _qt_admin() { mariadb --no-defaults --socket="$QT_DB_SOCK" -u "$(id -un)" "$@"; 
 quorvel_test_server() {
    local dir=$1 admin port
    admin=$(id -un)
-   mkdir -p "$dir"
+   # A private tmpdir: servers bootstrapping side by side collide in /tmp.
+   mkdir -p "$dir/tmp"
    QT_DB_SOCK="$dir/s.sock"
    if [ ${#QT_DB_SOCK} -ge 100 ]; then echo "mariadb.sh: socket path too long: $QT_DB_SOCK" >&2; return 1; fi
-   local install=(--no-defaults --datadir="$dir/data" --skip-test-db
+   local install=(--no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --skip-test-db
                   --auth-root-authentication-method=socket --auth-root-socket-user="$admin")
    [ "$(id -u)" = 0 ] && install+=(--user=root)
    mariadb-install-db "${install[@]}" >"$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; return 1; }
    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
-   local args=(--no-defaults --datadir="$dir/data" --socket="$QT_DB_SOCK" --port="$port"
+   local args=(--no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$QT_DB_SOCK" --port="$port"
                --bind-address=127.0.0.1 --pid-file="$dir/server.pid" --skip-name-resolve --skip-log-bin
                --innodb-buffer-pool-size=64M --local-infile=1 --log-error="$dir/server.log")
    [ "$(id -u)" = 0 ] && args+=(--user=root)
