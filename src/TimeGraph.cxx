@@ -370,6 +370,17 @@ void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, 
       if (optionR)
          drawtype += 10;
       Int_t npt = 0;
+      // The run so far leaves the drawing range: paint it, and start the
+      // next run from its last point.
+      auto restartRun = [&]() {
+         if (npt > 2)
+            SmoothCurve(npt, gxworkl, gyworkl, drawtype);
+         gxwork[0] = gxwork[npt - 1];
+         gywork[0] = gywork[npt - 1];
+         gxworkl[0] = gxworkl[npt - 1];
+         gyworkl[0] = gyworkl[npt - 1];
+         npt = 1;
+      };
       if (!optionR) {
          Int_t nloop = npoints;
          if (optionCurveFill && (x[0] != x[npoints - 1] || y[0] != y[npoints - 1]))
@@ -388,13 +399,7 @@ void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, 
             }
             const Double_t yy = gyworkl[npt - 1];
             if (yy < rwymin || yy > rwymax) {
-               if (npt > 2)
-                  SmoothCurve(npt, gxworkl, gyworkl, drawtype);
-               gxwork[0] = gxwork[npt - 1];
-               gywork[0] = gywork[npt - 1];
-               gxworkl[0] = gxworkl[npt - 1];
-               gyworkl[0] = gyworkl[npt - 1];
-               npt = 1;
+               restartRun();
             }
          }
       } else {
@@ -408,13 +413,7 @@ void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, 
             ++npt;
             w.ComputeLogs(npt - 1, npt, optionZ);
             if (gxworkl[npt - 1] < rwxmin || gxworkl[npt - 1] > rwxmax) {
-               if (npt > 2)
-                  SmoothCurve(npt, gxworkl, gyworkl, drawtype);
-               gxwork[0] = gxwork[npt - 1];
-               gywork[0] = gywork[npt - 1];
-               gxworkl[0] = gxworkl[npt - 1];
-               gyworkl[0] = gyworkl[npt - 1];
-               npt = 1;
+               restartRun();
             }
          }
       }
