@@ -3,6 +3,7 @@
 #include "QuorvelSettings.h"
 #include "TreeMaker.h"
 #include "TreeTextExport.h"
+#include "FileReplacement.h"
 
 #include "TApplication.h"
 #include "TCanvas.h"
@@ -613,28 +614,13 @@ bool PannelQuorvel::WriteTreeFile(const char *fsave)
    // Write a new file beside the target and move it into place only once it
    // is complete: the current tree may be reading its entries from the very
    // file being replaced, and a failed write must leave the old file intact.
-   std::string target = fsave;
-   struct stat st;
-   bool existed = (lstat(fsave, &st) == 0);
-   if (existed && S_ISLNK(st.st_mode)) {
-      char resolved[PATH_MAX];
-      if (realpath(fsave, resolved))
-         target = resolved;
-      existed = (stat(target.c_str(), &st) == 0);
-   }
-   // Devices, pipes and directories are no tree files; replacing one would
-   // remove it.
-   if (existed && !S_ISREG(st.st_mode)) {
-      Error("SaveCurrentTree", "%s is not a regular file; nothing was saved", fsave);
-      return false;
-   }
-   std::string temp = target + ".saving." + std::to_string(getpid());
-
-   bool ok = false;
-   {
+   quorvel::FileReplacement out(fsave, "SaveCurrentTree");
+   bool ok = out.Ok();
+   if (ok) {
       TDirectory::TContext keep;
-      TFile file(temp.c_str(), "recreate", "", 1);
-      if (!file.IsZombie()) {
+      TFile file(out.WorkPath().c_str(), "recreate", "", 1);
+      ok = !file.IsZombie();
+      if (ok) {
          file.cd();
          TTree *copy = CurrentTree->CloneTree(-1);
          ok = copy && copy->Write() > 0;
@@ -642,14 +628,7 @@ bool PannelQuorvel::WriteTreeFile(const char *fsave)
          ok = ok && !file.TestBit(TFile::kWriteError);
       }
    }
-   if (ok && existed)
-      chmod(temp.c_str(), st.st_mode & 07777);
-   if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-      Error("SaveCurrentTree", "cannot replace %s: %s", fsave, std::strerror(errno));
-      ok = false;
-   }
-   if (!ok) {
-      std::remove(temp.c_str());
+   if (!ok || !out.Commit()) {
       Error("SaveCurrentTree", "%s could not be written; nothing was saved", fsave);
       return false;
    }
