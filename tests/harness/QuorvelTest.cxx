@@ -177,6 +177,19 @@ std::string ShellQuote(const std::string &s)
 
 } // namespace
 
+// Clears every settings variable the private set-ups clear (one list, in the
+// server tool), so that a user's environment cannot reach into a test.
+static void ClearSettingsEnvironment()
+{
+   std::string names;
+   Shell("bash " + ShellQuote(SourceDir() + "/scripts/private-server.sh") + " settings-vars", &names);
+   for (const std::string &n : Lines(names))
+      unsetenv(n.c_str());
+}
+
+// Before any test runs: what a test sets itself is its own business.
+[[maybe_unused]] static const bool gSettingsEnvironmentCleared = (ClearSettingsEnvironment(), true);
+
 // ---------------------------------------------------------------- display ----
 std::string Display()
 {
@@ -340,16 +353,6 @@ MariaDB &Database()
       throw std::runtime_error("could not create the test user: " + out);
    db->password = out.substr(0, out.find('\n'));
    return *gDb;
-}
-
-// Clears every settings variable the private set-ups clear (one list, in the
-// server tool), so that a user's environment cannot reach into a test.
-static void ClearSettingsEnvironment()
-{
-   std::string names;
-   Shell(ServerTool() + " settings-vars", &names);
-   for (const std::string &n : Lines(names))
-      unsetenv(n.c_str());
 }
 
 void UseDatabaseSettings()
