@@ -42,7 +42,7 @@ while [ $# -gt 0 ]; do
       --macro) MACRO=$2; shift 2 ;;
       --server) MODE=server; PANEL=0; shift ;;
       --stop) MODE=stop; PANEL=0; shift ;;
-      -h|--help) sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+      -h|--help) awk 'NR > 1 && !/^#/ {exit} NR > 1 {sub(/^# ?/, ""); print}' "${BASH_SOURCE[0]}"; exit 0 ;;
       *) echo "demo: unknown option '$1'" >&2; exit 2 ;;
    esac
 done

@@ -191,7 +191,7 @@ private_server_main() {
       settings-vars) printf '%s\n' "${PRIVATE_SERVER_SETTINGS_VARS[@]}"; return 0 ;;
       settings) shift; [ $# -eq 4 ] || _ps_die "settings FILE HOST USER WORKDIR"; _ps_settings "$@"; return ;;
    esac
-   [ $# -ge 2 ] || { sed -n '2,38p' "$PRIVATE_SERVER" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+   [ $# -ge 2 ] || { awk 'NR > 1 && !/^#/ {exit} NR > 1 {sub(/^# ?/, ""); print}' "$PRIVATE_SERVER" >&2; exit 2; }
    local dir
    dir=$(realpath -m "$2")
    shift 2
