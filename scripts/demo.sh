@@ -137,7 +137,7 @@ end_session() {
 
 quorvel_setup
 # A session needs the library; the tests and benchmarks wait for ./quorvel build.
-[ "$PANEL" = 0 ] && [ -z "$MACRO" ] || quorvel_build_library
+if [ "$PANEL" = 1 ] || [ -n "$MACRO" ]; then quorvel_build_library; fi
 
 lock
 if [ "$MODE" = session ]; then

@@ -27,8 +27,9 @@ export QUORVEL_BUILD_DIR=$QUORVEL_BINARY_DIR HOME="$work/home"
 mkdir -p "$HOME"
 unset QUORVEL_DEMO_DIR QUORVELPATH
 server() { bash "$src/scripts/private-server.sh" status "$top/.demo/mariadb" >/dev/null 2>&1; }
+no_server() { ! server; }
 panels() { xwininfo -root -tree 2>/dev/null | grep -c '"CDB plotting pannel"' || true; }
-panels_are() { [ "$(panels)" "$1" "$2" ]; }
+panels_are() { test "$(panels)" "$1" "$2"; }
 wait_for() {   # wait_for SECONDS COMMAND...: until the command succeeds
    local n=$(($1 * 10)); shift
    for _ in $(seq 1 "$n"); do "$@" && return 0; sleep 0.1; done
@@ -125,7 +126,7 @@ done
 
 close_terminal second
 wait_for 20 panels_are = 0 || fail "second demo's panel still open after its terminal closed"
-wait_for 15 bash -c '! bash "$0" status "$1" >/dev/null 2>&1' "$src/scripts/private-server.sh" "$top/.demo/mariadb" ||
+wait_for 15 no_server ||
    fail "the demo server still runs after the last demo's terminal closed"
 
 (cd "$top" && ./quorvel demo --stop </dev/null >"$work/stop.txt" 2>&1) || fail "demo --stop with no server running"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private MariaDB server for shell tests, in a directory of the test's own,
 # loaded with the generated demo data (scripts/private-server.sh). Sourced.
 #
