@@ -4,7 +4,8 @@
 #
 #   source tests/harness/mariadb.sh
 #   quorvel_test_server "$work/db"          # starts it; stopped at exit
-#   quorvel_test_demo_data "$work/q" 2000   # demo data (2000 alignment rows)
+#   quorvel_test_demo_data "$work/q" 2000   # demo data (2000 alignment rows;
+#                                           # "demo": as much as ./quorvel demo loads)
 #                                           # into the server, files under $work/q
 #   quorvel_test_settings "$work/q"         # writes $work/q/quorvel.rc (mode 0600)
 #
@@ -35,9 +36,11 @@ quorvel_test_server() {
 # Demo data: tables into the server, and the calibration, channel and
 # interval files under the working directory.
 quorvel_test_demo_data() {
-   local work=$1 rows=${2:-2000}
-   python3 "$_qt_top/scripts/make_demo_data.py" --out "$work" --socket "$QT_DB_SOCK" --user "$(id -un)" \
-      --rows "$rows" >"$work.demo-data.log" 2>&1 || { cat "$work.demo-data.log" >&2; return 1; }
+   local work=$1 rows=${2:-2000} size=()
+   [ "$rows" = demo ] || size=(--rows "$rows")
+   # At the instants of the demo's data, whatever the zone of the test.
+   TZ=UTC python3 "$_qt_top/scripts/make_demo_data.py" --out "$work" --socket "$QT_DB_SOCK" --user "$(id -un)" \
+      "${size[@]}" >"$work.demo-data.log" 2>&1 || { cat "$work.demo-data.log" >&2; return 1; }
 }
 
 quorvel_test_settings() {
