@@ -175,6 +175,18 @@ std::string ShellQuote(const std::string &s)
    return r + "'";
 }
 
+// The project's one tool for private servers: start, users, administrator's
+// client, the settings variables a private set-up clears.
+std::string ServerToolPath()
+{
+   return SourceDir() + "/scripts/private-server.sh";
+}
+
+std::string ServerTool()
+{
+   return "bash " + ShellQuote(ServerToolPath());
+}
+
 } // namespace
 
 // Clears every settings variable the private set-ups clear (one list, in the
@@ -182,7 +194,7 @@ std::string ShellQuote(const std::string &s)
 static void ClearSettingsEnvironment()
 {
    std::string names;
-   Shell("bash " + ShellQuote(SourceDir() + "/scripts/private-server.sh") + " settings-vars", &names);
+   Shell(ServerTool() + " settings-vars", &names);
    for (const std::string &n : Lines(names))
       unsetenv(n.c_str());
 }
@@ -264,12 +276,6 @@ TempDir::~TempDir() { Shell("rm -rf " + ShellQuote(fPath)); }
 // ---------------------------------------------------------------- mariadb ----
 std::string MariaDB::Host() const { return "127.0.0.1:" + std::to_string(port); }
 
-// The project's one tool for private servers: start, users, administrator's client.
-static std::string ServerTool()
-{
-   return "bash " + ShellQuote(SourceDir() + "/scripts/private-server.sh");
-}
-
 static std::string ServerToolCommand(const MariaDB &db, const std::string &cmd)
 {
    return ServerTool() + " " + cmd + " " + ShellQuote(db.dataDir);
@@ -322,7 +328,7 @@ void MariaDB::Start()
    if (Running())
       return;
    // The tool becomes the server, so the server stays this process's child.
-   std::vector<std::string> argv = {"bash", SourceDir() + "/scripts/private-server.sh", "run", dataDir, "--"};
+   std::vector<std::string> argv = {"bash", ServerToolPath(), "run", dataDir, "--"};
    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
    pid = Spawn(argv, dataDir + "/spawn.log");
    Register("pid", std::to_string(pid));
