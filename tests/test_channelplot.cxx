@@ -285,6 +285,7 @@ TEST_F(ChannelPlotTest, OneReadingWithoutErrorBranchFramesTenSecondsAndATenthAro
    p->ReDraw();
    const double q[4] = {1.5, 2.0, 1.0, 0.25};
    const char *names[4] = {"x", "y", "scale", "rotZ"};
+   const char *titles[4] = {"x [mm]", "y [mm]", "scale", "rotZ [#murad]"};
    for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(names[i]);
       PadContent c = Pad(p, i + 1);
@@ -296,7 +297,7 @@ TEST_F(ChannelPlotTest, OneReadingWithoutErrorBranchFramesTenSecondsAndATenthAro
       EXPECT_NEAR(c.frame->GetYaxis()->GetXmin(), q[i] - 0.11, 1e-9);
       EXPECT_NEAR(c.frame->GetYaxis()->GetXmax(), q[i] + 0.1105, 1e-9);
       EXPECT_TRUE(c.frame->GetXaxis()->GetTimeDisplay());
-      EXPECT_STREQ(c.frame->GetYaxis()->GetTitle(), names[i]);
+      EXPECT_STREQ(c.frame->GetYaxis()->GetTitle(), titles[i]);
       EXPECT_STREQ(c.frame->GetXaxis()->GetTitle(), "stime");
       EXPECT_EQ(c.frame->GetNbinsX(), 100);
       EXPECT_EQ(c.frame->GetNbinsY(), 10000);

@@ -65,6 +65,9 @@ public:
    void Show(Int_t entry = -1);
    Int_t Cut(Int_t entry);
    void Loop();
+   // False when a branch was refused because its entries are not one value
+   // of its member's type (an array, another type): that member stays unread.
+   Bool_t BranchesFit() const { return fRefused == 0; }
 
 private:
    template <class Reader>
@@ -72,6 +75,8 @@ private:
    template <class Reader>
    friend void SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
+   std::vector<SensorReaderSupport::Slot> Slots();
+   Int_t fRefused;                 //! branches refused for their shape
    QuorvelReaderText fNameText;    //! text of "name" before it is cut to fit
    QuorvelReaderText fCtimeText;   //! text of "ctime" before it is cut to fit
 
