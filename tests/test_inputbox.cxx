@@ -23,13 +23,15 @@ bool DialogOpen(Window_t id)
    return gClient->GetWindowById(id) != nullptr;
 }
 
-void Settle()
+// Handles events until the dialog's window is gone (its deletion is
+// deferred), for at most five seconds; true when it went.
+bool WaitClosed(Window_t id)
 {
-   for (int i = 0; i < 6; ++i) {
-      ProcessEvents();
-      gSystem->Sleep(60);
+   for (int i = 0; i < 500 && DialogOpen(id); ++i) {
+      ProcessEvents(1);
+      gSystem->Sleep(10);
    }
-   ProcessEvents();
+   return !DialogOpen(id);
 }
 
 class InputBoxTest : public ::testing::Test {
@@ -42,6 +44,7 @@ protected:
       owner->MapWindow();
    }
    void TearDown() override { delete owner; }
+   // owner may be deleted by a test (and is then null).
 };
 
 } // namespace
@@ -74,8 +77,7 @@ TEST_F(InputBoxTest, OkAndCancel)
       (k.ok ? box->GetOkButton() : box->GetCancelButton())->Clicked();
       EXPECT_EQ(out.Stop(), k.printed);
       EXPECT_EQ(text, k.after);
-      Settle();
-      EXPECT_FALSE(DialogOpen(id));
+      EXPECT_TRUE(WaitClosed(id));
    }
 }
 
@@ -88,7 +90,7 @@ TEST_F(InputBoxTest, CloseRequestLeavesTheTextAndDeletesTheDialog)
    const Window_t id = box->GetId();
    Capture out(1);
    box->SendCloseMessage(); // as the window manager's close button does
-   Settle();
+   EXPECT_TRUE(WaitClosed(id));
    EXPECT_EQ(out.Stop(), "");
    EXPECT_EQ(text, "glob_err==0");
    EXPECT_FALSE(DialogOpen(id));
@@ -112,5 +114,24 @@ TEST_F(InputBoxTest, SizeDoesNotDependOnTheRequestAndTwoDialogsShareAString)
    b->GetOkButton()->Clicked();
    EXPECT_EQ(out.Stop(), "first\nsecond\n");
    EXPECT_EQ(text, "second");
-   Settle();
+   EXPECT_TRUE(WaitClosed(a->GetId()));
+   EXPECT_TRUE(WaitClosed(b->GetId()));
+}
+
+TEST_F(InputBoxTest, TheDialogClosesWithItsMainWindowAndItsOkThenWritesNothing)
+{
+   auto *text = new TString("rotZ<0.707"); // lives and dies with its window, as the browser's cut
+   auto *box = new InputBox(text, gClient->GetRoot(), owner, 400, 200);
+   ProcessEvents();
+   const Window_t id = box->GetId();
+   EXPECT_EQ(box->GetOkButton()->WidgetId(), InputBox::kOkId);
+   EXPECT_EQ(box->GetCancelButton()->WidgetId(), InputBox::kCancelId);
+   box->GetTextEntry()->SetText("changed");
+   delete owner;
+   owner = nullptr;
+   delete text;
+   Capture out(1);
+   box->GetOkButton()->Clicked();
+   EXPECT_EQ(out.Stop(), "");
+   EXPECT_TRUE(WaitClosed(id));
 }

@@ -156,7 +156,7 @@ void DrawReadings(ChannelReadings &r, TimeGraph *marks, bool showBad, bool legen
 {
    const int n = (r.good ? r.good->GetN() : 0) + (r.bad && showBad ? r.bad->GetN() : 0);
    const double size = MarkerSizeFor(n);
-   TLegend *key = legend ? new TLegend(0.62, 0.80, 0.985, 0.985) : nullptr;
+   TLegend *key = legend ? new TLegend(0.70, 0.80, 0.985, 0.985) : nullptr;
    if (r.good) {
       r.good->SetMarkerSize(size);
       r.good->Draw("p");

@@ -14,7 +14,9 @@
 #include "TGFileDialog.h"
 #include "TGLayout.h"
 #include "TGMenu.h"
+#include "TError.h"
 #include "TH2F.h"
+#include "TImage.h"
 #include "TList.h"
 #include "TROOT.h"
 #include "TSystem.h"
@@ -23,7 +25,10 @@
 #include "TTree.h"
 #include "TVirtualPad.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 ClassImp(ChannelPlot);
@@ -36,6 +41,36 @@ const char *kDefaultCut = "anal_err==0 && glob_err==0 && rotZ<0.707 && rotZ>-0.7
 bool HasColumn(TTree *tree, const char *name)
 {
    return tree->GetBranch(name) || tree->GetLeaf(name) || tree->GetAlias(name);
+}
+
+// Writes the canvas as type into path, whatever the path's extension (the
+// work file has none the printers know). The printers report a failed write
+// only through the message functions: an empty or missing file tells it.
+void WriteCanvas(TCanvas *canvas, const char *path, const char *type)
+{
+   // The printer's note names the work file, which the user never sees.
+   const Int_t level = gErrorIgnoreLevel;
+   gErrorIgnoreLevel = std::max(level, static_cast<Int_t>(kWarning));
+   if (TString(type) == "png") {
+      // The image writer goes by the file's extension: the bytes are taken
+      // from memory instead.
+      std::unique_ptr<TImage> img(TImage::Create());
+      char *bytes = nullptr;
+      int size = 0;
+      if (img) {
+         img->FromPad(canvas);
+         img->GetImageBuffer(&bytes, &size, TImage::kPng);
+      }
+      if (FILE *f = bytes && size > 0 ? std::fopen(path, "wb") : nullptr) {
+         const bool written = std::fwrite(bytes, 1, size, f) == static_cast<size_t>(size);
+         if (std::fclose(f) != 0 || !written)
+            std::remove(path);
+      }
+      free(bytes);
+   } else {
+      canvas->Print(path, type);
+   }
+   gErrorIgnoreLevel = level;
 }
 
 } // namespace
@@ -399,11 +434,7 @@ Bool_t ChannelPlot::SaveCanvas(const char *file, const char *type)
    quorvel::FileReplacement out(file, "ChannelPlot::SaveCanvas");
    if (!out.Ok())
       return kFALSE;
-   {
-      // The canvas printer reports a failed write only through the message
-      // functions; an empty or missing work file tells it too.
-      _eCanvas->GetCanvas()->Print(out.WorkPath().c_str(), type);
-   }
+   WriteCanvas(_eCanvas->GetCanvas(), out.WorkPath().c_str(), type);
    Long_t id, flags, modtime;
    Long64_t size = 0;
    if (gSystem->GetPathInfo(out.WorkPath().c_str(), &id, &size, &flags, &modtime) != 0 || size <= 0) {
