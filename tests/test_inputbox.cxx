@@ -107,6 +107,7 @@ TEST_F(InputBoxTest, SizeDoesNotDependOnTheRequestAndTwoDialogsShareAString)
    EXPECT_GE(a->GetWidth(), 400u); // the entry is 400 wide plus its margins
 
    // Several dialogs on one string: the last OK wins.
+   const Window_t ida = a->GetId(), idb = b->GetId();
    a->GetTextEntry()->SetText("first");
    b->GetTextEntry()->SetText("second");
    Capture out(1);
@@ -114,8 +115,8 @@ TEST_F(InputBoxTest, SizeDoesNotDependOnTheRequestAndTwoDialogsShareAString)
    b->GetOkButton()->Clicked();
    EXPECT_EQ(out.Stop(), "first\nsecond\n");
    EXPECT_EQ(text, "second");
-   EXPECT_TRUE(WaitClosed(a->GetId()));
-   EXPECT_TRUE(WaitClosed(b->GetId()));
+   EXPECT_TRUE(WaitClosed(ida));
+   EXPECT_TRUE(WaitClosed(idb));
 }
 
 TEST_F(InputBoxTest, TheDialogClosesWithItsMainWindowAndItsOkThenWritesNothing)
