@@ -435,9 +435,8 @@ Bool_t ChannelPlot::SaveCanvas(const char *file, const char *type)
    if (!out.Ok())
       return kFALSE;
    WriteCanvas(_eCanvas->GetCanvas(), out.WorkPath().c_str(), type);
-   Long_t id, flags, modtime;
-   Long64_t size = 0;
-   if (gSystem->GetPathInfo(out.WorkPath().c_str(), &id, &size, &flags, &modtime) != 0 || size <= 0) {
+   FileStat_t st;
+   if (gSystem->GetPathInfo(out.WorkPath().c_str(), st) != 0 || st.fSize <= 0) {
       Error("SaveCanvas", "cannot write %s", file);
       out.Discard();
       return kFALSE;

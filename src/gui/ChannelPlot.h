@@ -36,7 +36,7 @@ public:
 
    // Told by the framework when an object goes away: the tree, when it is
    // the one drawn from, is forgotten.
-   void RecursiveRemove(TObject *obj) override;
+   void RecursiveRemove(TObject *obj) final;
 
    // Writes the canvas to file as type ("png" or "pdf"); true when written.
    // The file is replaced only by a complete one.

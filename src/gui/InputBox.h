@@ -29,7 +29,7 @@ public:
 
    // Told by the framework when an object goes away: when it is the main
    // window, the string belonged to it, and the dialog closes untouched.
-   void RecursiveRemove(TObject *obj) override;
+   void RecursiveRemove(TObject *obj) final;
 
    // For scripts and tests; the widgets belong to the dialog.
    TGTextEntry *GetTextEntry() const { return fTxt1; }

@@ -16,7 +16,7 @@ public:
    ~TimeGraph() override = default;
 
    /// The pad paints a graph through Paint: route it to PaintGraph.
-   void Paint(Option_t *option = "") override;
+   void Paint(Option_t *option = "") final;
 
    /// Paint npoints points (x, y) into the current pad with the draw option.
    void PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, Option_t *option);

@@ -48,7 +48,9 @@ bool IsChain(TTree *tree);
 
 // The object "tree" of the named file: the file already open under that
 // name, else the file opened now (closed again if it holds no tree). The
-// caller's current directory is kept. Null when there is no such tree.
+// caller's current directory is kept. Null when there is no such tree. The
+// tree belongs to its file (ReleaseTree closes it); closing the file
+// elsewhere invalidates it.
 TTree *OpenDefaultTree(const char *fileName);
 
 // Closes the file of a single tree (which releases the tree with it). A

@@ -14,8 +14,8 @@ class TBranch;
 
 class tempa {
 public:
-   TTree *fChain;     // pointer to the analyzed TTree or TChain
-   Int_t fCurrent;    // current Tree number in a TChain
+   TTree *fChain;     //! pointer to the analyzed TTree or TChain
+   Int_t fCurrent;    //! current Tree number in a TChain
 
    ULong64_t since_t;
    ULong64_t till_t;

@@ -10,8 +10,8 @@ class TBranch;
 
 class tolven {
 public:
-   TTree *fChain;     // pointer to the analyzed TTree or TChain
-   Int_t fCurrent;    // current Tree number in a TChain
+   TTree *fChain;     //! pointer to the analyzed TTree or TChain
+   Int_t fCurrent;    //! current Tree number in a TChain
 
    ULong64_t since_t;
    ULong64_t till_t;
@@ -80,7 +80,7 @@ private:
    QuorvelReaderText fNameText;    //! text of "name" before it is cut to fit
    QuorvelReaderText fCtimeText;   //! text of "ctime" before it is cut to fit
 
-   ClassDef(tolven, 0)
+   ClassDef(tolven, 0) // Reader of an alignment tree, one member per branch
 };
 
 #endif
