@@ -81,9 +81,10 @@ TEST_F(InputBoxTest, OkAndCancel)
    }
 }
 
-TEST_F(InputBoxTest, CloseRequestLeavesTheTextAndDeletesTheDialog)
+TEST_F(InputBoxTest, CloseRequestLeavesTheTextAndDeletesTheDialogWithItsWidgets)
 {
    TString text = "glob_err==0";
+   const int windows = gClient->GetListOfWindows()->GetSize();
    auto *box = new InputBox(&text, gClient->GetRoot(), owner, 400, 200);
    ProcessEvents();
    box->GetTextEntry()->SetText("changed");
@@ -94,6 +95,8 @@ TEST_F(InputBoxTest, CloseRequestLeavesTheTextAndDeletesTheDialog)
    EXPECT_EQ(out.Stop(), "");
    EXPECT_EQ(text, "glob_err==0");
    EXPECT_FALSE(DialogOpen(id));
+   // Its buttons and entry went with it.
+   EXPECT_EQ(gClient->GetListOfWindows()->GetSize(), windows);
 }
 
 TEST_F(InputBoxTest, SizeDoesNotDependOnTheRequestAndTwoDialogsShareAString)
