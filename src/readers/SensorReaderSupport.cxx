@@ -34,9 +34,10 @@ int RefreshSlots(TTree *tree, const std::vector<Slot> &slots, const char *where)
       *s.branch = tree->GetBranch(s.name);
       if (*s.branch && quorvel::CheckBranchShape(tree, s.name, s.typeName, nullptr) == quorvel::BranchShape::kRefused) {
          ++refused;
-         // Refused at binding time it was never bound; bound, it is the
-         // chain that carried the binding over into a tree of its own shape.
-         if ((*s.branch)->GetAddress()) {
+         // Refused at binding time it was never bound (and a tree of the
+         // caller's keeps its own address); bound, it is the chain that
+         // carried the binding over into a tree of another shape.
+         if (IsChain(tree) && (*s.branch)->GetAddress()) {
             quorvel::CheckBranchShape(tree, s.name, s.typeName, where);
             (*s.branch)->ResetAddress();
          }
