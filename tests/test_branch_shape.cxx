@@ -30,9 +30,8 @@ using namespace quorvel_test;
 namespace {
 
 const std::vector<std::string> kAlignment = {
-   "since_t/l", "till_t/l", "name/C",    "chanid/I",  "seqnr/I",     "glob_err/I",   "anal_err/I",
-   "stime/I",   "ctime/C",  "x/D",       "y/D",       "scale/D",     "rotZ/D",       "x_err/D",
-   "y_err/D",   "scale_err/D", "rotZ_err/D", "chapos/I", "bolnr/I"};
+   "since_t/l", "till_t/l", "name/C", "chanid/I", "seqnr/I", "glob_err/I",  "anal_err/I", "stime/I",  "ctime/C", "x/D",
+   "y/D",       "scale/D",  "rotZ/D", "x_err/D",  "y_err/D", "scale_err/D", "rotZ_err/D", "chapos/I", "bolnr/I"};
 
 // One entry; every branch by its leaf list, with `odd` (a leaf list keyed by
 // its branch name) in place of the normal one and written last, so that a
@@ -96,11 +95,11 @@ TEST_F(BranchShape, ReadersRefuseTheBranchByNameAndReadTheOthers)
    struct Case {
       const char *branch, *leaves;
    } cases[] = {
-      {"stime", "stime[64]/I"},    // an array
-      {"stime", "stime/D"},        // a wider type
-      {"x", "x[4]/D"},
-      {"chapos", "chapos/I:extra/I"}, // two leaves in one branch
-      {"name", "name[64]/D"},      // a text branch that holds numbers
+      {"stime", "stime[64]/I"},                                 // an array
+      {"stime", "stime/D"},                                     // a wider type
+      {"x", "x[4]/D"},                                          // an array of numbers read as doubles
+      {"chapos", "chapos/I:extra/I"},                           // two leaves in one branch
+      {"name", "name[64]/D"},                                   // a text branch that holds numbers
    };
    for (const Case &k : cases) {
       SCOPED_TRACE(k.leaves);

@@ -44,7 +44,9 @@ struct Unit {
    const char *quantity, *title;
 };
 const Unit kUnits[] = {
-   {"x", "x [mm]"}, {"y", "y [mm]"}, {"rotZ", "rotZ [#murad]"},
+   {"x", "x [mm]"},
+   {"y", "y [mm]"},
+   {"rotZ", "rotZ [#murad]"},
 };
 
 } // namespace

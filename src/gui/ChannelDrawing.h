@@ -19,7 +19,7 @@ namespace quorvel {
 // They are made for a pad: a graph drawn there belongs to the pad (deleted
 // with it), one not drawn belongs to the caller.
 struct ChannelReadings {
-   TGraph *good = nullptr;  // passing the cut: blue, with error bars when known
+   TGraph *good = nullptr;   // passing the cut: blue, with error bars when known
    TimeGraph *bad = nullptr; // failing it: red markers and lines
    bool withErrors = false;
 };

@@ -33,7 +33,7 @@ enum class BranchShape {
 BranchShape CheckBranchShape(TTree *tree, const char *name, const char *typeName, const char *where);
 
 // The framework's name of the type T ("Int_t", "Double_t", ...).
-template <class T>
+template<class T>
 const char *TypeNameOf()
 {
    return TDataType::GetTypeName(TDataType::GetType(typeid(T)));
@@ -41,14 +41,14 @@ const char *TypeNameOf()
 
 // Binds the branch to *address only when it fits (a missing branch is still
 // handed to the framework, which reports it). True when bound.
-template <class T>
+template<class T>
 bool BindScalarBranch(TTree *tree, const char *name, T *address, const char *where, TBranch **branch = nullptr);
 
 } // namespace quorvel
 
 #include "TTree.h"
 
-template <class T>
+template<class T>
 bool quorvel::BindScalarBranch(TTree *tree, const char *name, T *address, const char *where, TBranch **branch)
 {
    if (CheckBranchShape(tree, name, TypeNameOf<T>(), where) == BranchShape::kRefused)
