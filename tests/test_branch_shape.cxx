@@ -95,11 +95,11 @@ TEST_F(BranchShape, ReadersRefuseTheBranchByNameAndReadTheOthers)
    struct Case {
       const char *branch, *leaves;
    } cases[] = {
-      {"stime", "stime[64]/I"},                                 // an array
-      {"stime", "stime/D"},                                     // a wider type
-      {"x", "x[4]/D"},                                          // an array of numbers read as doubles
-      {"chapos", "chapos/I:extra/I"},                           // two leaves in one branch
-      {"name", "name[64]/D"},                                   // a text branch that holds numbers
+      {"stime", "stime[64]/I"},       // an array
+      {"stime", "stime/D"},           // a wider type
+      {"x", "x[4]/D"},                // an array of numbers read as doubles
+      {"chapos", "chapos/I:extra/I"}, // two leaves in one branch
+      {"name", "name[64]/D"},         // a text branch that holds numbers
    };
    for (const Case &k : cases) {
       SCOPED_TRACE(k.leaves);
