@@ -139,13 +139,13 @@ quorvel_setup
 # A session needs the library; the tests and benchmarks wait for ./quorvel build.
 if [ "$PANEL" = 1 ] || [ -n "$MACRO" ]; then quorvel_build_library; fi
 
+# Until --server has handed the server over, it is a session like any other:
+# interrupted while setting up, it leaves no server behind.
 lock
-if [ "$MODE" = session ]; then
-   echo $$ >"$SESSIONS/$$"
-   trap end_session EXIT
-   trap 'exit 129' HUP
-   trap 'exit 130' INT TERM
-fi
+echo $$ >"$SESSIONS/$$"
+trap end_session EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT TERM
 
 want="rows=${ROWS:-default} seed=${SEED:-default} zone=UTC gen=$(cksum <"$TOP/scripts/make_demo_data.py" | cut -d' ' -f1)"
 if status=$(bash "$PRIVATE_SERVER" status "$DBDIR" 2>/dev/null); then
@@ -182,7 +182,11 @@ else
    password=$(bash "$PRIVATE_SERVER" user "$DBDIR" "$APP_USER" "${DATABASES[@]}")
    bash "$PRIVATE_SERVER" settings "$RC" "127.0.0.1:$port" "$APP_USER" "$WORK" <<<"$password"
 fi
-[ "$MODE" = server ] && touch "$DEMO/keep-server"
+if [ "$MODE" = server ]; then
+   touch "$DEMO/keep-server"
+   rm -f "$SESSIONS/$$"
+   trap - EXIT HUP INT TERM
+fi
 unlock
 
 export QUORVELPATH="$WORK"
