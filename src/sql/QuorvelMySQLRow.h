@@ -5,7 +5,7 @@
 
 #include "TSQLRow.h"
 
-class QuorvelMySQLRow : public TSQLRow {
+class QuorvelMySQLRow final : public TSQLRow {
 private:
    char **fFields = nullptr;            //! column values, nullptr for SQL NULL
    unsigned long *fLengths = nullptr;   //! byte lengths of the values
