@@ -58,6 +58,26 @@ std::string TimeText(const MYSQL_TIME &t, unsigned int decimals)
    return r;
 }
 
+// The server's text protocol writes a FLOAT with six significant digits and
+// any zero as "0": the numbers here are those the text gives, so that both
+// protocols give the same values.
+std::string FloatText(float v)
+{
+   char buf[32];
+   snprintf(buf, sizeof(buf), "%.6g", v == 0 ? 0.0 : static_cast<double>(v));
+   return buf;
+}
+
+double FloatValue(float v)
+{
+   return std::strtod(FloatText(v).c_str(), nullptr);
+}
+
+double DoubleValue(double v)
+{
+   return v == 0 ? 0.0 : v;
+}
+
 } // namespace
 
 MySQLValues::MySQLValues(unsigned int n) : fBinds(n), fValues(n)
@@ -171,7 +191,7 @@ long long MySQLValues::GetLong64(unsigned int i) const
    const Value &v = fValues[i];
    switch (v.kind) {
    case kInteger: return v.integer;
-   case kFloat: return static_cast<long long>(v.single);
+   case kFloat: return static_cast<long long>(FloatValue(v.single));
    case kDouble: return static_cast<long long>(v.real);
    case kBytes: return std::strtoll(v.bytes.data(), nullptr, 10);
    default: return 0;
@@ -183,7 +203,7 @@ unsigned long long MySQLValues::GetULong64(unsigned int i) const
    const Value &v = fValues[i];
    switch (v.kind) {
    case kInteger: return static_cast<unsigned long long>(v.integer);
-   case kFloat: return static_cast<unsigned long long>(v.single);
+   case kFloat: return static_cast<unsigned long long>(FloatValue(v.single));
    case kDouble: return static_cast<unsigned long long>(v.real);
    case kBytes: return std::strtoull(v.bytes.data(), nullptr, 10);
    default: return 0;
@@ -197,8 +217,8 @@ double MySQLValues::GetDouble(unsigned int i) const
    case kInteger:
       return fBinds[i].is_unsigned ? static_cast<double>(static_cast<unsigned long long>(v.integer))
                                    : static_cast<double>(v.integer);
-   case kFloat: return v.single;
-   case kDouble: return v.real;
+   case kFloat: return FloatValue(v.single);
+   case kDouble: return DoubleValue(v.real);
    case kBytes: return std::strtod(v.bytes.data(), nullptr);
    default: return 0;
    }
@@ -215,8 +235,8 @@ std::string MySQLValues::Text(unsigned int i) const
       else
          snprintf(buf, sizeof(buf), "%lld", v.integer);
       return buf;
-   case kFloat: return ShortestText(v.single, 9);
-   case kDouble: return ShortestText(v.real, 17);
+   case kFloat: return FloatText(v.single);
+   case kDouble: return ShortestText(DoubleValue(v.real), 17);
    case kTime: return TimeText(v.time, v.decimals);
    default: return "";
    }

@@ -7,7 +7,9 @@
 // integers, floats and doubles, MYSQL_TIME for dates and times, bytes for
 // everything else. The getters convert on demand, as TSQLStatement's getters
 // promise: a number read as text is formatted, a text read as a number is
-// parsed.
+// parsed. A number reads as the value its text in the server's text protocol
+// has (a FLOAT to six significant digits, a negative zero as zero), so that
+// both protocols give the same values.
 
 #include <mysql.h>
 

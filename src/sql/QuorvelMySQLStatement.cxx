@@ -91,7 +91,15 @@ void QuorvelMySQLStatement::EndRows()
 
 void QuorvelMySQLStatement::ReportError(const char *method)
 {
-   SetError(static_cast<Int_t>(mysql_stmt_errno(Stmt(fStmt))), mysql_stmt_error(Stmt(fStmt)), method);
+   MYSQL_STMT *st = Stmt(fStmt);
+   // A connection lost while rows are read leaves its error on the
+   // connection, not on the statement.
+   if (mysql_stmt_errno(st) == 0 && st->mysql && mysql_errno(st->mysql) != 0)
+      SetError(static_cast<Int_t>(mysql_errno(st->mysql)), mysql_error(st->mysql), method);
+   else if (mysql_stmt_errno(st) == 0)
+      SetError(-1, "the server ended the statement without a reason", method);
+   else
+      SetError(static_cast<Int_t>(mysql_stmt_errno(st)), mysql_stmt_error(st), method);
 }
 
 Bool_t QuorvelMySQLStatement::CheckOpen(const char *method)
