@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The binary protocol (prepared statement) against the streamed text query
+# on the extraction's alignment rows, side by side, on a private server with
+# the benchmark data that ./quorvel bench generates and caches:
+#
+#   bench/protocol.sh [ROWS] [RUNS]     (defaults: 1000000 rows, 3 runs)
+#
+# Prints the samples and the median of each side and of the ratios.
+set -euo pipefail
+TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$TOP/scripts/env.sh"
+quorvel_venv
+ROWS=${1:-1000000}
+RUNS=${2:-3}
+export TZ=${TZ:-UTC}
+gen="$TOP/scripts/make_demo_data.py"
+cache="${QUORVEL_BENCH_CACHE:-/tmp/quorvel-bench-cache-$(id -u)}/rows-$ROWS-tz-${TZ//\//_}-gen-$(cksum <"$gen" | cut -d' ' -f1)"
+[ -f "$cache/sql/summary.txt" ] || { echo "protocol.sh: no cached data in $cache; run ./quorvel bench first" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/qp-XXXXXX)
+source "$TOP/tests/harness/mariadb.sh"
+trap 'quorvel_test_server_stop; rm -rf "$work"' EXIT
+quorvel_test_server "$work/db"
+_qt_admin --local-infile=1 <"$cache/sql/load.sql"
+_qt_admin -e "GRANT SELECT ON cosmics.* TO '$QT_DB_USER'@'127.0.0.1'"
+first=$(sed -n 's/^first //p' "$cache/sql/summary.txt")
+last=$(sed -n 's/^last //p' "$cache/sql/summary.txt")
+MYSQL_PWD=$QT_DB_PASSWORD "$BUILD_DIR/bin/bench_protocol" --host "$QT_DB_HOST" --user "$QT_DB_USER" \
+   --from $((first - 1)) --to $((last + 86400)) --runs "$RUNS" --warmup 1 | tee "$work/samples.txt"
+python3 - "$work/samples.txt" <<'PY'
+import statistics, sys
+q, b = [], []
+for line in open(sys.argv[1]):
+    f = line.split()
+    if f[:2] == ["sample", "protocol_binary"]:
+        (q if f[2] == "quorvel" else b).append(float(f[3]))
+r = [x / y for x, y in zip(q, b)]
+print("binary %.3f s, text %.3f s, ratio %.3f (%.3f - %.3f)" % (statistics.median(q), statistics.median(b),
+      statistics.median(r), min(r), max(r)))
+PY
