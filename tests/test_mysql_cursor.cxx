@@ -6,6 +6,8 @@
 #include "QuorvelTest.h"
 #include "RowCursor.h"
 
+#include "TSQLResult.h"
+#include "TSQLRow.h"
 #include "TSQLServer.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +170,29 @@ TEST(RowCursor, EdgeNumbersReadTheSameOverBothProtocols)
    EXPECT_EQ(CompareAll(*a, *b, "select d, f from edge", 0, false, CdbValueSlots::kFloat), 9);
    EXPECT_EQ(CompareAll(*a, *b, "select i from edge", 0, false, CdbValueSlots::kInt), 9);
    EXPECT_EQ(CompareAll(*a, *b, "select u from edge", 0, false, CdbValueSlots::kULong64), 9);
+}
+
+// While streamed binary rows are pending their connection refuses other
+// statements with a message, and serves again once the cursor is gone.
+TEST(RowCursor, StreamedRowsHoldTheirConnectionUntilClosed)
+{
+   auto db = Connect("mysql");
+   ASSERT_NE(db, nullptr);
+   auto rows = quorvel::OpenRows(*db, "select seq from seq_1_to_10000", RowProtocol::kBinary);
+   ASSERT_NE(rows, nullptr);
+   ASSERT_TRUE(rows->Next());
+   {
+      Capture err(2);
+      EXPECT_EQ(db->Query("select 1"), nullptr);
+      EXPECT_EQ(db->Statement("select 1"), nullptr);
+      EXPECT_EQ(quorvel::OpenRows(*db, "select 1", RowProtocol::kText), nullptr);
+      EXPECT_NE(err.Stop().find("still reading its rows"), std::string::npos);
+   }
+   rows.reset();
+   std::unique_ptr<TSQLResult> res(db->Query("select 41 + 1"));
+   ASSERT_NE(res, nullptr) << db->GetErrorMsg();
+   std::unique_ptr<TSQLRow> row(res->Next());
+   EXPECT_STREQ(row->GetField(0), "42");
 }
 
 // A server that dies in the middle of the rows ends the binary rows with
