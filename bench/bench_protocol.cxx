@@ -29,7 +29,7 @@ using namespace CdbValueSlots;
 struct Pass {
    double seconds = 0;
    long long rows = 0;
-   double sum = 0;   // of every number and string length: both passes must agree
+   double sum = 0; // of every number and string length: both passes must agree
 };
 
 std::vector<Kind> KindsOf(quorvel::RowCursor &rows)
@@ -50,11 +50,20 @@ double TextValue(const char *t, Kind kind)
    Double_t d = 0;
    char s[kTextSize] = "";
    switch (kind) {
-   case kULong64: ToULong64(t, &l); return double(l);
-   case kInt: ToInt(t, &i); return i;
-   case kDouble: ToDouble(t, &d); return d;
-   case kFloat: return 0;
-   case kString: ToWord(t, s); return double(std::strlen(s));
+      case kULong64:
+         ToULong64(t, &l);
+         return double(l);
+      case kInt:
+         ToInt(t, &i);
+         return i;
+      case kDouble:
+         ToDouble(t, &d);
+         return d;
+      case kFloat:
+         return 0;
+      case kString:
+         ToWord(t, s);
+         return double(std::strlen(s));
    }
    return 0;
 }
@@ -63,11 +72,17 @@ double BinaryValue(quorvel::RowCursor &rows, int c, Kind kind)
 {
    char s[kTextSize] = "";
    switch (kind) {
-   case kULong64: return double(rows.GetULong64(c));
-   case kInt: return static_cast<Int_t>(rows.GetLong64(c));
-   case kDouble: return rows.GetDouble(c);
-   case kFloat: return 0;
-   case kString: ToWord(rows.GetText(c), s); return double(std::strlen(s));
+      case kULong64:
+         return double(rows.GetULong64(c));
+      case kInt:
+         return static_cast<Int_t>(rows.GetLong64(c));
+      case kDouble:
+         return rows.GetDouble(c);
+      case kFloat:
+         return 0;
+      case kString:
+         ToWord(rows.GetText(c), s);
+         return double(std::strlen(s));
    }
    return 0;
 }
@@ -116,8 +131,8 @@ int main(int argc, char **argv)
       fprintf(stderr, "bench_protocol: no connection\n");
       return 1;
    }
-   const std::string query = "select * from " + table + " where stime>" + std::to_string(from) +
-                             " and stime<" + std::to_string(to);
+   const std::string query =
+      "select * from " + table + " where stime>" + std::to_string(from) + " and stime<" + std::to_string(to);
    for (int run = -warmup; run < runs; ++run) {
       Pass text, binary;
       if (run % 2 == 0) {

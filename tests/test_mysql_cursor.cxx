@@ -29,7 +29,7 @@ std::unique_ptr<TSQLServer> Connect(const std::string &db)
    return std::unique_ptr<TSQLServer>(TSQLServer::Connect(url.c_str(), m.user.c_str(), m.password.c_str()));
 }
 
-template <typename T>
+template<typename T>
 bool SameBits(T a, T b)
 {
    return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -46,32 +46,32 @@ std::string Compare(RowCursor &text, RowCursor &binary, int c, CdbValueSlots::Ki
       return "";
    const char *t = text.GetText(c);
    switch (kind) {
-   case kULong64: {
-      ULong64_t v = 0;
-      ToULong64(t, &v);
-      return v == binary.GetULong64(c) ? "" : std::string("ULong64 ") + t;
-   }
-   case kInt: {
-      Int_t v = 0;
-      ToInt(t, &v);
-      return v == static_cast<Int_t>(binary.GetLong64(c)) ? "" : std::string("Int ") + t;
-   }
-   case kDouble: {
-      Double_t v = 0;
-      ToDouble(t, &v);
-      return SameBits(v, binary.GetDouble(c)) ? "" : std::string("Double ") + t;
-   }
-   case kFloat: {
-      Float_t v = 0;
-      ToFloat(t, &v);
-      return SameBits(v, static_cast<Float_t>(binary.GetDouble(c))) ? "" : std::string("Float ") + t;
-   }
-   case kString: {
-      char a[kTextSize], b[kTextSize];
-      ToWord(t, a);
-      ToWord(binary.GetText(c), b);
-      return std::strcmp(a, b) == 0 ? "" : std::string("String ") + t;
-   }
+      case kULong64: {
+         ULong64_t v = 0;
+         ToULong64(t, &v);
+         return v == binary.GetULong64(c) ? "" : std::string("ULong64 ") + t;
+      }
+      case kInt: {
+         Int_t v = 0;
+         ToInt(t, &v);
+         return v == static_cast<Int_t>(binary.GetLong64(c)) ? "" : std::string("Int ") + t;
+      }
+      case kDouble: {
+         Double_t v = 0;
+         ToDouble(t, &v);
+         return SameBits(v, binary.GetDouble(c)) ? "" : std::string("Double ") + t;
+      }
+      case kFloat: {
+         Float_t v = 0;
+         ToFloat(t, &v);
+         return SameBits(v, static_cast<Float_t>(binary.GetDouble(c))) ? "" : std::string("Float ") + t;
+      }
+      case kString: {
+         char a[kTextSize], b[kTextSize];
+         ToWord(t, a);
+         ToWord(binary.GetText(c), b);
+         return std::strcmp(a, b) == 0 ? "" : std::string("String ") + t;
+      }
    }
    return "unknown kind";
 }
@@ -137,8 +137,10 @@ TEST(RowCursor, BinaryRowsEqualTextRowsOfEveryExtractionTable)
       const char *db, *table;
       int itable;
    } tables[] = {
-      {"cosmics", "data_tbl_onl_7_1", 0},          {"conditions_pilo_2004", "data_tbl_onl_396_1", 1},
-      {"cosmics", "data_tbl_onl_4_1", 2},          {"conditions_pilo_2004", "data_tbl_onl_2584_1", 3},
+      {"cosmics", "data_tbl_onl_7_1", 0},
+      {"conditions_pilo_2004", "data_tbl_onl_396_1", 1},
+      {"cosmics", "data_tbl_onl_4_1", 2},
+      {"conditions_pilo_2004", "data_tbl_onl_2584_1", 3},
       {"IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1", 4},
    };
    for (const Table &t : tables) {

@@ -84,7 +84,7 @@ TEST(MySQLStatement, BulkInsertAndSelectOfEveryType)
       EXPECT_TRUE(ins->SetTimestamp(10, TTimeStamp(2024, 7, 1, 12, 30, 45, 123456000 + k * 1000, kTRUE)));
       EXPECT_TRUE(ins->SetNull(11));
    }
-   EXPECT_FALSE(ins->SetInt(12, 0));   // no such parameter
+   EXPECT_FALSE(ins->SetInt(12, 0)); // no such parameter
    ins->EnableErrorOutput(kFALSE);
    ASSERT_TRUE(ins->Process()) << ins->GetErrorMsg();
    EXPECT_EQ(ins->GetNumAffectedRows(), 3);
@@ -177,7 +177,7 @@ TEST(MySQLStatement, ErrorsAndOpenStatements)
       EXPECT_EQ(s->Statement("SELECT 1; SELECT 2"), nullptr);
       std::unique_ptr<TSQLStatement> ins(s->Statement("INSERT INTO uniq VALUES (?)"));
       ASSERT_NE(ins, nullptr);
-      EXPECT_FALSE(ins->Process());   // a parameter without a value
+      EXPECT_FALSE(ins->Process()); // a parameter without a value
       EXPECT_NE(std::string(ins->GetErrorMsg()).find("no value"), std::string::npos);
       for (int id : {1, 1}) {
          ASSERT_TRUE(ins->NextIteration());
@@ -291,8 +291,10 @@ TEST(MySQLStatement, UrlOptions)
    MariaDB &db = Database();
    TempDir dir;
    ASSERT_TRUE(WriteFile(dir / "client.cnf", "[quorvel]\nconnect-timeout=5\n[risky]\nlocal-infile=1\n"));
-   const std::string accepted[] = {"?timeout=5&read_timeout=30&write_timeout=30", "?compress",
-                                   "?compress=1&reconnect=0", "?reconnect",
+   const std::string accepted[] = {"?timeout=5&read_timeout=30&write_timeout=30",
+                                   "?compress",
+                                   "?compress=1&reconnect=0",
+                                   "?reconnect",
                                    "?cnf_file=" + (dir / "client.cnf") + "&cnf_group=quorvel",
                                    "?socket=" + db.socket + "&timeout=3"};
    for (const std::string &options : accepted) {

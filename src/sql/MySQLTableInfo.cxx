@@ -92,10 +92,10 @@ TSQLColumnInfo *ColumnOf(TSQLStatement &st)
 
 TSQLTableInfo *ReadTableInfo(TSQLServer &server, const char *table)
 {
-   std::unique_ptr<TSQLStatement> columns(server.Statement(
-      "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH,"
-      " CHARACTER_OCTET_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE FROM information_schema.COLUMNS"
-      " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
+   std::unique_ptr<TSQLStatement> columns(
+      server.Statement("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH,"
+                       " CHARACTER_OCTET_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE FROM information_schema.COLUMNS"
+                       " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
    if (!columns || !columns->SetString(0, table) || !columns->Process() || !columns->StoreResult())
       return nullptr;
    auto *list = new TList;
@@ -112,8 +112,7 @@ TSQLTableInfo *ReadTableInfo(TSQLServer &server, const char *table)
    std::unique_ptr<TSQLStatement> status(
       server.Statement("SELECT TABLE_COMMENT, ENGINE, CREATE_TIME, UPDATE_TIME FROM information_schema.TABLES"
                        " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?"));
-   if (status && status->SetString(0, table) && status->Process() && status->StoreResult() &&
-       status->NextResultRow()) {
+   if (status && status->SetString(0, table) && status->Process() && status->StoreResult() && status->NextResultRow()) {
       TString *fields[] = {&comment, &engine, &created, &updated};
       for (int i = 0; i < 4; ++i)
          if (!status->IsNull(i) && *status->GetString(i))

@@ -13,13 +13,13 @@ struct MySQLUrl {
    bool ssl = false;
    bool compress = false;
    bool reconnect = false;
-   unsigned int timeout = 10;   // seconds; an unreachable host must not hang the session
+   unsigned int timeout = 10; // seconds; an unreachable host must not hang the session
    // Seconds a read or write may wait for the server once connected: a server
    // that stops answering ends the query with an error instead of freezing the
    // session. Long enough for a slow query.
    unsigned int readTimeout = 120;
    unsigned int writeTimeout = 120;
-   std::string error;   // empty when the URL is good
+   std::string error; // empty when the URL is good
 };
 
 // Parses "mysql://host[:port]/database[?key=value&...]". An unknown option,

@@ -14,8 +14,8 @@ const unsigned long kInitialBytes = 256;
 
 bool IsIntegerType(enum_field_types t)
 {
-   for (enum_field_types i : {MYSQL_TYPE_TINY, MYSQL_TYPE_SHORT, MYSQL_TYPE_LONG, MYSQL_TYPE_INT24,
-                              MYSQL_TYPE_LONGLONG, MYSQL_TYPE_YEAR})
+   for (enum_field_types i :
+        {MYSQL_TYPE_TINY, MYSQL_TYPE_SHORT, MYSQL_TYPE_LONG, MYSQL_TYPE_INT24, MYSQL_TYPE_LONGLONG, MYSQL_TYPE_YEAR})
       if (t == i)
          return true;
    return false;
@@ -27,7 +27,7 @@ bool IsTimeType(enum_field_types t)
 }
 
 // The shortest text that reads back as the same number.
-template <typename T>
+template<typename T>
 std::string ShortestText(T v, int maxDigits)
 {
    char buf[40];
@@ -47,8 +47,7 @@ std::string TimeText(const MYSQL_TIME &t, unsigned int decimals)
    } else if (t.time_type == MYSQL_TIMESTAMP_TIME) {
       snprintf(buf, sizeof(buf), "%s%02u:%02u:%02u", t.neg ? "-" : "", t.hour, t.minute, t.second);
    } else {
-      snprintf(buf, sizeof(buf), "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
-               t.second);
+      snprintf(buf, sizeof(buf), "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
    }
    std::string r = buf;
    if (decimals > 0 && decimals <= 6 && t.time_type != MYSQL_TIMESTAMP_DATE) {
@@ -190,11 +189,16 @@ long long MySQLValues::GetLong64(unsigned int i) const
 {
    const Value &v = fValues[i];
    switch (v.kind) {
-   case kInteger: return v.integer;
-   case kFloat: return static_cast<long long>(FloatValue(v.single));
-   case kDouble: return static_cast<long long>(v.real);
-   case kBytes: return std::strtoll(v.bytes.data(), nullptr, 10);
-   default: return 0;
+      case kInteger:
+         return v.integer;
+      case kFloat:
+         return static_cast<long long>(FloatValue(v.single));
+      case kDouble:
+         return static_cast<long long>(v.real);
+      case kBytes:
+         return std::strtoll(v.bytes.data(), nullptr, 10);
+      default:
+         return 0;
    }
 }
 
@@ -202,11 +206,16 @@ unsigned long long MySQLValues::GetULong64(unsigned int i) const
 {
    const Value &v = fValues[i];
    switch (v.kind) {
-   case kInteger: return static_cast<unsigned long long>(v.integer);
-   case kFloat: return static_cast<unsigned long long>(FloatValue(v.single));
-   case kDouble: return static_cast<unsigned long long>(v.real);
-   case kBytes: return std::strtoull(v.bytes.data(), nullptr, 10);
-   default: return 0;
+      case kInteger:
+         return static_cast<unsigned long long>(v.integer);
+      case kFloat:
+         return static_cast<unsigned long long>(FloatValue(v.single));
+      case kDouble:
+         return static_cast<unsigned long long>(v.real);
+      case kBytes:
+         return std::strtoull(v.bytes.data(), nullptr, 10);
+      default:
+         return 0;
    }
 }
 
@@ -214,13 +223,17 @@ double MySQLValues::GetDouble(unsigned int i) const
 {
    const Value &v = fValues[i];
    switch (v.kind) {
-   case kInteger:
-      return fBinds[i].is_unsigned ? static_cast<double>(static_cast<unsigned long long>(v.integer))
-                                   : static_cast<double>(v.integer);
-   case kFloat: return FloatValue(v.single);
-   case kDouble: return DoubleValue(v.real);
-   case kBytes: return std::strtod(v.bytes.data(), nullptr);
-   default: return 0;
+      case kInteger:
+         return fBinds[i].is_unsigned ? static_cast<double>(static_cast<unsigned long long>(v.integer))
+                                      : static_cast<double>(v.integer);
+      case kFloat:
+         return FloatValue(v.single);
+      case kDouble:
+         return DoubleValue(v.real);
+      case kBytes:
+         return std::strtod(v.bytes.data(), nullptr);
+      default:
+         return 0;
    }
 }
 
@@ -229,16 +242,20 @@ std::string MySQLValues::Text(unsigned int i) const
    const Value &v = fValues[i];
    char buf[32];
    switch (v.kind) {
-   case kInteger:
-      if (fBinds[i].is_unsigned)
-         snprintf(buf, sizeof(buf), "%llu", static_cast<unsigned long long>(v.integer));
-      else
-         snprintf(buf, sizeof(buf), "%lld", v.integer);
-      return buf;
-   case kFloat: return FloatText(v.single);
-   case kDouble: return ShortestText(DoubleValue(v.real), 17);
-   case kTime: return TimeText(v.time, v.decimals);
-   default: return "";
+      case kInteger:
+         if (fBinds[i].is_unsigned)
+            snprintf(buf, sizeof(buf), "%llu", static_cast<unsigned long long>(v.integer));
+         else
+            snprintf(buf, sizeof(buf), "%lld", v.integer);
+         return buf;
+      case kFloat:
+         return FloatText(v.single);
+      case kDouble:
+         return ShortestText(DoubleValue(v.real), 17);
+      case kTime:
+         return TimeText(v.time, v.decimals);
+      default:
+         return "";
    }
 }
 

@@ -66,11 +66,11 @@ private:
       double real = 0;
       MYSQL_TIME time = {};
       std::vector<char> bytes;
-      std::string text;   // formatted text of a number or time
+      std::string text; // formatted text of a number or time
       unsigned long length = 0;
       my_bool isNull = 1;
       my_bool truncated = 0;
-      unsigned int decimals = 0;   // digits of a time's fraction of seconds
+      unsigned int decimals = 0; // digits of a time's fraction of seconds
    };
    std::vector<MYSQL_BIND> fBinds;
    std::vector<Value> fValues;

@@ -20,10 +20,10 @@ class QuorvelMySQLServer;
 
 class QuorvelMySQLResult final : public TSQLResult {
 private:
-   void *fResult = nullptr;   //! MYSQL_RES*
-   void *fFields = nullptr;   //! MYSQL_FIELD*, owned by the result
-   void *fMySQL = nullptr;    //! MYSQL* of a streamed result, for its errors
-   QuorvelMySQLServer *fServer = nullptr;   //! connection of a streamed result
+   void *fResult = nullptr;               //! MYSQL_RES*
+   void *fFields = nullptr;               //! MYSQL_FIELD*, owned by the result
+   void *fMySQL = nullptr;                //! MYSQL* of a streamed result, for its errors
+   QuorvelMySQLServer *fServer = nullptr; //! connection of a streamed result
    Int_t fFieldCount = 0;
    Bool_t fClosed = kFALSE;
    Int_t fErrorCode = 0;

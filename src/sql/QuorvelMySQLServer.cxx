@@ -104,7 +104,7 @@ Bool_t QuorvelMySQLServer::Open(const char *url, const char *uid, const char *pw
    const char *socket = nullptr;
    if (!u.socket.empty()) {
       socket = u.socket.c_str();
-      host = "localhost";   // the client library uses the socket only for "localhost"
+      host = "localhost"; // the client library uses the socket only for "localhost"
    }
    const char *dbname = u.database.empty() ? nullptr : u.database.c_str();
    const char *refused = nullptr;

@@ -38,11 +38,11 @@ class QuorvelMySQLStatement;
 
 class QuorvelMySQLServer final : public TSQLServer {
 private:
-   void *fMySQL = nullptr;   //! MYSQL*, nullptr when not connected
-   TString fInfo;            //! server version text
-   QuorvelMySQLResult *fStreamed = nullptr;              //! the open streamed result, if any
-   QuorvelMySQLStatement *fStreaming = nullptr;          //! the statement with rows pending, if any
-   std::vector<QuorvelMySQLStatement *> fStatements;     //! statements not yet closed
+   void *fMySQL = nullptr;                           //! MYSQL*, nullptr when not connected
+   TString fInfo;                                    //! server version text
+   QuorvelMySQLResult *fStreamed = nullptr;          //! the open streamed result, if any
+   QuorvelMySQLStatement *fStreaming = nullptr;      //! the statement with rows pending, if any
+   std::vector<QuorvelMySQLStatement *> fStatements; //! statements not yet closed
 
    friend class QuorvelMySQLResult;
    friend class QuorvelMySQLStatement;

@@ -34,8 +34,7 @@ MYSQL_TIME MakeTime(enum_mysql_timestamp_type type, Int_t year, Int_t month, Int
 
 } // namespace
 
-QuorvelMySQLStatement::QuorvelMySQLStatement(void *stmt, QuorvelMySQLServer *server, Int_t bufferLength,
-                                             Bool_t errout)
+QuorvelMySQLStatement::QuorvelMySQLStatement(void *stmt, QuorvelMySQLServer *server, Int_t bufferLength, Bool_t errout)
    : TSQLStatement(errout), fStmt(stmt), fServer(server), fBufferLength(bufferLength > 0 ? bufferLength : 1)
 {
    fParams = new MySQLValues(mysql_stmt_param_count(Stmt(fStmt)));
@@ -368,8 +367,7 @@ Bool_t QuorvelMySQLStatement::SetDatime(Int_t npar, Int_t year, Int_t month, Int
 {
    if (!CheckParameter(npar, "SetDatime"))
       return kFALSE;
-   fParams->SetTime(npar, MakeTime(MYSQL_TIMESTAMP_DATETIME, year, month, day, hour, min, sec, 0),
-                    MYSQL_TYPE_DATETIME);
+   fParams->SetTime(npar, MakeTime(MYSQL_TIMESTAMP_DATETIME, year, month, day, hour, min, sec, 0), MYSQL_TYPE_DATETIME);
    return kTRUE;
 }
 
@@ -462,8 +460,8 @@ Bool_t QuorvelMySQLStatement::GetDatime(Int_t col, Int_t &year, Int_t &month, In
    return GetTimestamp(col, year, month, day, hour, min, sec, frac);
 }
 
-Bool_t QuorvelMySQLStatement::GetTimestamp(Int_t col, Int_t &year, Int_t &month, Int_t &day, Int_t &hour,
-                                           Int_t &min, Int_t &sec, Int_t &frac)
+Bool_t QuorvelMySQLStatement::GetTimestamp(Int_t col, Int_t &year, Int_t &month, Int_t &day, Int_t &hour, Int_t &min,
+                                           Int_t &sec, Int_t &frac)
 {
    year = month = day = hour = min = sec = frac = 0;
    MYSQL_TIME t;

@@ -29,22 +29,22 @@ class MySQLValues;
 
 class QuorvelMySQLStatement final : public TSQLStatement {
 private:
-   void *fStmt = nullptr;                  //! MYSQL_STMT*, nullptr once closed
-   QuorvelMySQLServer *fServer = nullptr;  //! connection, nullptr once it is closed
+   void *fStmt = nullptr;                 //! MYSQL_STMT*, nullptr once closed
+   QuorvelMySQLServer *fServer = nullptr; //! connection, nullptr once it is closed
    Int_t fBufferLength = 0;
-   quorvel::MySQLValues *fParams = nullptr;   //! parameter values
-   quorvel::MySQLValues *fColumns = nullptr;  //! result columns of the current row
-   std::vector<TString> fFieldNames;          //!
-   Bool_t fPending = kFALSE;    //! parameters set since the last execution
-   Bool_t fIterating = kFALSE;  //! NextIteration called since the last Process
-   Bool_t fStreamed = kFALSE;   //! rows read as they arrive
-   Bool_t fHasResult = kFALSE;  //! the last execution gave a result set
-   Bool_t fRowsPending = kFALSE;   //! streamed rows not yet all read
-   Bool_t fRow = kFALSE;           //! a row is current
+   quorvel::MySQLValues *fParams = nullptr;  //! parameter values
+   quorvel::MySQLValues *fColumns = nullptr; //! result columns of the current row
+   std::vector<TString> fFieldNames;         //!
+   Bool_t fPending = kFALSE;                 //! parameters set since the last execution
+   Bool_t fIterating = kFALSE;               //! NextIteration called since the last Process
+   Bool_t fStreamed = kFALSE;                //! rows read as they arrive
+   Bool_t fHasResult = kFALSE;               //! the last execution gave a result set
+   Bool_t fRowsPending = kFALSE;             //! streamed rows not yet all read
+   Bool_t fRow = kFALSE;                     //! a row is current
    Long64_t fAffected = 0;
 
    friend class QuorvelMySQLServer;
-   void Detach();   // the connection is closing
+   void Detach(); // the connection is closing
    Bool_t CheckOpen(const char *method);
    Bool_t CheckParameter(Int_t npar, const char *method);
    Bool_t CheckColumn(Int_t col, const char *method);
@@ -74,8 +74,8 @@ public:
    Bool_t SetString(Int_t npar, const char *value, Int_t maxsize = 256) override;
    Bool_t SetBinary(Int_t npar, void *mem, Long_t size, Long_t maxsize = 0x1000) override;
    using TSQLStatement::SetDate;
-   using TSQLStatement::SetTime;
    using TSQLStatement::SetDatime;
+   using TSQLStatement::SetTime;
    Bool_t SetDate(Int_t npar, Int_t year, Int_t month, Int_t day) override;
    Bool_t SetTime(Int_t npar, Int_t hour, Int_t min, Int_t sec) override;
    Bool_t SetDatime(Int_t npar, Int_t year, Int_t month, Int_t day, Int_t hour, Int_t min, Int_t sec) override;
@@ -111,8 +111,7 @@ public:
    using TSQLStatement::GetDatime;
    Bool_t GetDate(Int_t col, Int_t &year, Int_t &month, Int_t &day) override;
    Bool_t GetTime(Int_t col, Int_t &hour, Int_t &min, Int_t &sec) override;
-   Bool_t GetDatime(Int_t col, Int_t &year, Int_t &month, Int_t &day, Int_t &hour, Int_t &min,
-                    Int_t &sec) override;
+   Bool_t GetDatime(Int_t col, Int_t &year, Int_t &month, Int_t &day, Int_t &hour, Int_t &min, Int_t &sec) override;
    using TSQLStatement::GetTimestamp;
    // frac: microseconds.
    Bool_t GetTimestamp(Int_t col, Int_t &year, Int_t &month, Int_t &day, Int_t &hour, Int_t &min, Int_t &sec,

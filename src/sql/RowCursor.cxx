@@ -20,8 +20,7 @@ class TextRows final : public RowCursor {
 public:
    explicit TextRows(TSQLResult *result)
       : fResult(result), fDirect(dynamic_cast<QuorvelMySQLResult *>(result)), fTexts(result->GetFieldCount())
-   {
-   }
+   {}
 
    int GetFieldCount() override { return static_cast<int>(fTexts.size()); }
    const char *GetFieldName(int col) override { return fResult->GetFieldName(col); }
@@ -45,15 +44,12 @@ public:
    bool IsNull(int col) override { return !fTexts[col]; }
    const char *GetText(int col) override { return fTexts[col]; }
    long long GetLong64(int col) override { return fTexts[col] ? std::strtoll(fTexts[col], nullptr, 10) : 0; }
-   unsigned long long GetULong64(int col) override
-   {
-      return fTexts[col] ? std::strtoull(fTexts[col], nullptr, 10) : 0;
-   }
+   unsigned long long GetULong64(int col) override { return fTexts[col] ? std::strtoull(fTexts[col], nullptr, 10) : 0; }
    double GetDouble(int col) override { return fTexts[col] ? std::strtod(fTexts[col], nullptr) : 0; }
 
 private:
    std::unique_ptr<TSQLResult> fResult;
-   QuorvelMySQLResult *fDirect;   // this plug-in's rows, read without a TSQLRow each
+   QuorvelMySQLResult *fDirect; // this plug-in's rows, read without a TSQLRow each
    std::unique_ptr<TSQLRow> fRow;
    std::vector<const char *> fTexts;
 };
