@@ -3,19 +3,29 @@
 # on the extraction's alignment rows, side by side, on a private server with
 # the benchmark data that ./quorvel bench generates and caches:
 #
-#   bench/protocol.sh [ROWS] [RUNS]     (defaults: 1000000 rows, 3 runs)
+#   bench/protocol.sh [ROWS] [RUNS] [WARMUP]   (defaults: 1000000 rows, 3 runs, 1)
 #
-# Prints the samples and the median of each side and of the ratios.
+# Prints the samples and the median of each side and of the ratios. Data
+# not yet in the cache is generated there, as ./quorvel bench does.
 set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$TOP/scripts/env.sh"
 quorvel_venv
 ROWS=${1:-1000000}
 RUNS=${2:-3}
+WARMUP=${3:-1}
 export TZ=${TZ:-UTC}
 gen="$TOP/scripts/make_demo_data.py"
 cache="${QUORVEL_BENCH_CACHE:-/tmp/quorvel-bench-cache-$(id -u)}/rows-$ROWS-tz-${TZ//\//_}-gen-$(cksum <"$gen" | cut -d' ' -f1)"
-[ -f "$cache/sql/summary.txt" ] || { echo "protocol.sh: no cached data in $cache; run ./quorvel bench first" >&2; exit 1; }
+if [ ! -f "$cache/sql/summary.txt" ]; then
+   echo "protocol.sh: generating $ROWS alignment rows into $cache" >&2
+   rm -rf "$cache.part"
+   mkdir -p "$(dirname "$cache")"
+   python3 "$gen" --rows "$ROWS" --out "$cache.part" >&2
+   rm -rf "$cache"
+   mv "$cache.part" "$cache"
+   sed -i "s|$cache.part/|$cache/|g" "$cache/sql/load.sql"
+fi
 
 work=$(mktemp -d /tmp/qp-XXXXXX)
 source "$TOP/tests/harness/mariadb.sh"
@@ -26,7 +36,7 @@ _qt_admin -e "GRANT SELECT ON cosmics.* TO '$QT_DB_USER'@'127.0.0.1'"
 first=$(sed -n 's/^first //p' "$cache/sql/summary.txt")
 last=$(sed -n 's/^last //p' "$cache/sql/summary.txt")
 MYSQL_PWD=$QT_DB_PASSWORD "$BUILD_DIR/bin/bench_protocol" --host "$QT_DB_HOST" --user "$QT_DB_USER" \
-   --from $((first - 1)) --to $((last + 86400)) --runs "$RUNS" --warmup 1 | tee "$work/samples.txt"
+   --from $((first - 1)) --to $((last + 86400)) --runs "$RUNS" --warmup "$WARMUP" | tee "$work/samples.txt"
 python3 - "$work/samples.txt" <<'PY'
 import statistics, sys
 q, b = [], []

@@ -81,7 +81,7 @@ double DoubleValue(double v)
 
 MySQLValues::MySQLValues(unsigned int n) : fBinds(n), fValues(n)
 {
-   std::memset(fBinds.data(), 0, n * sizeof(MYSQL_BIND));
+   // The vector value-initializes the binds: every field zero.
    for (unsigned int i = 0; i < n; ++i) {
       fBinds[i].buffer_type = MYSQL_TYPE_NULL;
       fBinds[i].is_null = &fValues[i].isNull;
