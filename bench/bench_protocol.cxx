@@ -5,11 +5,13 @@
 // conversions, the binary values through the typed getters.
 //
 //   bench_protocol --host H:PORT --user U [--db D] [--table T] --from S --to S
-//                  [--runs R] [--warmup W]
+//                  [--runs R] [--warmup W] [--raw]
 //
 // The password comes from MYSQL_PWD. Prints "sample protocol_binary quorvel
 // <binary seconds>" and "... baseline <text seconds>", the order of the two
 // alternating from run to run, and checks that both give the same values.
+// --raw only moves from row to row, converting nothing (row protocol_raw):
+// what the transfer itself costs on each side.
 #include "CdbValueSlots.h"
 #include "RowCursor.h"
 
@@ -87,7 +89,7 @@ double BinaryValue(quorvel::RowCursor &rows, int c, Kind kind)
    return 0;
 }
 
-Pass Read(TSQLServer &db, const std::string &query, quorvel::RowProtocol protocol)
+Pass Read(TSQLServer &db, const std::string &query, quorvel::RowProtocol protocol, bool raw)
 {
    Pass p;
    const double t0 = bench::Now();
@@ -99,7 +101,7 @@ Pass Read(TSQLServer &db, const std::string &query, quorvel::RowProtocol protoco
    const bool binary = protocol == quorvel::RowProtocol::kBinary;
    while (rows->Next()) {
       ++p.rows;
-      for (int c = 0; c < n; ++c) {
+      for (int c = 0; c < n && !raw; ++c) {
          if (rows->IsNull(c))
             continue;
          p.sum += binary ? BinaryValue(*rows, c, kinds[c]) : TextValue(rows->GetText(c), kinds[c]);
@@ -123,6 +125,8 @@ int main(int argc, char **argv)
    const long to = std::atol(bench::Option(argc, argv, "--to", "0"));
    const int runs = std::atoi(bench::Option(argc, argv, "--runs", "3"));
    const int warmup = std::atoi(bench::Option(argc, argv, "--warmup", "1"));
+   const bool raw = bench::Flag(argc, argv, "--raw");
+   const char *row = raw ? "protocol_raw" : "protocol_binary";
    const char *pw = std::getenv("MYSQL_PWD");
 
    const std::string url = "mysql://" + host + "/" + dbname;
@@ -136,11 +140,11 @@ int main(int argc, char **argv)
    for (int run = -warmup; run < runs; ++run) {
       Pass text, binary;
       if (run % 2 == 0) {
-         text = Read(*db, query, quorvel::RowProtocol::kText);
-         binary = Read(*db, query, quorvel::RowProtocol::kBinary);
+         text = Read(*db, query, quorvel::RowProtocol::kText, raw);
+         binary = Read(*db, query, quorvel::RowProtocol::kBinary, raw);
       } else {
-         binary = Read(*db, query, quorvel::RowProtocol::kBinary);
-         text = Read(*db, query, quorvel::RowProtocol::kText);
+         binary = Read(*db, query, quorvel::RowProtocol::kBinary, raw);
+         text = Read(*db, query, quorvel::RowProtocol::kText, raw);
       }
       if (text.rows <= 0 || text.rows != binary.rows || text.sum != binary.sum) {
          fprintf(stderr, "bench_protocol: the protocols disagree: %lld rows (sum %.17g) against %lld (sum %.17g)\n",
@@ -148,8 +152,8 @@ int main(int argc, char **argv)
          return 1;
       }
       if (run >= 0) {
-         bench::Sample("protocol_binary", "quorvel", binary.seconds);
-         bench::Sample("protocol_binary", "baseline", text.seconds);
+         bench::Sample(row, "quorvel", binary.seconds);
+         bench::Sample(row, "baseline", text.seconds);
       }
       bench::Info("protocol_rows", std::to_string(text.rows));
    }

@@ -35,16 +35,19 @@ _qt_admin --local-infile=1 <"$cache/sql/load.sql"
 _qt_admin -e "GRANT SELECT ON cosmics.* TO '$QT_DB_USER'@'127.0.0.1'"
 first=$(sed -n 's/^first //p' "$cache/sql/summary.txt")
 last=$(sed -n 's/^last //p' "$cache/sql/summary.txt")
-MYSQL_PWD=$QT_DB_PASSWORD "$BUILD_DIR/bin/bench_protocol" --host "$QT_DB_HOST" --user "$QT_DB_USER" \
-   --from $((first - 1)) --to $((last + 86400)) --runs "$RUNS" --warmup "$WARMUP" | tee "$work/samples.txt"
+for mode in "" --raw; do
+   MYSQL_PWD=$QT_DB_PASSWORD "$BUILD_DIR/bin/bench_protocol" --host "$QT_DB_HOST" --user "$QT_DB_USER" \
+      --from $((first - 1)) --to $((last + 86400)) --runs "$RUNS" --warmup "$WARMUP" $mode | tee -a "$work/samples.txt"
+done
 python3 - "$work/samples.txt" <<'PY'
 import statistics, sys
-q, b = [], []
-for line in open(sys.argv[1]):
-    f = line.split()
-    if f[:2] == ["sample", "protocol_binary"]:
-        (q if f[2] == "quorvel" else b).append(float(f[3]))
-r = [x / y for x, y in zip(q, b)]
-print("binary %.3f s, text %.3f s, ratio %.3f (%.3f - %.3f)" % (statistics.median(q), statistics.median(b),
-      statistics.median(r), min(r), max(r)))
+for row in ("protocol_binary", "protocol_raw"):
+    q, b = [], []
+    for line in open(sys.argv[1]):
+        f = line.split()
+        if f[:2] == ["sample", row]:
+            (q if f[2] == "quorvel" else b).append(float(f[3]))
+    r = [x / y for x, y in zip(q, b)]
+    print("%s: binary %.3f s, text %.3f s, ratio %.3f (%.3f - %.3f)" % (row, statistics.median(q),
+          statistics.median(b), statistics.median(r), min(r), max(r)))
 PY
