@@ -27,16 +27,18 @@ if [ ! -f "$cache/sql/summary.txt" ]; then
    sed -i "s|$cache.part/|$cache/|g" "$cache/sql/load.sql"
 fi
 
-work=$(mktemp -d /tmp/qp-XXXXXX)
-source "$TOP/tests/harness/mariadb.sh"
-trap 'quorvel_test_server_stop; rm -rf "$work"' EXIT
-quorvel_test_server "$work/db"
-_qt_admin --local-infile=1 <"$cache/sql/load.sql"
-_qt_admin -e "GRANT SELECT ON cosmics.* TO '$QT_DB_USER'@'127.0.0.1'"
+work=$(mktemp -d /tmp/qp-XXXXXX)   # short: the server's socket lives here
+source "$TOP/scripts/private-server.sh"
+trap 'bash "$PRIVATE_SERVER" stop "$work/db"; rm -rf "$work"' EXIT
+bash "$PRIVATE_SERVER" start "$work/db" --buffer-pool 512M >/dev/null
+bash "$PRIVATE_SERVER" admin "$work/db" --local-infile=1 <"$cache/sql/load.sql"
+user=quorvel_bench
+password=$(bash "$PRIVATE_SERVER" user "$work/db" "$user" cosmics)
+host="127.0.0.1:$(bash "$PRIVATE_SERVER" port "$work/db")"
 first=$(sed -n 's/^first //p' "$cache/sql/summary.txt")
 last=$(sed -n 's/^last //p' "$cache/sql/summary.txt")
 for mode in "" --raw; do
-   MYSQL_PWD=$QT_DB_PASSWORD "$BUILD_DIR/bin/bench_protocol" --host "$QT_DB_HOST" --user "$QT_DB_USER" \
+   MYSQL_PWD=$password "$BUILD_DIR/bin/bench_protocol" --host "$host" --user "$user" \
       --from $((first - 1)) --to $((last + 86400)) --runs "$RUNS" --warmup "$WARMUP" $mode | tee -a "$work/samples.txt"
 done
 python3 - "$work/samples.txt" <<'PY'

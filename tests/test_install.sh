@@ -21,7 +21,7 @@ for f in lib/libQuorvel.so lib/libQuorvelMySQL.so lib/libQuorvel.rootmap lib/lib
 done
 
 quorvel_test_server "$work/db"
-_qt_admin -e "CREATE DATABASE usr; GRANT ALL ON usr.* TO '$QT_DB_USER'@'127.0.0.1', '$QT_DB_USER'@'localhost';"
+bash "$PRIVATE_SERVER" admin "$QT_DB_DIR" -e "CREATE DATABASE usr; GRANT ALL ON usr.* TO '$QT_DB_USER'@'127.0.0.1', '$QT_DB_USER'@'localhost';"
 url="mysql://$QT_DB_HOST/usr"
 export MYSQL_PWD=$QT_DB_PASSWORD HOME="$work/home"
 mkdir -p "$HOME"

@@ -15,7 +15,7 @@ trap 'quorvel_test_server_stop; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 quorvel_test_server "$work/db"
-_qt_admin -e "CREATE DATABASE usr; GRANT ALL ON usr.* TO '$QT_DB_USER'@'127.0.0.1', '$QT_DB_USER'@'localhost';"
+bash "$PRIVATE_SERVER" admin "$QT_DB_DIR" -e "CREATE DATABASE usr; GRANT ALL ON usr.* TO '$QT_DB_USER'@'127.0.0.1', '$QT_DB_USER'@'localhost';"
 url="mysql://$QT_DB_HOST/usr"
 
 # What a user has: a home of their own (no .rootrc), the library path.
