@@ -65,6 +65,11 @@ inline bool IsSpace(char c)
    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+inline bool IsContinuation(char c)
+{
+   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // The fast conversions agree with scanf whenever they consume the whole
 // first word. Anything else (trailing letters, "0x", "infin", "1e") is rare
 // in a database column and goes to scanf itself, so that the rules for
@@ -168,9 +173,49 @@ bool ToWord(const char *text, char (&out)[kTextSize])
    int n = 0;
    while (p[n] && !IsSpace(p[n]) && n < kMaxText)
       ++n;
+   // A word cut short ends before the UTF-8 character the cut would split:
+   // a lone lead byte would make the text invalid.
+   if (n == kMaxText && p[n] && !IsSpace(p[n]))
+      while (n > 0 && IsContinuation(p[n]))
+         --n;
    std::memcpy(out, p, n);
    out[n] = '\0';
    return true;
+}
+
+void *Slots::Address(Kind kind, int index)
+{
+   switch (kind) {
+   case kULong64: return &l[index];
+   case kInt: return &i[index];
+   case kFloat: return &f[index];
+   case kDouble: return &d[index];
+   case kString: return c[index];
+   }
+   return nullptr;
+}
+
+bool Slots::Convert(Kind kind, int index, const char *text)
+{
+   switch (kind) {
+   case kULong64: return ToULong64(text, &l[index]);
+   case kInt: return ToInt(text, &i[index]);
+   case kFloat: return ToFloat(text, &f[index]);
+   case kDouble: return ToDouble(text, &d[index]);
+   case kString: return ToWord(text, c[index]);
+   }
+   return false;
+}
+
+void Slots::MarkMissing(Kind kind, int index)
+{
+   switch (kind) {
+   case kULong64: l[index] = 0; break;
+   case kInt: i[index] = -100000; break;
+   case kFloat: f[index] = -100000.0f; break;
+   case kDouble: d[index] = -100000.0; break;
+   case kString: c[index][0] = '\0'; break;
+   }
 }
 
 } // namespace CdbValueSlots

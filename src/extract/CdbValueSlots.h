@@ -51,6 +51,25 @@ bool ToFloat(const char *text, Float_t *out);
 // white space only gives the empty string.
 bool ToWord(const char *text, char (&out)[kTextSize]);
 
+// The value slots of an extraction: one of each kind per result column, the
+// derived fields after the last column. Bound to the branches once, for all
+// rows.
+struct Slots {
+   ULong64_t l[kMaxSlots] = {};
+   Int_t i[kMaxSlots] = {};
+   Float_t f[kMaxSlots] = {};
+   Double_t d[kMaxSlots] = {};
+   char c[kMaxSlots][kTextSize] = {};
+
+   // The slot of kind at index; owned by the slots.
+   void *Address(Kind kind, int index);
+   // Converts text into the slot of kind at index; false (slot untouched)
+   // if the text holds no value of that kind.
+   bool Convert(Kind kind, int index, const char *text);
+   // Sets the slot to the missing-value mark of its kind (SQL NULL).
+   void MarkMissing(Kind kind, int index);
+};
+
 } // namespace CdbValueSlots
 
 #endif

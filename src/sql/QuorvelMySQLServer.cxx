@@ -200,6 +200,11 @@ void QuorvelMySQLServer::Close(Option_t *)
    fPort = -1;
 }
 
+Int_t QuorvelMySQLServer::GetSocketDescriptor() const
+{
+   return fMySQL ? static_cast<Int_t>(mysql_get_socket(Handle(fMySQL))) : -1;
+}
+
 Bool_t QuorvelMySQLServer::CheckConnected(const char *method)
 {
    ClearError();

@@ -47,6 +47,11 @@ public:
    // the connection takes no other query. Returns nullptr on failure, with
    // the server's message reported as for Query().
    QuorvelMySQLResult *QueryStreamed(const char *sql);
+   // The connection's socket, -1 when not connected. shutdown(2) on it (safe
+   // from another thread or a signal handler) ends a read in progress at once
+   // with a failure, and closing a streamed result then reads none of its
+   // remaining rows; after that the connection is good only for Close().
+   Int_t GetSocketDescriptor() const;
    Bool_t Exec(const char *sql) override;
    Int_t SelectDataBase(const char *dbname) override;
    TSQLResult *GetDataBases(const char *wild = nullptr) override;
