@@ -248,6 +248,11 @@ TEST_F(Limits, OutOfMemoryKeepsThePreviousTree)
       TreeMaker m(0);
       Call good;
       TTree *previous = good.Run(m);
+      if (!previous) {
+         const std::string why = "no first tree: " + good.err;
+         if (write(fds[1], why.data(), why.size()) < 0) {}
+         _exit(0);
+      }
       long pages = 0, ignore = 0;
       std::ifstream("/proc/self/statm") >> pages >> ignore;
       struct rlimit lim;
@@ -283,7 +288,7 @@ TEST_F(Limits, OutOfMemoryKeepsThePreviousTree)
    int status = 0;
    waitpid(pid, &status, 0);
    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
-   EXPECT_EQ(report.substr(0, 5), "kept|") << report;
+   ASSERT_EQ(report.substr(0, 5), "kept|") << report;
    EXPECT_NE(report.find("out of memory during the extraction"), std::string::npos) << report;
    EXPECT_NE(report.find("|after"), std::string::npos) << report;
 #endif

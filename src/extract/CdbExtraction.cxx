@@ -13,7 +13,6 @@
 #include "TROOT.h"
 #include "TTree.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace quorvel {
@@ -27,24 +26,10 @@ const char *Text(const char *s)
    return s ? s : "";
 }
 
-// The layouts name the string buffer's size in the type tag ("C50"); ROOT
-// reads the tag's first letter and warns about the rest, which is no fault.
-void MakeBranch(TTree &tree, const char *name, void *address, const std::string &leaf, bool text)
-{
-   if (!text) {
-      tree.Branch(name, address, leaf.c_str(), 32000);
-      return;
-   }
-   const Int_t level = gErrorIgnoreLevel;
-   gErrorIgnoreLevel = std::max(level, static_cast<Int_t>(kError));
-   tree.Branch(name, address, leaf.c_str(), 32000);
-   gErrorIgnoreLevel = level;
-}
-
 } // namespace
 
 CdbExtraction::CdbExtraction(const ExtractionRequest &request, const CalibrationTables &tables)
-   : fRequest(request), fTables(tables), fLayout(CdbValueSlots::LayoutOf(request.itable)),
+   : fRequest(request), fTables(tables), fLayout(ExtractionLayout(request.itable)),
      fAlignment(request.itable == 0), fSlots(new CdbValueSlots::Slots)
 {
 }
@@ -121,13 +106,12 @@ std::unique_ptr<TTree> CdbExtraction::MakeTree() const
 
 void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
 {
-   using namespace CdbValueSlots;
    fKind.assign(fColumns, -1);
    fRoles.assign(fColumns, AlignmentRole::kNone);
    fConverted.assign(fColumns, 0);
    for (int c = 0; c < fColumns; ++c) {
       const char *name = rows.FieldName(c);
-      const Entry *entry = Find(fLayout, name);
+      const LeafSpec *entry = FindLeaf(fLayout, name);
       if (!entry) {
          Warning(kMethod, "column %s matches no entry of the layout of table flag %d and is skipped", Text(name),
                  fRequest.itable);
@@ -136,15 +120,14 @@ void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
       fKind[c] = entry->kind;
       if (fAlignment)
          fRoles[c] = AlignmentRoleOf(entry->name);
-      const std::string leaf = std::string(entry->name) + "/" + entry->code;
       char line[256];
-      snprintf(line, sizeof line, "%20s  %20s \n", name, leaf.c_str());
+      snprintf(line, sizeof line, "%20s  %20s \n", name, LeafDescriptor(*entry).c_str());
       fHeader += line;
-      MakeBranch(tree, name, fSlots->Address(entry->kind, c), leaf, entry->kind == kString);
+      MakeBranch(tree, name, fSlots->Address(entry->kind, c), *entry);
    }
    for (int k = 0; k < fLayout.nderived; ++k) {
-      const Entry &d = fLayout.derived[k];
-      MakeBranch(tree, d.name, &fSlots->i[fColumns + k], std::string(d.name) + "/" + d.code, false);
+      const LeafSpec &d = fLayout.derived[k];
+      MakeBranch(tree, d.name, &fSlots->i[fColumns + k], d);
    }
    fHeader += "\n";
 }

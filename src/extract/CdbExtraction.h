@@ -52,7 +52,7 @@ private:
 
    ExtractionRequest fRequest;
    CalibrationTables fTables;
-   CdbValueSlots::Layout fLayout;
+   TreeLayout fLayout;
    bool fAlignment;
    int fT1 = 0, fT2 = 0;
    int fColumns = 0;

@@ -1,12 +1,14 @@
 #ifndef QUORVEL_CDBVALUESLOTS_H
 #define QUORVEL_CDBVALUESLOTS_H
-// Column layouts of the extracted conditions trees and the conversion of a
-// database text into a tree value.
+// The value slots of an extraction and the conversion of a database text
+// into a tree value.
 //
 // The conversions give the same values as the C library's scanf
 // conversions "%Lu", "%d", "%lf", "%f" and "%s" (cut to 49 characters), but
 // without scanf's per-call cost: an extraction converts every field of up to
 // millions of rows.
+
+#include "TreeLayouts.h"
 
 #include "Rtypes.h"
 
@@ -14,32 +16,17 @@
 
 namespace CdbValueSlots {
 
-// Value kinds, one per type code of a layout entry.
-enum Kind { kULong64, kInt, kDouble, kFloat, kString };
-
-// A string value: at most kMaxText characters and the terminating NUL.
-constexpr int kTextSize = 50;
+// The kinds and text size are those of the tree layouts.
+using quorvel::kDouble;
+using quorvel::kFloat;
+using quorvel::kInt;
+using quorvel::kString;
+using quorvel::kULong64;
+using Kind = quorvel::LeafKind;
+constexpr int kTextSize = quorvel::kTreeTextSize;
 constexpr int kMaxText = kTextSize - 1;
 // Value slots of each kind per extraction: result columns plus derived fields.
 constexpr int kMaxSlots = 40;
-
-struct Entry {
-   const char *name;
-   const char *code;   // leaf type code: "l", "I", "D", "F" or "C50"
-   Kind kind;
-};
-
-struct Layout {
-   const Entry *fields;    // database fields, in order
-   int nfields;
-   const Entry *derived;   // computed by the extraction (alignment only)
-   int nderived;
-};
-
-// The layout of a table flag; flags without a layout give an empty one.
-Layout LayoutOf(int itable);
-// The entry of the layout (database fields only) named exactly `name`, or null.
-const Entry *Find(const Layout &layout, const char *name);
 
 // Each conversion returns false, leaving *out untouched, when the text holds
 // no value of its kind (what scanf reports as a failed conversion).
