@@ -32,9 +32,9 @@ int Framework(const LocalDateTime &t)
 TEST(TimeWindow, SameSecondsAsTheFramework)
 {
    const LocalDateTime times[] = {
-      {1995, 1, 1, 0, 0, 0},    {2004, 7, 1, 12, 0, 0},  {2004, 3, 28, 2, 30, 0}, // in the spring gap
-      {2004, 10, 31, 2, 30, 0},                                                  // in the autumn hour twice
-      {2004, 2, 31, 10, 0, 0},                                                    // runs on into March
+      {1995, 1, 1, 0, 0, 0},      {2004, 7, 1, 12, 0, 0},    {2004, 3, 28, 2, 30, 0}, // in the spring gap
+      {2004, 10, 31, 2, 30, 0},                                                       // in the autumn hour twice
+      {2004, 2, 31, 10, 0, 0},                                                        // runs on into March
       {2037, 12, 31, 23, 59, 59}, {2024, 2, 29, 23, 59, 59},
    };
    for (const char *zone : {"UTC", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0"}) {
@@ -60,7 +60,9 @@ TEST(TimeWindow, RefusesWhatTheTimesCannotHold)
       LocalDateTime from, to;
       const char *problem;
    } cases[] = {
-      {ok, {2070, 1, 1, 0, 0, 0}, "the end of the time window, 2070-01-01 00:00:00, is no date and time of the years 1995 to 2037"},
+      {ok,
+       {2070, 1, 1, 0, 0, 0},
+       "the end of the time window, 2070-01-01 00:00:00, is no date and time of the years 1995 to 2037"},
       {{1990, 6, 1, 0, 0, 0}, ok, "the start of the time window, 1990-06-01 00:00:00"},
       {{2038, 1, 1, 0, 0, 0}, ok, "2038-01-01"},
       {ok, {2004, 13, 1, 0, 0, 0}, "2004-13-01"},

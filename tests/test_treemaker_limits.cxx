@@ -28,7 +28,10 @@ namespace {
 
 const char *kDb = "limits_cdb";
 
-std::string N(long v) { return std::to_string(v); }
+std::string N(long v)
+{
+   return std::to_string(v);
+}
 
 // Temperature rows at 12:00:10.. UTC on 2024-07-01; "big" has 2^16 of them.
 void Tables()
@@ -60,8 +63,8 @@ struct Call {
    {
       auto t0 = std::chrono::steady_clock::now();
       Capture o(1), e(2);
-      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0,
-                              0, 2024, 7, 1, 13, 0, 0, &cut[0], output);
+      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0,
+                              2024, 7, 1, 13, 0, 0, &cut[0], output);
       err = e.Stop();
       out = o.Stop();
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -92,7 +95,10 @@ void Timeout(int seconds)
 }
 
 volatile sig_atomic_t gTestInterrupts = 0;
-void CountInterrupt(int) { gTestInterrupts = gTestInterrupts + 1; }
+void CountInterrupt(int)
+{
+   gTestInterrupts = gTestInterrupts + 1;
+}
 
 } // namespace
 
@@ -250,7 +256,8 @@ TEST_F(Limits, OutOfMemoryKeepsThePreviousTree)
       TTree *previous = good.Run(m);
       if (!previous) {
          const std::string why = "no first tree: " + good.err;
-         if (write(fds[1], why.data(), why.size()) < 0) {}
+         if (write(fds[1], why.data(), why.size()) < 0) {
+         }
          _exit(0);
       }
       long pages = 0, ignore = 0;
@@ -275,7 +282,8 @@ TEST_F(Limits, OutOfMemoryKeepsThePreviousTree)
       // The session goes on: a small extraction still works.
       Call after;
       report += after.Run(m) ? "|after" : "|no after";
-      if (write(fds[1], report.data(), report.size()) < 0) {}
+      if (write(fds[1], report.data(), report.size()) < 0) {
+      }
       _exit(0);
    }
    close(fds[1]);

@@ -14,9 +14,8 @@ std::string FormatLocal(const LocalDateTime &t)
 
 bool TimeWindow::IsRepresentable(const LocalDateTime &t)
 {
-   return t.year >= kFirstYear && t.year <= kLastYear && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-          t.day <= 31 && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 &&
-          t.second <= 59;
+   return t.year >= kFirstYear && t.year <= kLastYear && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
+          t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
 }
 
 int TimeWindow::ToSeconds(const LocalDateTime &t)
@@ -52,8 +51,8 @@ TimeWindow::TimeWindow(const LocalDateTime &from, const LocalDateTime &to) : fFr
          e.seconds = ToSeconds(e.t);
       } else if (fProblem.empty()) {
          char text[200];
-         snprintf(text, sizeof text, "the %s of the time window, %s, is no date and time of the years %d to %d",
-                  e.name, FormatLocal(e.t).c_str(), kFirstYear, kLastYear);
+         snprintf(text, sizeof text, "the %s of the time window, %s, is no date and time of the years %d to %d", e.name,
+                  FormatLocal(e.t).c_str(), kFirstYear, kLastYear);
          fProblem = text;
       }
    }

@@ -11,19 +11,19 @@ namespace quorvel {
 namespace {
 
 const LeafSpec kAlignment[] = {
-   {"since_t", "l", kULong64}, {"till_t", "l", kULong64}, {"name", "C50", kString},  {"chanid", "I", kInt},
-   {"seqnr", "I", kInt},       {"glob_err", "I", kInt},   {"anal_err", "I", kInt},   {"stime", "I", kInt},
-   {"ctime", "C50", kString},  {"x", "D", kDouble},       {"y", "D", kDouble},       {"scale", "D", kDouble},
-   {"rotZ", "D", kDouble},     {"x_err", "D", kDouble},   {"y_err", "D", kDouble},   {"scale_err", "D", kDouble},
+   {"since_t", "l", kULong64}, {"till_t", "l", kULong64}, {"name", "C50", kString}, {"chanid", "I", kInt},
+   {"seqnr", "I", kInt},       {"glob_err", "I", kInt},   {"anal_err", "I", kInt},  {"stime", "I", kInt},
+   {"ctime", "C50", kString},  {"x", "D", kDouble},       {"y", "D", kDouble},      {"scale", "D", kDouble},
+   {"rotZ", "D", kDouble},     {"x_err", "D", kDouble},   {"y_err", "D", kDouble},  {"scale_err", "D", kDouble},
    {"rotZ_err", "D", kDouble},
 };
 const LeafSpec kAlignmentDerived[] = {{"chapos", "I", kInt}, {"bolnr", "I", kInt}};
 
 const LeafSpec kEndcap[] = {
-   {"since_t", "l", kULong64}, {"till_t", "l", kULong64}, {"devID", "I", kInt},   {"devno", "I", kInt},
-   {"devtyp", "I", kInt},      {"valid", "I", kInt},      {"run", "I", kInt},     {"cycle", "I", kInt},
-   {"exposure", "I", kInt},    {"tsec", "I", kInt},       {"x", "D", kDouble},    {"y", "D", kDouble},
-   {"mag", "D", kDouble},      {"rot", "D", kDouble},     {"err", "I", kInt},     {"date", "C50", kString},
+   {"since_t", "l", kULong64}, {"till_t", "l", kULong64}, {"devID", "I", kInt}, {"devno", "I", kInt},
+   {"devtyp", "I", kInt},      {"valid", "I", kInt},      {"run", "I", kInt},   {"cycle", "I", kInt},
+   {"exposure", "I", kInt},    {"tsec", "I", kInt},       {"x", "D", kDouble},  {"y", "D", kDouble},
+   {"mag", "D", kDouble},      {"rot", "D", kDouble},     {"err", "I", kInt},   {"date", "C50", kString},
 };
 
 const LeafSpec kTemperature[] = {
@@ -54,26 +54,26 @@ const LeafSpec kIrvo[] = {
 };
 
 const LeafSpec kMerged[] = {
-   {"since_t", "l", kULong64}, {"till_t", "l", kULong64}, {"name", "C50", kString}, {"chanid", "I", kInt},
-   {"seqnr", "I", kInt},       {"glob_err", "I", kInt},   {"anal_err", "I", kInt},  {"stime", "I", kInt},
-   {"ctime", "C50", kString},  {"x", "D", kDouble},       {"y", "D", kDouble},      {"scale", "D", kDouble},
-   {"rotZ", "D", kDouble},     {"x_err", "D", kDouble},   {"y_err", "D", kDouble},  {"scale_err", "D", kDouble},
-   {"rotZ_err", "D", kDouble}, {"chapos", "I", kInt},     {"bolnr", "I", kInt},     {"expx", "D", kDouble},
-   {"sagy", "D", kDouble},     {"sagz", "D", kDouble},    {"rotxHV", "D", kDouble}, {"rotxRO", "D", kDouble},
-   {"rotyHV", "D", kDouble},   {"rotyRO", "D", kDouble},  {"texpHV", "D", kDouble}, {"texpRO", "D", kDouble},
-   {"sagHV", "D", kDouble},    {"sagLS", "D", kDouble},   {"sagRO", "D", kDouble},  {"chis", "D", kDouble},
-   {"torqrotz", "D", kDouble}, {"sagmsk", "D", kDouble},  {"sagccd", "D", kDouble}, {"saglen", "D", kDouble},
-   {"chasag", "D", kDouble},   {"chasagz", "D", kDouble}, {"temmsk", "D", kDouble}, {"temccd", "D", kDouble},
-   {"roxlen", "D", kDouble},   {"torqy", "D", kDouble},   {"Tsince_t", "l", kULong64}, {"Ttill_t", "l", kULong64},
-   {"chamber", "C50", kString}, {"Tseqnr", "I", kInt},    {"Tstime", "I", kInt},    {"T00", "D", kDouble},
-   {"T01", "D", kDouble},      {"T02", "D", kDouble},     {"T03", "D", kDouble},    {"T04", "D", kDouble},
-   {"T05", "D", kDouble},      {"T06", "D", kDouble},     {"T07", "D", kDouble},    {"T08", "D", kDouble},
-   {"T09", "D", kDouble},      {"T10", "D", kDouble},     {"T11", "D", kDouble},    {"T12", "D", kDouble},
-   {"T13", "D", kDouble},      {"T14", "D", kDouble},     {"T15", "D", kDouble},    {"T16", "D", kDouble},
+   {"since_t", "l", kULong64},  {"till_t", "l", kULong64}, {"name", "C50", kString},    {"chanid", "I", kInt},
+   {"seqnr", "I", kInt},        {"glob_err", "I", kInt},   {"anal_err", "I", kInt},     {"stime", "I", kInt},
+   {"ctime", "C50", kString},   {"x", "D", kDouble},       {"y", "D", kDouble},         {"scale", "D", kDouble},
+   {"rotZ", "D", kDouble},      {"x_err", "D", kDouble},   {"y_err", "D", kDouble},     {"scale_err", "D", kDouble},
+   {"rotZ_err", "D", kDouble},  {"chapos", "I", kInt},     {"bolnr", "I", kInt},        {"expx", "D", kDouble},
+   {"sagy", "D", kDouble},      {"sagz", "D", kDouble},    {"rotxHV", "D", kDouble},    {"rotxRO", "D", kDouble},
+   {"rotyHV", "D", kDouble},    {"rotyRO", "D", kDouble},  {"texpHV", "D", kDouble},    {"texpRO", "D", kDouble},
+   {"sagHV", "D", kDouble},     {"sagLS", "D", kDouble},   {"sagRO", "D", kDouble},     {"chis", "D", kDouble},
+   {"torqrotz", "D", kDouble},  {"sagmsk", "D", kDouble},  {"sagccd", "D", kDouble},    {"saglen", "D", kDouble},
+   {"chasag", "D", kDouble},    {"chasagz", "D", kDouble}, {"temmsk", "D", kDouble},    {"temccd", "D", kDouble},
+   {"roxlen", "D", kDouble},    {"torqy", "D", kDouble},   {"Tsince_t", "l", kULong64}, {"Ttill_t", "l", kULong64},
+   {"chamber", "C50", kString}, {"Tseqnr", "I", kInt},     {"Tstime", "I", kInt},       {"T00", "D", kDouble},
+   {"T01", "D", kDouble},       {"T02", "D", kDouble},     {"T03", "D", kDouble},       {"T04", "D", kDouble},
+   {"T05", "D", kDouble},       {"T06", "D", kDouble},     {"T07", "D", kDouble},       {"T08", "D", kDouble},
+   {"T09", "D", kDouble},       {"T10", "D", kDouble},     {"T11", "D", kDouble},       {"T12", "D", kDouble},
+   {"T13", "D", kDouble},       {"T14", "D", kDouble},     {"T15", "D", kDouble},       {"T16", "D", kDouble},
    {"T17", "D", kDouble},
 };
 
-template <std::size_t N>
+template<std::size_t N>
 constexpr int Count(const LeafSpec (&)[N])
 {
    return static_cast<int>(N);
@@ -84,13 +84,19 @@ constexpr int Count(const LeafSpec (&)[N])
 TreeLayout ExtractionLayout(int itable)
 {
    switch (itable) {
-   case 0: return {kAlignment, Count(kAlignment), kAlignmentDerived, Count(kAlignmentDerived)};
-   case 1: return {kEndcap, Count(kEndcap), nullptr, 0};
-   case 2: return {kTemperature, Count(kTemperature), nullptr, 0};
-   case 3: return {kField, Count(kField), nullptr, 0};
-   case 4:
-   case 5: return {kIrvo, Count(kIrvo), nullptr, 0};
-   default: return {nullptr, 0, nullptr, 0};
+      case 0:
+         return {kAlignment, Count(kAlignment), kAlignmentDerived, Count(kAlignmentDerived)};
+      case 1:
+         return {kEndcap, Count(kEndcap), nullptr, 0};
+      case 2:
+         return {kTemperature, Count(kTemperature), nullptr, 0};
+      case 3:
+         return {kField, Count(kField), nullptr, 0};
+      case 4:
+      case 5:
+         return {kIrvo, Count(kIrvo), nullptr, 0};
+      default:
+         return {nullptr, 0, nullptr, 0};
    }
 }
 

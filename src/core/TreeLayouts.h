@@ -30,14 +30,14 @@ constexpr Int_t kMergedUnset = -9999;
 
 struct LeafSpec {
    const char *name;
-   const char *code;   // leaf type code: "l", "I", "D", "F" or "C50"
+   const char *code; // leaf type code: "l", "I", "D", "F" or "C50"
    LeafKind kind;
 };
 
 struct TreeLayout {
-   const LeafSpec *fields;    // in order; for the extraction: the database fields
+   const LeafSpec *fields; // in order; for the extraction: the database fields
    int nfields;
-   const LeafSpec *derived;   // computed by the extraction (alignment only)
+   const LeafSpec *derived; // computed by the extraction (alignment only)
    int nderived;
 };
 
@@ -61,7 +61,7 @@ void MakeBranch(TTree &tree, const char *name, void *address, const LeafSpec &le
 // Branches for all fields and derived leaves of layout, in order;
 // addressOf(leaf, index) gives each one's buffer (index over fields, then
 // derived).
-template <class AddressOf>
+template<class AddressOf>
 void MakeBranches(TTree &tree, const TreeLayout &layout, AddressOf addressOf)
 {
    for (int i = 0; i < layout.nfields; ++i)

@@ -53,8 +53,7 @@ ChannelInfo ChannelOf(int chanid)
 
 AlignmentCorrection::AlignmentCorrection(const std::vector<AlignmentRole> &roles, const CalibrationTables &tables)
    : fRoles(roles), fTables(tables)
-{
-}
+{}
 
 int AlignmentCorrection::Production(int position, int time)
 {
@@ -109,16 +108,19 @@ void AlignmentCorrection::Correct(int chamber, const ChannelInfo &ch, const std:
       if (!converted[c])
          continue;
       switch (fRoles[c]) {
-      case AlignmentRole::kX:
-         d[c] = (d[c] - t.x[chamber][s]) * ch.sign;
-         if (yCorrected)
-            d[c] = d[c] - t.rotM[chamber][s] * y / 1000;
-         break;
-      case AlignmentRole::kScale: d[c] = d[c] - t.scale[chamber][s]; break;
-      case AlignmentRole::kRotZ:
-         d[c] = chamber >= kFirstVerticalChamber ? d[c] - t.rotZ[chamber][s] : d[c] - t.rotZ[chamber][s] / 1000;
-         break;
-      default: break;
+         case AlignmentRole::kX:
+            d[c] = (d[c] - t.x[chamber][s]) * ch.sign;
+            if (yCorrected)
+               d[c] = d[c] - t.rotM[chamber][s] * y / 1000;
+            break;
+         case AlignmentRole::kScale:
+            d[c] = d[c] - t.scale[chamber][s];
+            break;
+         case AlignmentRole::kRotZ:
+            d[c] = chamber >= kFirstVerticalChamber ? d[c] - t.rotZ[chamber][s] : d[c] - t.rotZ[chamber][s] / 1000;
+            break;
+         default:
+            break;
       }
    }
 }

@@ -13,8 +13,8 @@
 
 namespace quorvel {
 
-constexpr int kCalibrationChambers = 301;   // production numbers 0..300
-constexpr int kFirstVerticalChamber = 200;  // vertical groups 200, 201, 202
+constexpr int kCalibrationChambers = 301;  // production numbers 0..300
+constexpr int kFirstVerticalChamber = 200; // vertical groups 200, 201, 202
 constexpr float kCorruptCalibration = 999.0f;
 
 // The five tables, [chamber][sensor 0..3]; the arrays stay the caller's.

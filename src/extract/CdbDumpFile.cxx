@@ -35,18 +35,26 @@ void AppendDumpValue(std::string &line, const char *text)
    for (const char *p = text; *p; ++p) {
       const unsigned char c = static_cast<unsigned char>(*p);
       switch (c) {
-      case '\\': line += "\\\\"; break;
-      case '\n': line += "\\n"; break;
-      case '\r': line += "\\r"; break;
-      case '\t': line += "\\t"; break;
-      default:
-         if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            line += hex;
-         } else {
-            line += static_cast<char>(c);
-         }
+         case '\\':
+            line += "\\\\";
+            break;
+         case '\n':
+            line += "\\n";
+            break;
+         case '\r':
+            line += "\\r";
+            break;
+         case '\t':
+            line += "\\t";
+            break;
+         default:
+            if (c < 0x20 || c == 0x7f) {
+               char hex[8];
+               snprintf(hex, sizeof hex, "\\x%02X", c);
+               line += hex;
+            } else {
+               line += static_cast<char>(c);
+            }
       }
    }
 }

@@ -29,10 +29,9 @@ const char *Text(const char *s)
 } // namespace
 
 CdbExtraction::CdbExtraction(const ExtractionRequest &request, const CalibrationTables &tables)
-   : fRequest(request), fTables(tables), fLayout(ExtractionLayout(request.itable)),
-     fAlignment(request.itable == 0), fSlots(new CdbValueSlots::Slots)
-{
-}
+   : fRequest(request), fTables(tables), fLayout(ExtractionLayout(request.itable)), fAlignment(request.itable == 0),
+     fSlots(new CdbValueSlots::Slots)
+{}
 
 CdbExtraction::~CdbExtraction() = default;
 
@@ -73,8 +72,7 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
       return false;
    }
    guard.Watch(rows.SocketDescriptor());
-   const std::string query =
-      CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
+   const std::string query = CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
    printf(" itable %d\n", fRequest.itable);
    printf(" commando in query %s\n", query.c_str());
    if (!rows.Run(query)) {

@@ -58,10 +58,10 @@ private:
    int fColumns = 0;
    std::unique_ptr<CdbDumpFile> fDump;
    std::unique_ptr<CdbValueSlots::Slots> fSlots;
-   std::vector<int> fKind;       // per column; -1: skipped (no layout entry)
-   std::vector<char> fConverted; // per column: converted in the current row
-   std::vector<AlignmentRole> fRoles;  // per column, alignment tables only
-   std::string fHeader;          // the column lines, printed after the row count
+   std::vector<int> fKind;            // per column; -1: skipped (no layout entry)
+   std::vector<char> fConverted;      // per column: converted in the current row
+   std::vector<AlignmentRole> fRoles; // per column, alignment tables only
+   std::string fHeader;               // the column lines, printed after the row count
 };
 
 } // namespace quorvel

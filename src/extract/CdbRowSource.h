@@ -51,7 +51,7 @@ public:
 private:
    std::unique_ptr<TSQLServer> fServer;
    std::unique_ptr<TSQLResult> fResult;
-   QuorvelMySQLResult *fDirect = nullptr;   // fResult, when of our own plug-in
+   QuorvelMySQLResult *fDirect = nullptr; // fResult, when of our own plug-in
    std::unique_ptr<TSQLRow> fRow;
    std::vector<const char *> fTexts;
    int fFieldCount = 0;
