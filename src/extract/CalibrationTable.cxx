@@ -60,6 +60,8 @@ bool ReadVertical(const char *file, CalibrationTables &t)
 
 } // namespace
 
+// The lines printed here ("Calibratie ...", "TOLVEN CALIBRATIE FILE CORRUPT: ")
+// are part of the output users know, spelling and blanks included.
 int ReadCalibrationFiles(const std::string &monitorDir, const char *verticalFile, CalibrationTables tables)
 {
    int problem = 0;

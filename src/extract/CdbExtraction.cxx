@@ -50,6 +50,7 @@ bool CdbExtraction::CheckRequest()
       return false;
    }
    if (fRequest.itable < 0) {
+      // The lone parenthesis is part of the output users know: keep it.
       printf("TreeMaker::GetCdbTree): Table not defined yet\n");
       return false;
    }
