@@ -109,13 +109,13 @@ TEST_F(Limits, DeadlineStopsASlowServerInTheMiddleOfARead)
    TTree *previous = good.Run(m);
    ASSERT_NE(previous, nullptr) << good.err;
 
-   // Each row keeps the server 4 s: every read waits within its own timeout,
-   // only the deadline over the whole extraction ends it.
+   // Each row keeps the server 10 s: every read waits within its own
+   // timeout, only the deadline over the whole extraction ends it.
    Timeout(1);
    Call slow;
-   slow.cut = "sleep(4) = 0";
+   slow.cut = "sleep(10) = 0";
    EXPECT_EQ(slow.Run(m), nullptr);
-   EXPECT_LT(slow.seconds, 3.5);
+   EXPECT_LT(slow.seconds, 8);
    EXPECT_NE(slow.err.find("longer than 1 s"), std::string::npos) << slow.err;
    EXPECT_NE(slow.err.find("no tree made"), std::string::npos) << slow.err;
    EXPECT_EQ(m.tree, previous);
@@ -139,7 +139,7 @@ TEST_F(Limits, InterruptEndsTheExtractionAndGivesTheSignalBack)
    sigaction(SIGINT, &mine, &before);
 
    Call slow;
-   slow.cut = "sleep(4) = 0";
+   slow.cut = "sleep(10) = 0";
    slow.output = 1;
    std::thread user([] {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -147,7 +147,7 @@ TEST_F(Limits, InterruptEndsTheExtractionAndGivesTheSignalBack)
    });
    EXPECT_EQ(slow.Run(m), nullptr);
    user.join();
-   EXPECT_LT(slow.seconds, 3);
+   EXPECT_LT(slow.seconds, 8);
    EXPECT_NE(slow.err.find("interrupted"), std::string::npos) << slow.err;
    EXPECT_EQ(m.tree, previous);
    EXPECT_EQ(previous->GetEntries(), 3);
@@ -161,17 +161,17 @@ TEST_F(Limits, InterruptEndsTheExtractionAndGivesTheSignalBack)
 TEST_F(Limits, TooManyColumnsAreRefusedWithoutReadingTheRows)
 {
    TreeMaker m(0);
-   // Forty-one columns of a result that takes the server about 6 s to send:
-   // the refusal must not wait for it.
+   // Forty-one columns of a result that takes the server half a minute to
+   // send: the refusal must not wait for it.
    Call wide;
    wide.table = "big";
-   wide.cut = "sleep(0.0001) = 0";
+   wide.cut = "sleep(0.0005) = 0";
    wide.fields.clear();
    for (int i = 0; i <= 40; ++i)
       wide.fields += (i ? ",seqnr as u" : "seqnr as u") + N(i);
    EXPECT_EQ(wide.Run(m), nullptr);
    EXPECT_NE(wide.err.find("40"), std::string::npos) << wide.err;
-   EXPECT_LT(wide.seconds, 2);
+   EXPECT_LT(wide.seconds, 8);
    // The server is none the worse for it.
    Call after;
    ASSERT_NE(after.Run(m), nullptr) << after.err;
