@@ -41,6 +41,8 @@ ExtractionGuard::ExtractionGuard(int seconds) : fSeconds(seconds)
    std::memset(&act, 0, sizeof act);
    act.sa_handler = OnInterrupt;
    sigemptyset(&act.sa_mask);
+   // Other system calls go on; the read that waits is ended by the shutdown.
+   act.sa_flags = SA_RESTART;
    sigaction(SIGINT, &act, &gPreviousInt);
    if (seconds > 0)
       fWatchdog = std::thread(&ExtractionGuard::WaitForDeadline, this);
