@@ -52,8 +52,11 @@ ChannelInfo ChannelOf(int chanid)
 }
 
 AlignmentCorrection::AlignmentCorrection(const std::vector<AlignmentRole> &roles, const CalibrationTables &tables)
-   : fRoles(roles), fTables(tables)
-{}
+   : fTables(tables)
+{
+   for (size_t c = 0; c < roles.size(); ++c)
+      fColumns[static_cast<int>(roles[c])].push_back(static_cast<int>(c));
+}
 
 int AlignmentCorrection::Production(int position, int time)
 {
@@ -72,14 +75,12 @@ void AlignmentCorrection::CorrectRow(const std::vector<char> &converted, const I
 {
    ChannelInfo ch;
    int time = -1;
-   for (size_t c = 0; c < fRoles.size(); ++c) {
-      if (!converted[c])
-         continue;
-      if (fRoles[c] == AlignmentRole::kChanid)
+   for (int c : Columns(AlignmentRole::kChanid))
+      if (converted[c])
          ch = ChannelOf(ints[c]);
-      else if (fRoles[c] == AlignmentRole::kStime)
+   for (int c : Columns(AlignmentRole::kStime))
+      if (converted[c])
          time = ints[c];
-   }
    const int chamber = ch.position >= 0 ? Production(ch.position, time) : ch.vertical;
    chapos = ch.position >= 0 ? ch.position : -1;
    bolnr = ch.position >= 0 ? chamber : -1;
@@ -97,32 +98,26 @@ void AlignmentCorrection::Correct(int chamber, const ChannelInfo &ch, const std:
    // y first: x is turned by the row's corrected y.
    bool yCorrected = false;
    double y = 0;
-   for (size_t c = 0; c < fRoles.size(); ++c) {
-      if (converted[c] && fRoles[c] == AlignmentRole::kY) {
-         d[c] = (d[c] - t.y[chamber][s]) * ch.sign;
-         y = d[c];
-         yCorrected = true;
-      }
-   }
-   for (size_t c = 0; c < fRoles.size(); ++c) {
+   for (int c : Columns(AlignmentRole::kY)) {
       if (!converted[c])
          continue;
-      switch (fRoles[c]) {
-         case AlignmentRole::kX:
-            d[c] = (d[c] - t.x[chamber][s]) * ch.sign;
-            if (yCorrected)
-               d[c] = d[c] - t.rotM[chamber][s] * y / 1000;
-            break;
-         case AlignmentRole::kScale:
-            d[c] = d[c] - t.scale[chamber][s];
-            break;
-         case AlignmentRole::kRotZ:
-            d[c] = chamber >= kFirstVerticalChamber ? d[c] - t.rotZ[chamber][s] : d[c] - t.rotZ[chamber][s] / 1000;
-            break;
-         default:
-            break;
-      }
+      d[c] = (d[c] - t.y[chamber][s]) * ch.sign;
+      y = d[c];
+      yCorrected = true;
    }
+   for (int c : Columns(AlignmentRole::kX)) {
+      if (!converted[c])
+         continue;
+      d[c] = (d[c] - t.x[chamber][s]) * ch.sign;
+      if (yCorrected)
+         d[c] = d[c] - t.rotM[chamber][s] * y / 1000;
+   }
+   for (int c : Columns(AlignmentRole::kScale))
+      if (converted[c])
+         d[c] = d[c] - t.scale[chamber][s];
+   for (int c : Columns(AlignmentRole::kRotZ))
+      if (converted[c])
+         d[c] = chamber >= kFirstVerticalChamber ? d[c] - t.rotZ[chamber][s] : d[c] - t.rotZ[chamber][s] / 1000;
 }
 
 } // namespace quorvel

@@ -42,10 +42,12 @@ public:
                    Int_t &bolnr);
 
 private:
+   const std::vector<int> &Columns(AlignmentRole role) const { return fColumns[static_cast<int>(role)]; }
    int Production(int position, int time);
    void Correct(int chamber, const ChannelInfo &ch, const std::vector<char> &converted, Double_t *doubles) const;
 
-   std::vector<AlignmentRole> fRoles;
+   // The columns of each role, so that a row looks only at those.
+   std::vector<int> fColumns[7];
    CalibrationTables fTables;
    // The last production number per position: the sensors of one group are
    // read at the same time, so consecutive rows ask the same.

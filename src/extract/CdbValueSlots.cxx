@@ -110,39 +110,4 @@ bool ToWord(const char *text, char (&out)[kTextSize])
    return true;
 }
 
-void *Slots::Address(Kind kind, int index)
-{
-   switch (kind) {
-   case kULong64: return &l[index];
-   case kInt: return &i[index];
-   case kFloat: return &f[index];
-   case kDouble: return &d[index];
-   case kString: return c[index];
-   }
-   return nullptr;
-}
-
-bool Slots::Convert(Kind kind, int index, const char *text)
-{
-   switch (kind) {
-   case kULong64: return ToULong64(text, &l[index]);
-   case kInt: return ToInt(text, &i[index]);
-   case kFloat: return ToFloat(text, &f[index]);
-   case kDouble: return ToDouble(text, &d[index]);
-   case kString: return ToWord(text, c[index]);
-   }
-   return false;
-}
-
-void Slots::MarkMissing(Kind kind, int index)
-{
-   switch (kind) {
-   case kULong64: l[index] = quorvel::kMissingULong64; break;
-   case kInt: i[index] = quorvel::kMissingInt; break;
-   case kFloat: f[index] = static_cast<Float_t>(quorvel::kMissingNumber); break;
-   case kDouble: d[index] = quorvel::kMissingNumber; break;
-   case kString: c[index][0] = '\0'; break;
-   }
-}
-
 } // namespace CdbValueSlots
