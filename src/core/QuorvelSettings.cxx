@@ -187,12 +187,12 @@ int ExtractTimeout() { return Get().extractTimeout; }
 std::string NoHostMessage()
 {
    const Store &s = Get();
-   std::string read = s.source.empty()
-                         ? "no settings file found (looked for " + s.candidates[0] + " and " + s.candidates[1] + ")"
-                         : "settings read from " + s.source;
-   return "no database host is configured: set Quorvel.Main.Host (Quorvel.Irvo.Host for Irvo) in the settings "
-          "file or the variable QUORVEL_MAIN_HOST (QUORVEL_IRVO_HOST); " +
-          read + "; variables read: QUORVEL_MAIN_HOST, QUORVEL_IRVO_HOST";
+   const std::string read = s.source.empty()
+                               ? "no settings file: neither " + s.candidates[0] + " nor " + s.candidates[1] + " exists"
+                               : "settings read from " + s.source;
+   return "no database host is configured: " + read +
+          ", and the variable QUORVEL_MAIN_HOST (QUORVEL_IRVO_HOST for Irvo) gives none; set Quorvel.Main.Host "
+          "(Quorvel.Irvo.Host) in the settings file or that variable";
 }
 
 const char *Path()
