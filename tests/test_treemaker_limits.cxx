@@ -24,6 +24,14 @@
 
 using namespace quorvel_test;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ASAN 1
+#endif
+#endif
+
 namespace {
 
 const char *kDb = "limits_cdb";
@@ -241,7 +249,7 @@ TEST_F(Limits, NoHostConfiguredSaysSoAndWhereItLooked)
 
 TEST_F(Limits, OutOfMemoryKeepsThePreviousTree)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUORVEL_ASAN)
    GTEST_SKIP() << "an address-space limit and the address sanitizer exclude each other";
 #else
    // In a child process, so that the limit stays there.
