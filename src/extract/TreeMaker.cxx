@@ -172,19 +172,19 @@ void TreeMaker::CreateTree(char *name)
 
 namespace {
 
-// The new tree replaces the previous one, which is released now; the tree's
-// summary follows on the terminal.
+// The new tree's summary goes to the terminal, then it replaces the previous
+// one, which is released now: until then a failure keeps the previous tree.
 TTree *Replace(TTree *&tree, std::unique_ptr<TTree> made)
 {
    if (!made)
       return nullptr;
+   made->Print("");
+   printf("Tree was read\n");
+   made->ResetBranchAddresses();
    if (tree)
       delete tree;
    tree = made.release();
    Watched(tree);
-   tree->Print("");
-   printf("Tree was read\n");
-   tree->ResetBranchAddresses();
    return tree;
 }
 
