@@ -12,14 +12,15 @@ trap 'quorvel_test_server_stop; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 quorvel_test_server "$work/db"
-_qt_admin -e "CREATE DATABASE idb; CREATE TABLE idb.temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);
-INSERT INTO idb.temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5), (3, 3, 1719835230, 22.5);
-GRANT SELECT ON idb.* TO '$QT_DB_USER'@'127.0.0.1', '$QT_DB_USER'@'localhost';"
+private_server_clear_env
+mariadb --no-defaults --socket="$QT_DB_SOCK" -u "$(id -un)" -e "CREATE DATABASE IF NOT EXISTS cosmics;
+CREATE TABLE cosmics.temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);
+INSERT INTO cosmics.temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5), (3, 3, 1719835230, 22.5);"
 
 cat >"$work/interrupt.C" <<'MACRO'
 void interrupt(const char *host, const char *user, const char *password)
 {
-   std::string h = host, u = user, p = password, db = "idb", table = "temps", fields = "*", none = "",
+   std::string h = host, u = user, p = password, db = "cosmics", table = "temps", fields = "*", none = "",
                slow = "sleep(3) = 0";
    TreeMaker m(0);
    TTree *previous = m.GetCdbTree(&h[0], &db[0], &u[0], &p[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0, 2024,
