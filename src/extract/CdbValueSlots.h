@@ -25,6 +25,20 @@ using quorvel::kULong64;
 using Kind = quorvel::LeafKind;
 constexpr int kTextSize = quorvel::kTreeTextSize;
 constexpr int kMaxText = kTextSize - 1;
+// The layouts under the names their first users know; their home is
+// TreeLayouts.h.
+using Entry = quorvel::LeafSpec;
+using Layout = quorvel::TreeLayout;
+inline Layout LayoutOf(int itable)
+{
+   return quorvel::ExtractionLayout(itable);
+}
+// Points into a static table.
+inline const Entry *Find(const Layout &layout, const char *name)
+{
+   return quorvel::FindLeaf(layout, name);
+}
+
 // Value slots of each kind per extraction: result columns plus derived fields.
 constexpr int kMaxSlots = 40;
 
