@@ -1,6 +1,7 @@
 #include "Macro.h"
 
 #include "ChannelPlot.h"
+#include "MacroPages.h"
 #include "MacroWait.h"
 #include "PlotTime.h"
 #include "QuorvelSettings.h"
@@ -30,67 +31,27 @@ ClassImp(Macro);
 
 namespace {
 
-// Makes sure an output file can be written. A fresh working directory
-// usually has no plots/ yet, so it is created; when that fails, or the file
-// cannot be opened, the file is skipped with a message and the pages go to
-// the screen only (the PostScript writer itself fails silently).
-bool PrepareOutputFile(const std::string &file)
+// Closes a macro's PostScript output with its closing line.
+void ClosePages(quorvel::MacroPages &pages, const std::string &file)
 {
-   TString dir = gSystem->GetDirName(file.c_str());
-   FileStat_t st;
-   if (gSystem->GetPathInfo(dir, st) != 0) {
-      if (gSystem->mkdir(dir, kTRUE) != 0) {
-         printf("Macro: cannot create the directory %s, %s is not written\n", dir.Data(), file.c_str());
-         return false;
-      }
-      printf("Macro: created the directory %s\n", dir.Data());
-   } else if (!R_ISDIR(st.fMode)) {
-      printf("Macro: %s is not a directory, %s is not written\n", dir.Data(), file.c_str());
-      return false;
-   }
-   FILE *probe = fopen(file.c_str(), "w");
-   if (!probe) {
-      printf("Macro: cannot write %s: %s\n", file.c_str(), strerror(errno));
-      return false;
-   }
-   fclose(probe);
-   return true;
-}
-
-// PostScript output of a page-by-page macro: portrait, 16 x 24 cm pages.
-TPostScript *OpenPostScript(const std::string &file)
-{
-   if (!PrepareOutputFile(file))
-      return nullptr;
-   auto *ps = new TPostScript(file.c_str(), 111);
-   ps->Range(16, 24);
-   return ps;
-}
-
-void NewPage(TPostScript *ps)
-{
-   if (ps)
-      ps->NewPage();
-}
-
-void ClosePostScript(TPostScript *&ps, const std::string &file)
-{
-   if (!ps)
-      return;
-   ps->Close();
-   delete ps;
-   ps = nullptr;
-   printf("Histograms saved into %s\n", file.c_str());
+   if (pages.Close())
+      printf("Histograms saved into %s\n", file.c_str());
 }
 
 // TTree::Draw over all entries with an empty option. The pad is cleared
 // first: a draw that selects nothing leaves the pad untouched, and it would
-// go on showing the previous chamber's points on this chamber's page.
-void DrawInto(TCanvas *canv, int pad, TTree *tree, const TString &expr, const TString &sel)
+// go on showing the previous chamber's points on this chamber's page. The
+// framework handles window events while it draws, so the canvas can go away
+// at any draw: false then, and nothing more is drawn.
+bool DrawInto(quorvel::MacroPages &pages, int pad, TTree *tree, const TString &expr, const TString &sel)
 {
+   TCanvas *canv = pages.Canvas();
+   if (!canv)
+      return false;
    canv->cd(pad);
    gPad->Clear();
    tree->Draw(expr, sel, "", TTree::kMaxEntries, 0);
+   return pages.Canvas() != nullptr;
 }
 
 // The macros read "stime" into a variable of their own; the binding is
@@ -243,8 +204,9 @@ void Macro::DravonMacro1()
       QuorvelSettings::WorkPath(TString::Format("plots/tolven_%d_%d_%d_%d_%d.eps", P[0], P[1], P[2], P[3], P[4]).Data());
    printf(" BOLS %d %d %d %d %d\n", P[0], P[1], P[2], P[3], P[4]);
 
-   TPostScript *ps = OpenPostScript(file);
+   quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Alignment", "Barrel Dravon Data", 0, 0, 1000, 1000);
+   pages.Watch(Canv);
    Canv->Divide(4, 4, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
    tree->SetMarkerColor(4);
@@ -252,7 +214,7 @@ void Macro::DravonMacro1()
    Canv->SetTitle("This is not seen");
    gStyle->SetTextSize(0.08);
    gStyle->SetTitleSize(0.08, "t");
-   NewPage(ps);
+   pages.NewPage();
 
    const std::string axis = PlotTime::Axis(t0);
    struct Quantity {
@@ -274,7 +236,7 @@ void Macro::DravonMacro1()
             DeleteHistogram(TString::Format(q.hist, m));
       std::vector<TH1 *> page;
       TString xtitle;
-      for (int s = 0; s < 4; ++s) {
+      for (int s = 0; s < 4 && !pages.Stopped(); ++s) {
          const int k = 4 * c + s;
          const TString sel = TString::Format("name==\"%s\" && %s", GetSensorName(k), cut);
          int icham = 0, isys = 0;
@@ -288,7 +250,8 @@ void Macro::DravonMacro1()
          const int m = isys + 1;
          for (int q = 0; q < 4; ++q) {
             const TString expr = TString::Format(quantities[q].format, axis.c_str(), m);
-            DrawInto(Canv, 4 * isys + q + 1, tree, expr, sel);
+            if (!DrawInto(pages, 4 * isys + q + 1, tree, expr, sel))
+               break;
             auto *h = dynamic_cast<TH1 *>(gPad->GetPrimitive(TString::Format(quantities[q].hist, m)));
             if (h) {
                h->SetXTitle(xtitle);
@@ -297,18 +260,20 @@ void Macro::DravonMacro1()
             }
          }
       }
-      Canv->Update();
-      NewPage(ps);
+      if (!pages.Show())
+         break;
+      pages.NewPage();
       if (c <= 3) {
          // The next position draws into new histograms of the same names.
          for (TH1 *h : page)
             delete h;
       }
       printf(" type a character please + return \n");
-      MacroWait::Key();
+      if (!pages.Wait())
+         break;
    }
 
-   ClosePostScript(ps, file);
+   ClosePages(pages, file);
    printf(" hallo at end of dravon macro \n");
 }
 
@@ -337,8 +302,9 @@ void Macro::TemperatureMacro1()
    const std::string axis = PlotTime::Axis(t0);
    const std::string file = QuorvelSettings::WorkPath("plots/temperature_macro1.eps");
 
-   TPostScript *ps = OpenPostScript(file);
+   quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Temperature", "Ostra MDT temperature", 0, 0, 1000, 1000);
+   pages.Watch(Canv);
    Canv->Divide(2, 5, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
 
@@ -348,23 +314,23 @@ void Macro::TemperatureMacro1()
       const char *name = GetChamberName(c);
       printf("chamber==%s Nb of sensors %2d\n", name, ns);
 
-      NewPage(ps);
+      pages.NewPage();
       for (int i = 0; i < 10; ++i)
-         DrawInto(Canv, i + 1, tree, TString::Format("T0%1d:%s", i, axis.c_str()),
+         DrawInto(pages, i + 1, tree, TString::Format("T0%1d:%s", i, axis.c_str()),
                   TString::Format("chamber==\"%s\" && T0%1d>0.5", name, i));
-      Canv->Update();
-      MacroWait::Key();
+      if (!pages.Show() || !pages.Wait())
+         break;
 
       if (ns > 10) {
-         NewPage(ps);
+         pages.NewPage();
          for (int i = 0; i < 10; ++i)
-            DrawInto(Canv, i + 1, tree, TString::Format("T%2d:%s", i + 10, axis.c_str()),
+            DrawInto(pages, i + 1, tree, TString::Format("T%2d:%s", i + 10, axis.c_str()),
                      TString::Format("chamber==\"%s\" && T%2d>0.5", name, i + 10));
-         Canv->Update();
-         MacroWait::Key();
+         if (!pages.Show() || !pages.Wait())
+            break;
       }
    }
-   ClosePostScript(ps, file);
+   ClosePages(pages, file);
 }
 
 void Macro::TemperatureMacro2() {}
@@ -390,15 +356,16 @@ void Macro::TemperatureMacro3()
    const std::string file = QuorvelSettings::WorkPath(
       TString::Format("plots/temperature_%d_%d_%d_%d_%d.eps", P[0], P[1], P[2], P[3], P[4]).Data());
 
-   TPostScript *ps = OpenPostScript(file);
+   quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Temperature", "Kolva Zentor temperature", 0, 0, 1000, 1000);
+   pages.Watch(Canv);
    Canv->Divide(3, 6, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
 
    for (int c = 0; c < 5; ++c) {
       tree->SetMarkerColor(c % 2 == 0 ? 2 : 6);
       const char *name = GetChamberName(c);
-      NewPage(ps);
+      pages.NewPage();
       for (int i = 0; i < 18; ++i) {
          TString expr, sel;
          if (i <= 9) {
@@ -408,13 +375,15 @@ void Macro::TemperatureMacro3()
             expr = TString::Format("T%2d:%s", i, axis.c_str());
             sel = TString::Format("chamber==\"%s\" && T%2d>0.5", name, i);
          }
-         DrawInto(Canv, i + 1, tree, expr, sel);
+         DrawInto(pages, i + 1, tree, expr, sel);
       }
-      Canv->Update();
+      if (!pages.Show())
+         break;
       printf(" Type a character please \n");
-      MacroWait::Key();
+      if (!pages.Wait())
+         break;
    }
-   ClosePostScript(ps, file);
+   ClosePages(pages, file);
    printf(" end of Macro3 \n");
 }
 
@@ -434,26 +403,29 @@ void Macro::BSensorMacro1()
    const std::string axis = PlotTime::Axis(t0);
    const std::string file = QuorvelSettings::WorkPath("plots/bfields_macro1.eps");
 
-   TPostScript *ps = OpenPostScript(file);
+   quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("BField", "Ostra MDT B-Field", 0, 0, 1000, 1000);
+   pages.Watch(Canv);
    Canv->Divide(2, 2, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
 
    const char *readings[4] = {"H1", "H2", "H3", "Tb"};
-   for (int c = 0; c < 2; ++c) {
+   for (int c = 0; c < 2 && !pages.Stopped(); ++c) {
       for (int s = 0; s < 2; ++s) {
          tree->SetMarkerColor(c == 0 ? 2 : 6);
          const char *name = GetChamberName(c + 6);
          printf("chamber==%s    sensors %d\n", name, s);
-         NewPage(ps);
+         pages.NewPage();
          const TString sel = TString::Format("chamber==\"%s\" && sensor==%d", name, s);
          for (int r = 0; r < 4; ++r)
-            DrawInto(Canv, r + 1, tree, TString::Format("%s:%s", readings[r], axis.c_str()), sel);
-         Canv->Update();
+            DrawInto(pages, r + 1, tree, TString::Format("%s:%s", readings[r], axis.c_str()), sel);
+         if (!pages.Show())
+            break;
       }
    }
-   MacroWait::Key();
-   ClosePostScript(ps, file);
+   if (!pages.Stopped())
+      pages.Wait();
+   ClosePages(pages, file);
 }
 
 void Macro::BSensorMacro2() {}
@@ -474,6 +446,8 @@ void Macro::IrvoMacro1()
    const char *quantities[6] = {"x", "tx", "y", "ty", "z", "tz"};
 
    c1 = new TCanvas("c1", "Irvo", 300, 1, 1000, 800);
+   quorvel::MacroPages pages("", "Macro");
+   pages.Watch(c1);
    c1->cd(0);
    c1->Divide(2, 3, 0.001, 0.001, 0);
    for (int e = 0; e < 6; ++e) {
@@ -482,13 +456,12 @@ void Macro::IrvoMacro1()
          gPad->Clear();
          tree->Draw(TString::Format("%s_%s:date", quantities[q], chambers[e]));
       }
-      c1->Update();
+      pages.Show();
       printf("Plot %d %s", e, chambers[e]);
-      MacroWait::Key();
+      if (!pages.Wait())
+         return;
    }
-   const std::string file = QuorvelSettings::IrvoPlotFile();
-   if (PrepareOutputFile(file))
-      c1->Print(file.c_str(), "ps");
+   quorvel::MacroPages::PrintCanvas(c1, QuorvelSettings::IrvoPlotFile(), "Macro");
 }
 
 void Macro::IrvoMacro2() {}
