@@ -264,7 +264,7 @@ TEST(MergeMatcher, OrderedSearchEqualsWalk)
          time[e] = t;
          pos[e] = std::uniform_int_distribution<int>(-1, 4)(rng);
       }
-      quorvel_merge::TemperatureMatcher fast(time, pos, 3600), walk(time, pos, 3600);
+      quorvel::TemperatureMatcher fast(time, pos, 3600), walk(time, pos, 3600);
       ASSERT_TRUE(fast.Ordered());
       walk.ForceWalk(true);
       const bool ordered = round % 2 == 0;
@@ -283,7 +283,7 @@ TEST(MergeMatcher, OrderedSearchEqualsWalk)
       }
    }
    // Unordered times are recognised and walked.
-   quorvel_merge::TemperatureMatcher unordered({100, 1800, 1500}, {2, 2, 1}, 3600);
+   quorvel::TemperatureMatcher unordered({100, 1800, 1500}, {2, 2, 1}, 3600);
    EXPECT_FALSE(unordered.Ordered());
 }
 
@@ -472,7 +472,7 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
 
    EXPECT_EQ(ReadFile(torqPath), "BOLNR   Torq_rotz   RMSTorq_rotz    TorqDy   RMSTorqy \n"
                                  "8 -0.0015 0.0005 0 0\n"
-                                 "7 0.5 0 -1 0\n"
+                                 "7 0 0 0 0\n"
                                  "6 0 0 0 0\n"
                                  "48 0 0 0 0\n"
                                  "2 0 0 0 0\n");
@@ -483,7 +483,8 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
                       "   etorqrz= 0.0005 etorqy= 0 echasag= 0 echasagz= 0\n"),
              std::string::npos)
       << out;
-   EXPECT_NE(out.find(" For BOL chamber 7\nChP1_Inp1 torqrz= 0.5 torqy= -1 chasag= -1 chasagz= -1\n"),
+   // Position 1 has readings but no group: nothing is averaged.
+   EXPECT_NE(out.find(" For BOL chamber 7\nChP1_Inp1 torqrz= 0 torqy= 0 chasag= 0 chasagz= 0\n"),
              std::string::npos)
       << out;
    EXPECT_NE(out.find(" For BOL chamber 2\nChP4_Inp1 torqrz= 0 torqy= 0"), std::string::npos) << out;
@@ -586,4 +587,46 @@ TEST_F(Merge, MissingOrEmptyInputsWriteNothing)
       EXPECT_EQ(listing, "");
       EXPECT_EQ(fCanvas, nullptr);
    }
+}
+
+// A group is reconstructed only from four good readings, and the summary
+// averages only entries that carry a reconstruction.
+TEST_F(Merge, SummaryUsesOnlyGroupsOfFourGoodReadings)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0); // chambers 8 7 6 48 2
+   std::vector<AlignRow> rows;
+   auto cycle = [&](int at, const std::vector<int> &channels, int failed) {
+      for (size_t i = 0; i < channels.size(); ++i) {
+         AlignRow r{channels[i], at, 0, 8, Form("ChP0_Inp%d", channels[i] - 2000), 0, 0, 0, 0.002 * (at - day + 600) / 600};
+         r.anal_err = int(i) == failed ? 16 : 0;
+         rows.push_back(r);
+      }
+   };
+   cycle(day, {2001, 2002, 2003, 2004}, -1);        // good: rotZ 0.002
+   cycle(day + 600, {2001, 2002, 2003, 2004}, 2);   // third reading failed
+   cycle(day + 1200, {2001, 2002, 2004, 2003}, -1); // channels out of order
+   WriteAlignment(rows);
+   WriteTemperature({{"Ch0", day}});
+   const std::string out = Run();
+   Merged m = ReadMerged();
+   ASSERT_EQ(m.entries.size(), rows.size());
+
+   EXPECT_NEAR(m.entries[0]["torqrotz"], -0.001, 1e-6);
+   EXPECT_GT(m.entries[0]["chis"], -9999.0);
+   for (int k : {4, 8}) {
+      SCOPED_TRACE(k);
+      const Entry &e = m.entries[k];
+      EXPECT_EQ(e["chis"], -9999.0);
+      EXPECT_EQ(e["torqrotz"], 0.5);
+      EXPECT_EQ(e["expx"], -1.0);
+      EXPECT_EQ(e["roxlen"], -1.0);
+      EXPECT_EQ(e["anal_err"], 0.0); // the raw values stay as read
+      EXPECT_NEAR(e["rotZ"], rows[k].rotZ, 1e-12);
+   }
+   EXPECT_EQ(m.entries[6]["anal_err"], 16.0);
+
+   // Only the good group is averaged: mean -0.001, no spread.
+   const std::string torq = ReadFile(fDir / "plots/torq_8_7_6_48_2.dat");
+   EXPECT_NE(torq.find("\n8 -0.001 0 0 0\n"), std::string::npos) << torq;
+   EXPECT_NE(out.find("ChP0_Inp1 torqrz= -0.001 torqy= 0 "), std::string::npos) << out;
 }

@@ -1,27 +1,27 @@
 #include "Macro.h"
 
+#include "AlignmentQuality.h"
+#include "ChamberCheck.h"
 #include "ChannelPlot.h"
+#include "DeleteHistogram.h"
 #include "MacroPages.h"
-#include "MacroWait.h"
 #include "PlotTime.h"
 #include "QuorvelSettings.h"
+#include "SensorNaming.h"
 #include "TolvenTempaMerge.h"
 #include "qreco.h"
 
 #include "TBranch.h"
-#include "TDirectory.h"
 #include "TCanvas.h"
 #include "TError.h"
 #include "TGClient.h"
 #include "TH1.h"
-#include "TPostScript.h"
 #include "TString.h"
 #include "TStyle.h"
 #include "TSystem.h"
 #include "TTree.h"
 #include "TVirtualPad.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,18 +87,6 @@ private:
    bool fBound = false;
    Int_t fStime = 0;
 };
-
-// TTree::Draw into "name" reuses a histogram of that name already in the
-// current directory and then draws it as a plain histogram instead of the
-// marker plot; the histogram drawn on the pad is only a frame, the filled one
-// stays in the directory. Removing both makes every position start afresh.
-void DeleteHistogram(const char *name)
-{
-   if (!gDirectory || !gDirectory->GetList())
-      return;
-   while (auto *h = dynamic_cast<TH1 *>(gDirectory->GetList()->FindObject(name)))
-      delete h;
-}
 
 bool HaveTree(TTree *tree, const char *method)
 {
@@ -172,25 +160,10 @@ void Macro::DravonMacro1()
 
    // The five chambers must stay the same over the whole span of the tree.
    const Long64_t probes[3] = {1, n / 2, n - 1};
-   int numbers[3][5];
-   int sums[3];
-   for (int p = 0; p < 3; ++p) {
-      const int t = stime.Read(probes[p]);
-      sums[p] = 0;
-      for (int c = 0; c < 5; ++c) {
-         numbers[p][c] = reco.Chamber_Production_Number(c, t);
-         sums[p] += numbers[p][c];
-      }
-   }
-   if (sums[0] != sums[1] || sums[1] != sums[2]) {
-      printf("=============================================\n");
-      printf("===========FATAL---------====================\n");
-      printf("Set with different BOL number over time \n");
-      for (auto &row : numbers)
-         printf("%d %d %d %d %d\n", row[0], row[1], row[2], row[3], row[4]);
-      printf("===========FATAL---------====================\n");
-      printf("=============================================\n");
-   }
+   int times[3];
+   for (int p = 0; p < 3; ++p)
+      times[p] = stime.Read(probes[p]);
+   quorvel::CheckSameChambers(reco, times);
 
    const int first = stime.Read(1);
    printf(" check stime %d\n", first);
@@ -210,7 +183,7 @@ void Macro::DravonMacro1()
    Canv->Divide(4, 4, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
    tree->SetMarkerColor(4);
-   const char *cut = "anal_err==0 && glob_err==0 && rotZ<0.707 && rotZ>-0.707";
+   const char *cut = quorvel::kAlignmentQualityCut;
    Canv->SetTitle("This is not seen");
    gStyle->SetTextSize(0.08);
    gStyle->SetTitleSize(0.08, "t");
@@ -233,7 +206,7 @@ void Macro::DravonMacro1()
       // Left over from an earlier run, or filled by the previous position.
       for (int m = 1; m <= 4; ++m)
          for (const auto &q : quantities)
-            DeleteHistogram(TString::Format(q.hist, m));
+            quorvel::DeleteHistogram(TString::Format(q.hist, m));
       std::vector<TH1 *> page;
       TString xtitle;
       for (int s = 0; s < 4 && !pages.Stopped(); ++s) {
@@ -492,48 +465,25 @@ QUORVEL_EMPTY_FAMILY(CalibMacro)
 
 void Macro::get_chamsys(int isensor, int &icham, int &isys)
 {
-   if (isensor <= 35)
-      icham = isensor <= 3 ? 0 : isensor / 4;
-   isys = isensor - 4 * icham;
-   if (icham == 9)
-      isys = 0;
+   quorvel::ChamberSystem(isensor, icham, isys);
 }
 
 const char *Macro::GetSensorName(int isensor)
 {
-   static const char *const kNames[36] = {
-      "ChP0_Inp1", "ChP0_Inp2", "ChP0_Inp3", "ChP0_Inp4", "ChP1_Inp1", "ChP1_Inp2", "ChP1_Inp3", "ChP1_Inp4",
-      "ChP2_Inp1", "ChP2_Inp2", "ChP2_Inp3", "ChP2_Inp4", "ChP3_Inp1", "ChP3_Inp2", "ChP3_Inp3", "ChP3_Inp4",
-      "ChP4_Inp1", "ChP4_Inp2", "ChP4_Inp3", "ChP4_Inp4", "NE_012",    "NE_024",    "NE_123",    "NE_234",
-      "NW_012",    "NW_024",    "NW_123",    "NW_234",    "SE_012",    "SE_024",    "SE_123",    "SE_234",
-      "SW_012",    "SW_024",    "SW_123",    "SW_234"};
-   return isensor >= 0 && isensor < 36 ? kNames[isensor] : "";
+   return quorvel::SensorName(isensor);
 }
 
 const char *Macro::GetChamberName(int ichamber)
 {
-   static const char *const kNames[12] = {"Ch0", "Ch1", "Ch2", "Ch3", "Ch4", "BOL",
-                                          "EIL", "EIS", "EML", "EMS", "EOL", "EOS"};
-   return ichamber >= 0 && ichamber < 12 ? kNames[ichamber] : "None";
+   return quorvel::ChamberName(ichamber);
 }
 
 int Macro::GetNumberTSensor(int ichamber)
 {
-   if (ichamber >= 0 && ichamber <= 5)
-      return 15;
-   if (ichamber >= 6 && ichamber <= 9)
-      return 20;
-   if (ichamber == 10 || ichamber == 11)
-      return 9;
-   if (ichamber == 12)
-      return 6;
-   if (ichamber == 13)
-      return 20;
-   return 0;
+   return quorvel::TemperatureSensorCount(ichamber);
 }
 
 const char *Macro::GetBarrelElementName(int ielement)
 {
-   static const char *const kNames[6] = {"BIL1A05", "BIL2A05", "BML1A05", "BML2A05", "BOL1A05", "BOL2A05"};
-   return ielement >= 0 && ielement < 6 ? kNames[ielement] : "None";
+   return quorvel::BarrelElementName(ielement);
 }
