@@ -16,8 +16,6 @@
 #include "TVirtualX.h"
 #include "GuiTypes.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -32,10 +30,11 @@ namespace macro_screen {
 
 void CloseWindowOf(TCanvas *canvas);
 
-// True while the main thread is blocked in read(2) on standard input.
-inline bool MainThreadReadsStdin()
+// True while the main thread of process pid is blocked in read(2) on its
+// standard input.
+inline bool MainThreadReadsStdin(pid_t pid = getpid())
 {
-   std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
+   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
    std::string nr, fd;
    in >> nr >> fd;
    return nr == "0" && fd == "0x0";
@@ -144,49 +143,57 @@ inline std::vector<int> InkPerPad(TCanvas *canvas, const std::string &png)
 
 } // namespace macro_screen
 
-// Xlib last: its macros (None, Bool, Status) clash with names of the other headers.
-#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 namespace macro_screen {
 
 // The window manager's close: WM_DELETE_WINDOW to the canvas's main frame,
 // sent over a connection of its own as another client would; the session
-// handles it when it next looks at its events.
+// handles it when it next looks at its events. Xlib is reached through the
+// library ROOT loaded, with the event in its documented layout, so that its
+// macros (None, Bool, Status) stay out of the tests.
 inline void CloseWindowOf(TCanvas *canvas)
 {
+   struct ClientMessageEvent {
+      int type;
+      unsigned long serial;
+      int send_event;
+      void *display;
+      unsigned long window;
+      unsigned long message_type;
+      int format;
+      long l[5];
+   };
+   union Event {
+      ClientMessageEvent client;
+      long pad[24];
+   };
+   const int kClientMessageType = 33;
    auto *frame = dynamic_cast<TRootCanvas *>(canvas->GetCanvasImp());
    void *x11 = frame ? dlopen("libX11.so.6", RTLD_NOW) : nullptr;
    if (!x11)
       return;
-   auto open = (Display * (*)(const char *)) dlsym(x11, "XOpenDisplay");
-   auto atom = (Atom(*)(Display *, const char *, Bool))dlsym(x11, "XInternAtom");
-   auto send = (Status(*)(Display *, Window, Bool, long, XEvent *))dlsym(x11, "XSendEvent");
-   auto sync = (int (*)(Display *, Bool))dlsym(x11, "XSync");
-   auto closeDisplay = (int (*)(Display *))dlsym(x11, "XCloseDisplay");
-   Display *d = open(nullptr);
+   auto open = (void *(*)(const char *))dlsym(x11, "XOpenDisplay");
+   auto atom = (unsigned long (*)(void *, const char *, int))dlsym(x11, "XInternAtom");
+   auto send = (int (*)(void *, unsigned long, int, long, Event *))dlsym(x11, "XSendEvent");
+   auto sync = (int (*)(void *, int))dlsym(x11, "XSync");
+   auto closeDisplay = (int (*)(void *))dlsym(x11, "XCloseDisplay");
+   void *d = open(nullptr);
    if (!d)
       return;
-   XEvent ev{};
-   ev.xclient.type = ClientMessage;
-   ev.xclient.window = frame->GetId();
-   ev.xclient.message_type = atom(d, "WM_PROTOCOLS", False);
-   ev.xclient.format = 32;
-   ev.xclient.data.l[0] = long(atom(d, "WM_DELETE_WINDOW", False));
-   ev.xclient.data.l[1] = CurrentTime;
-   send(d, frame->GetId(), False, NoEventMask, &ev);
+   Event ev{};
+   ev.client.type = kClientMessageType;
+   ev.client.window = frame->GetId();
+   ev.client.message_type = atom(d, "WM_PROTOCOLS", 0);
+   ev.client.format = 32;
+   ev.client.l[0] = long(atom(d, "WM_DELETE_WINDOW", 0));
+   send(d, frame->GetId(), 0, 0, &ev);
    // Once the server has handled it, the event is queued for the session
    // before anything the session asks for after the Return.
-   sync(d, False);
+   sync(d, 0);
    closeDisplay(d);
 }
 
 } // namespace macro_screen
-
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
 
 #endif

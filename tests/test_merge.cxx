@@ -16,10 +16,15 @@
 #include "TTree.h"
 
 #include <gtest/gtest.h>
+
+#include "test_macro_screen.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
+#include <sys/wait.h>
 #include <ctime>
 #include <map>
 #include <random>
@@ -629,4 +634,133 @@ TEST_F(Merge, SummaryUsesOnlyGroupsOfFourGoodReadings)
    const std::string torq = ReadFile(fDir / "plots/torq_8_7_6_48_2.dat");
    EXPECT_NE(torq.find("\n8 -0.001 0 0 0\n"), std::string::npos) << torq;
    EXPECT_NE(out.find("ChP0_Inp1 torqrz= -0.001 torqy= 0 "), std::string::npos) << out;
+}
+
+namespace {
+
+// Six cycles of good readings of the five in-plane groups, ten minutes apart.
+std::vector<AlignRow> FiveGroups(int day)
+{
+   const int bol[5] = {8, 7, 6, 48, 2};
+   std::vector<AlignRow> rows;
+   for (int cyc = 0; cyc < 6; ++cyc)
+      for (int c = 0; c < 5; ++c)
+         for (int i = 0; i < 4; ++i)
+            rows.push_back({2001 + 4 * c + i, day + 600 * cyc, c, bol[c], Form("ChP%d_Inp%d", c, i + 1),
+                            0.01 * cyc * i, 0.02 * cyc * (i % 2), 0.0001 * cyc, 0.001 * (cyc + 1) * (i + 1)});
+   return rows;
+}
+
+std::vector<std::string> WorkFiles(const std::string &dir)
+{
+   std::vector<std::string> found;
+   if (DIR *d = opendir(dir.c_str())) {
+      while (dirent *e = readdir(d))
+         if (strstr(e->d_name, ".saving."))
+            found.push_back(e->d_name);
+      closedir(d);
+   }
+   return found;
+}
+
+} // namespace
+
+// Each "DEFORM" page is on screen at its wait; closing the canvas ends the
+// pages, yet the torque file and "dcs.root" are written in full.
+TEST_F(Merge, DeformationPagesOnScreenAndClosedCanvas)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0);
+   WriteAlignment(FiveGroups(day));
+   WriteTemperature({{"Ch0", day}, {"Ch1", day}, {"Ch2", day}, {"Ch3", day}, {"Ch4", day}});
+   for (int closeAt : {0, 2}) {
+      SCOPED_TRACE(closeAt);
+      TempDir shots;
+      std::string out;
+      fCanvas = nullptr;
+      {
+         macro_screen::WaitWatcher w(shots.Path(), &fCanvas, closeAt);
+         Capture cap(1);
+         RunTolvenTempaMerge(fCanvas);
+         w.Stop();
+         out = cap.Stop();
+         ASSERT_EQ(w.Waits(), closeAt ? closeAt : 5);
+         if (!closeAt)
+            for (int k = 1; k <= 5; ++k) {
+               const std::vector<int> ink = macro_screen::InkPerPad(fCanvas, w.Shot(k));
+               ASSERT_EQ(ink.size(), 10u);
+               for (size_t pad = 0; pad < ink.size(); ++pad)
+                  EXPECT_GT(ink[pad], 200) << "wait " << k << " pad " << pad + 1 << " is blank on screen";
+            }
+      }
+      const std::string eps = fDir / "plots/deform_8_7_6_48_2.eps";
+      const std::string ps = ReadFile(eps);
+      EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+      EXPECT_EQ(Count(ps, "%%Page:"), closeAt ? 3u : 6u);
+      const std::string torq = ReadFile(fDir / "plots/torq_8_7_6_48_2.dat");
+      EXPECT_EQ(Count(torq, "\n"), 6u) << torq;
+      EXPECT_NE(torq.find("\n2 "), std::string::npos) << torq;
+      EXPECT_EQ(ReadMerged().entries.size(), 120u);
+      if (closeAt)
+         EXPECT_NE(out.find("Macro::MergeTolvenTempa(): the canvas was closed; the run is stopped, the 2 pages so far "
+                            "are kept in " + eps + "\n"),
+                   std::string::npos)
+            << out;
+      EXPECT_TRUE(WorkFiles(fDir.Path()).empty());
+      EXPECT_TRUE(WorkFiles(fDir / "plots").empty());
+   }
+}
+
+// A torque file that cannot be written is reported; the merge goes on.
+TEST_F(Merge, UnwritableTorqueFileIsReported)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0);
+   WriteAlignment(FiveGroups(day));
+   WriteTemperature({{"Ch0", day}});
+   ASSERT_EQ(mkdir((fDir / "plots/torq_8_7_6_48_2.dat").c_str(), 0755), 0);
+   Capture err(2);
+   Run();
+   const std::string text = err.Stop();
+   EXPECT_NE(text.find(fDir / "plots/torq_8_7_6_48_2.dat" + " is not a regular file; nothing was written"),
+             std::string::npos)
+      << text;
+   EXPECT_EQ(ReadMerged().entries.size(), 120u);
+}
+
+// A merge killed while it runs (here at its first page) leaves the previous
+// "dcs.root", torque and PostScript files as they were, and no work files.
+TEST_F(Merge, SignalLeavesThePreviousFiles)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0);
+   WriteAlignment(FiveGroups(day));
+   WriteTemperature({{"Ch0", day}});
+   ASSERT_TRUE(WriteFile("dcs.root", "previous merge\n"));
+   ASSERT_TRUE(WriteFile(fDir / "plots/torq_8_7_6_48_2.dat", "previous torque\n"));
+   int in[2];
+   ASSERT_EQ(pipe(in), 0);
+   fflush(nullptr);
+   const pid_t child = fork();
+   ASSERT_GE(child, 0);
+   if (child == 0) {
+      // A fresh batch session, as a user's job would run the merge.
+      dup2(in[0], 0);
+      close(in[1]);
+      const char *root = getenv("QUORVEL_ROOT_EXE");
+      execl(root, "root.exe", "-l", "-b", "-q", "-e", "Macro m(nullptr); m.MergeTolvenTempa();", (char *)nullptr);
+      _exit(127);
+   }
+   close(in[0]);
+   // Wait until the child blocks at its first page's wait.
+   for (int i = 0; i < 3000 && !macro_screen::MainThreadReadsStdin(child); ++i)
+      usleep(10000);
+   ASSERT_TRUE(macro_screen::MainThreadReadsStdin(child));
+   kill(child, SIGTERM);
+   int status = 0;
+   ASSERT_EQ(waitpid(child, &status, 0), child);
+   close(in[1]);
+   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+   EXPECT_EQ(ReadFile("dcs.root"), "previous merge\n");
+   EXPECT_EQ(ReadFile(fDir / "plots/torq_8_7_6_48_2.dat"), "previous torque\n");
+   EXPECT_FALSE(FileExists(fDir / "plots/deform_8_7_6_48_2.eps"));
+   EXPECT_TRUE(WorkFiles(fDir.Path()).empty());
+   EXPECT_TRUE(WorkFiles(fDir / "plots").empty());
 }
