@@ -1,6 +1,7 @@
 #include "Macro.h"
 
 #include "AlignmentQuality.h"
+#include "BranchShape.h"
 #include "ChamberCheck.h"
 #include "ChannelPlot.h"
 #include "DeleteHistogram.h"
@@ -62,7 +63,7 @@ public:
    {
       fBranch = tree->GetBranch("stime");
       if (fBranch)
-         fBound = tree->SetBranchAddress("stime", &fStime) >= 0;
+         fBound = quorvel::BindScalarBranch(tree, "stime", &fStime, "Macro"); // an array would overrun fStime
       else
          tree->SetBranchAddress("stime", &fStime); // lets the framework report the missing branch
    }
