@@ -149,6 +149,8 @@ public:
    // Entry k, or null outside the tree. Loading an entry beyond the end
    // changes nothing in the reader, so a group reaching past the end would
    // see its previous channel again and fail its test: null says the same.
+   // The entry is owned by the window and valid until the window reads an
+   // entry sixteen or more places away.
    const AlignmentEntry *At(int k)
    {
       if (k < 0 || k >= fN)
@@ -374,6 +376,7 @@ public:
          Error("Macro::MergeTolvenTempa()", "dcs.root could not be written; the previous file is kept");
       else
          fOutput.Commit();
+      // The two progress lines are part of the output as users know it.
       printf("  now 1 \n");
       printf("  now 2 \n");
       fflush(stdout);

@@ -185,7 +185,7 @@ void Macro::DravonMacro1()
    tree->SetMarkerStyle(8);
    tree->SetMarkerColor(4);
    const char *cut = quorvel::kAlignmentQualityCut;
-   Canv->SetTitle("This is not seen");
+   Canv->SetTitle("This is not seen"); // odd, but the title users know; part of the output
    gStyle->SetTextSize(0.08);
    gStyle->SetTitleSize(0.08, "t");
    pages.NewPage();
@@ -248,7 +248,7 @@ void Macro::DravonMacro1()
    }
 
    ClosePages(pages, file);
-   printf(" hallo at end of dravon macro \n");
+   printf(" hallo at end of dravon macro \n"); // part of the output, as is
 }
 
 void Macro::DravonMacro2()
@@ -314,6 +314,8 @@ void Macro::TemperatureMacro3()
    if (!HaveTree(CurrentTree, "TemperatureMacro3"))
       return;
    TTree *tree = CurrentTree;
+   // The greeting and the t0 line (no blank before the number) are part of
+   // the output as users know it.
    printf(" macro 3 attempt by Kesp \n");
    const int t0 = PlotTime::Origin(2004, 4, 1);
    printf(" t0 of 1 april 2004 (-t0)/24/3600%d\n", t0);
