@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -763,4 +764,40 @@ TEST_F(Merge, SignalLeavesThePreviousFiles)
    EXPECT_FALSE(FileExists(fDir / "plots/deform_8_7_6_48_2.eps"));
    EXPECT_TRUE(WorkFiles(fDir.Path()).empty());
    EXPECT_TRUE(WorkFiles(fDir / "plots").empty());
+}
+
+// Over a day of readings with failures scattered as in the demo data, no
+// entry carries a reconstruction unless its four readings are good.
+TEST_F(Merge, NoReconstructionFromAFailedReading)
+{
+   const int day = Local(2004, 7, 1, 0, 0, 0);
+   std::mt19937 rng(7);
+   std::uniform_real_distribution<double> u(0, 1);
+   std::vector<AlignRow> rows = FiveGroups(day);
+   for (int cyc = 6; cyc < 144; ++cyc)
+      for (int c = 0; c < 5; ++c)
+         for (int i = 0; i < 4; ++i) {
+            AlignRow r = rows[20 * (cyc % 6) + 4 * c + i];
+            r.stime = day + 600 * cyc;
+            const double x = u(rng);
+            if (x < 0.01)
+               r.rotZ = 1.5; // a failed fit
+            else if (x < 0.03)
+               r.anal_err = 16;
+            rows.push_back(r);
+         }
+   WriteAlignment(rows);
+   WriteTemperature({{"Ch0", day}});
+   Run();
+   const Merged m = ReadMerged();
+   ASSERT_EQ(m.entries.size(), rows.size());
+   auto good = [&](size_t k) { return rows[k].anal_err == 0 && std::fabs(rows[k].rotZ) < 0.707; };
+   int reconstructed = 0, refused = 0;
+   for (size_t k = 0; k + 3 < rows.size(); k += 4) {
+      const bool allGood = good(k) && good(k + 1) && good(k + 2) && good(k + 3);
+      EXPECT_EQ(m.entries[k]["chis"] > -9999.0, allGood) << "entry " << k;
+      (allGood ? reconstructed : refused)++;
+   }
+   EXPECT_GT(refused, 30);
+   EXPECT_GT(reconstructed, 500);
 }
