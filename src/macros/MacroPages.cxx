@@ -194,6 +194,14 @@ void MacroPages::ReportStop()
    if (fReported)
       return;
    fReported = true;
+   // The framework removes a closed window a moment later, from a timer; a
+   // canvas of the same name made before that (the next run) would be
+   // deleted under the pending removal. Let the removal happen now.
+   auto *watch = static_cast<CanvasWatch *>(fWatch.get());
+   for (int i = 0; i < 300 && watch && watch->Canvas() && watch->Canvas()->GetCanvasImp(); ++i) {
+      gSystem->ProcessEvents();
+      gSystem->Sleep(10);
+   }
    if (fPs)
       std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere,
                   fPages, fFile.c_str());
