@@ -235,12 +235,12 @@ std::string ChannelStatistics::FormatTable() const
    std::snprintf(buf, sizeof buf, "Channel statistics of %lld %s readings; good: %s; times in %s\n", fEntries,
                  kind, cut.c_str(), LocalZoneName().c_str());
    out += buf;
-   std::snprintf(buf, sizeof buf, "%-16s %-8s %9s %9s %9s %9s %13s %13s %13s %13s  %-19s  %-19s\n", "channel",
+   std::snprintf(buf, sizeof buf, "%-16s %-8s %9s %9s %9s %9s %13s %13s %13s %13s  %-19s  %s\n", "channel",
                  "quantity", "readings", "good", "failed", "values", "mean", "rms", "min", "max", "first", "last");
    out += buf;
    for (const ChannelQuantity &r : fRows) {
       const bool v = r.values > 0;
-      std::snprintf(buf, sizeof buf, "%-16s %-8s %9lld %9lld %9lld %9lld %13s %13s %13s %13s  %-19s  %-19s\n",
+      std::snprintf(buf, sizeof buf, "%-16s %-8s %9lld %9lld %9lld %9lld %13s %13s %13s %13s  %-19s  %s\n",
                     r.channel.c_str(), r.quantity.c_str(), r.readings, r.good, r.Failed(), r.values,
                     v ? Number(r.mean).c_str() : "-", v ? Number(r.rms).c_str() : "-",
                     v ? Number(r.min).c_str() : "-", v ? Number(r.max).c_str() : "-",
