@@ -34,6 +34,7 @@ class LeafReader {
 public:
    explicit LeafReader(TTree *tree) : fTree(tree) {}
 
+   // The tree's leaf (owned by the tree), or null when it has none of that name.
    TLeaf *Need(const char *name)
    {
       TLeaf *leaf = fTree->GetLeaf(name);
@@ -58,6 +59,8 @@ private:
    std::vector<TBranch *> fBranches;
 };
 
+// The text of a string leaf, in the leaf's buffer until the next read; "" for
+// any other leaf.
 const char *Text(TLeaf *leaf)
 {
    auto *c = dynamic_cast<TLeafC *>(leaf);

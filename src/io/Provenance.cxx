@@ -20,6 +20,7 @@ namespace {
 constexpr int kDefaultMySqlPort = 3306;
 constexpr int kLastChamberFile = 100;
 
+// The record object in the tree's user info (owned by the tree), or null.
 TNamed *StoredRecord(TTree *tree)
 {
    TList *info = tree ? tree->GetUserInfo() : nullptr;
