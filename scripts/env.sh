@@ -100,6 +100,10 @@ quorvel_build_targets() {
       quorvel_log "build failed (full log: $BUILD_DIR/build.log)"
       return 1
    fi
+   # The handler macro for mysql:// URLs into the plug-in directory of the
+   # project's ROOT: any session with the library path reaches the plug-in.
+   cmake --install "$BUILD_DIR" --component RootPlugin >>"$BUILD_DIR/build.log" 2>&1 ||
+      quorvel_log "could not install the mysql:// handler into ROOT's plug-in directory (see $BUILD_DIR/build.log)"
 }
 
 quorvel_build() {
