@@ -154,7 +154,7 @@ bench_data() {
 # Notes how long the data of CACHE took to generate and the disk they use.
 note_data() {
    local rows=$1 cache=$2 secs
-   secs=$(sed -n 's/^seconds //p' "$cache/generation.txt" 2>/dev/null)
+   secs=$(sed -n 's/^seconds //p' "$cache/generation.txt" 2>/dev/null || true)
    [ -n "$secs" ] && secs="$(printf '%.0f' "$secs") s" || secs="an unknown time"
    record "info data_$rows $rows alignment rows: $(du -sm "$cache" | cut -f1) MB on disk, generated once in $secs"
 }
