@@ -8,6 +8,7 @@
 #include "QuorvelProgress.h"
 #include "SensorNaming.h"
 #include "TemperatureMatcher.h"
+#include "ThreadedTreeFill.h"
 #include "qreco.h"
 #include "tempa.h"
 #include "tolven.h"
@@ -260,6 +261,16 @@ private:
 };
 
 
+size_t SlotSize(const Field &fd)
+{
+   switch (fd.kind) {
+   case kSlotLong: return sizeof fd.l;
+   case kSlotInt: return sizeof fd.i;
+   case kSlotDouble: return sizeof fd.d;
+   default: return sizeof fd.c;
+   }
+}
+
 void *SlotAddress(Field &fd)
 {
    switch (fd.kind) {
@@ -272,7 +283,9 @@ void *SlotAddress(Field &fd)
 
 // The merged tree in "dcs.root", written beside the previous file and
 // renamed over it only once complete: a run stopped by a signal leaves the
-// previous file as it was.
+// previous file as it was. The entries are filled, compressed and written on
+// a thread of their own while the loop computes the next ones (the filling
+// is most of a merge's time); the branches read copies of the fields.
 class MergedTree {
 public:
    MergedTree() : fOutput("dcs.root", "Macro::MergeTolvenTempa()"), fFields(80)
@@ -285,6 +298,7 @@ public:
          fd.kind = fd.type[0] == 'l' ? kSlotLong : fd.type[0] == 'I' ? kSlotInt : fd.type[0] == 'D' ? kSlotDouble
                                                                                                     : kSlotText;
       }
+      fBranchFields = fFields;
       if (!fOutput.Ok())
          return;
       fFile = new TFile(fOutput.WorkPath().c_str(), "recreate", "", 1);
@@ -294,9 +308,9 @@ public:
          // layouts; the framework reads only the type letter and warns.
          quorvel::ErrorLevelGuard quiet(kError);
          for (int f = 0; f < kNumFields; ++f)
-            fTree->Branch(fFields[f].name, SlotAddress(fFields[f]), fFields[f].leaf, 32000);
+            fTree->Branch(fFields[f].name, SlotAddress(fBranchFields[f]), fFields[f].leaf, 32000);
       }
-      fTree->Branch("dtime", &fDtime, "dtime/D", 32000);
+      fTree->Branch("dtime", &fBranchDtime, "dtime/D", 32000);
       for (int f = 0; f < kNumFields; ++f) {
          fFields[f].l = ULong64_t(-9999LL);
          fFields[f].i = -9999;
@@ -304,8 +318,17 @@ public:
          fFields[f].c[0] = '\0';
       }
       fPages = std::make_unique<PageTrees>(fFields);
+      fFill = std::make_unique<quorvel::ThreadedTreeFill>(*fTree);
+      for (int f = 0; f < kNumFields; ++f)
+         fFill->Add(SlotAddress(fFields[f]), SlotAddress(fBranchFields[f]), SlotSize(fFields[f]));
+      fFill->Add(&fDtime, &fBranchDtime, sizeof fDtime);
+      fFill->Start();
    }
-   ~MergedTree() { delete fFile; } // an unfinished file is removed by fOutput
+   ~MergedTree()
+   {
+      fFill.reset(); // the filling ends before its file goes
+      delete fFile;  // an unfinished file is removed by fOutput
+   }
    MergedTree(const MergedTree &) = delete;
    MergedTree &operator=(const MergedTree &) = delete;
 
@@ -358,12 +381,13 @@ public:
    void SetDtime(double d) { fDtime = d; }
    void Fill()
    {
-      fTree->Fill();
+      fFill->Fill();
       fPages->Fill();
    }
    // Prints the summary, writes and closes the file, moves it into place.
    void Write()
    {
+      fFill->Finish();
       fTree->Print("");
       printf(" writing all file now \n");
       fflush(stdout);
@@ -385,10 +409,13 @@ public:
 private:
    quorvel::FileReplacement fOutput;
    std::vector<Field> fFields;
+   std::vector<Field> fBranchFields; // what the branches read, written by the filling
    Double_t fDtime = -9999.0;
+   Double_t fBranchDtime = -9999.0;
    TFile *fFile = nullptr;
    TTree *fTree = nullptr;
    std::unique_ptr<PageTrees> fPages;
+   std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
 };
 
 // The times and positions of all temperature entries, read once.
