@@ -50,6 +50,11 @@ ROWS = [
      "<= 1.2x", 1.2, "le", "s"),
     ("startup_memory", "the same start-up", "peak resident memory of the process", "the same bare window session",
      "<= 1.3x", 1.3, "le", "bytes"),
+    ("startup_floor", "the same start-up", "wall time of the process",
+     "the bare window session that also declares one class with `ClassDef` to the interpreter from a header "
+     "(the floor of a dictionary read as headers)", "<= 1.2x", 1.2, "le", "s"),
+    ("startup_floor_memory", "the same start-up", "peak resident memory of the process", "the same floor session",
+     "<= 1.3x", 1.3, "le", "bytes"),
 ]
 
 

@@ -293,11 +293,19 @@ if want startup; then
    record "info panel_size ${width}x${height}"
    bare="auto f = new TGMainFrame(gClient->GetRoot(), $width, $height); f->MapWindow(); gSystem->ProcessEvents();
       gVirtualX->Update(1);"
+   # The same again with one class with a ClassDef declared to the
+   # interpreter from a header, as the session's first use of any library
+   # whose dictionary comes as headers does.
+   printf '#include "Rtypes.h"\nclass BenchFloor {\npublic:\n   virtual ~BenchFloor() {}\n   ClassDef(BenchFloor, 0)\n};\n' \
+      >"$TMP/startup/BenchFloor.h"
+   declared="gInterpreter->Declare(\"#include \\\"$TMP/startup/BenchFloor.h\\\"\"); $bare"
    for i in $(seq $((1 - WARMUP)) "$RUNS"); do
       session -l -q -e "$panel"
       ours=$WALL ours_peak=$PEAK
       session -l -q -e "$bare"
       window=$WALL window_peak=$PEAK
+      session -l -q -e "$declared"
+      floor=$WALL floor_peak=$PEAK
       session -l -b -q
       if [ "$i" -ge 1 ]; then
          record "sample startup quorvel $ours"
@@ -306,10 +314,14 @@ if want startup; then
          record "sample startup_window baseline $window"
          record "sample startup_memory quorvel $ours_peak"
          record "sample startup_memory baseline $window_peak"
+         record "sample startup_floor quorvel $ours"
+         record "sample startup_floor baseline $floor"
+         record "sample startup_floor_memory quorvel $ours_peak"
+         record "sample startup_floor_memory baseline $floor_peak"
       fi
    done
    grep '^sample startup' "$SAMPLES" >&2 || true
-   for r in startup startup_window startup_memory; do
+   for r in startup startup_window startup_memory startup_floor startup_floor_memory; do
       record "command $r ./quorvel bench --only startup ($sizes)"
    done
 fi
