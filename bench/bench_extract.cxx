@@ -24,6 +24,7 @@
 #include "TTree.h"
 
 #include "BenchCommon.h"
+#include "MergeFloor.h"
 
 #include <sys/stat.h>
 
@@ -175,15 +176,11 @@ int main(int argc, char **argv)
    }
    bench::Info((row + "_rows").c_str(), std::to_string(rows));
 
-   if (save) {
-      if (TTree *t = last) {
-         TFile f(save, "recreate");
-         const Int_t level = gErrorIgnoreLevel;
-         gErrorIgnoreLevel = kError;
-         TTree *copy = t->CloneTree(-1, "fast");
-         gErrorIgnoreLevel = level;
-         copy->Write();
-         f.Close();
+   if (save && last) {
+      bench::MergeFloor copy;
+      if (!copy.CopyTree(*last, save)) {
+         fprintf(stderr, "bench_extract: the tree could not be saved\n");
+         return 1;
       }
    }
    return 0;

@@ -89,6 +89,10 @@ def main(argv=None):
     for key in ("date", "machine", "cores", "memory", "root", "sizes", "runs", "command"):
         if key in info:
             out.append("- %s: %s" % (key, info[key]))
+    # The generated data sets and their loading into the server.
+    for key in sorted(k for k in info if k.startswith(("data_", "load_"))):
+        what, rows = key.split("_", 1)
+        out.append("- %s, %s rows: %s" % (what, rows, info[key]))
     out += ["", "Medians of the runs after a warm-up, with the range in brackets; the ratio is formed run by run "
             "(Quorvel over baseline, or baseline over Quorvel for a speed-up target) and its median and range "
             "given.", "",

@@ -156,7 +156,7 @@ note_data() {
    local rows=$1 cache=$2 secs
    secs=$(sed -n 's/^seconds //p' "$cache/generation.txt" 2>/dev/null || true)
    [ -n "$secs" ] && secs="$(printf '%.0f' "$secs") s" || secs="an unknown time"
-   record "info data_$rows $rows alignment rows: $(du -sm "$cache" | cut -f1) MB on disk, generated once in $secs"
+   record "info data_$rows $(du -sm "$cache" | cut -f1) MB on disk, generated once in $secs and cached"
 }
 
 # Loads the data of CACHE into the private server (replacing the tables of
@@ -166,7 +166,7 @@ load_data() {
    bench_log "loading $cache into the private server on 127.0.0.1:$PORT"
    t0=$(date +%s.%N)
    bash "$PRIVATE_SERVER" admin "$DB" --local-infile=1 <"$cache/sql/load.sql"
-   record "info load_$(sed -n 's/^cosmics.data_tbl_onl_7_1 //p' "$cache/sql/summary.txt") loaded in $(printf '%.0f' "$(echo "$(date +%s.%N) - $t0" | bc -l)") s"
+   record "info load_$(sed -n 's/^cosmics.data_tbl_onl_7_1 //p' "$cache/sql/summary.txt") into the server in $(printf '%.0f' "$(echo "$(date +%s.%N) - $t0" | bc -l)") s"
    FIRST=$(sed -n 's/^first //p' "$cache/sql/summary.txt")
    LAST=$(sed -n 's/^last //p' "$cache/sql/summary.txt")
 }
