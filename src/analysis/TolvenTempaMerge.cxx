@@ -5,13 +5,14 @@
 #include "DeformationPages.h"
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
+#include "qreco.h"
 #include "QuorvelProgress.h"
 #include "SensorNaming.h"
-#include "TemperatureMatcher.h"
-#include "qreco.h"
 #include "tempa.h"
+#include "TemperatureMatcher.h"
 #include "tolven.h"
 #include "tolvenreco.h"
+#include "WorkFiles.h"
 
 #include "TDatime.h"
 #include "TError.h"
@@ -275,7 +276,7 @@ void *SlotAddress(Field &fd)
 // previous file as it was.
 class MergedTree {
 public:
-   MergedTree() : fOutput("dcs.root", "Macro::MergeTolvenTempa()"), fFields(80)
+   MergedTree() : fOutput(quorvel::kMergedTreeFile, "Macro::MergeTolvenTempa()"), fFields(80)
    {
       for (int f = 0; f < kNumFields; ++f) {
          Field &fd = fFields[f];
@@ -373,7 +374,7 @@ public:
       fFile = nullptr;
       fTree = nullptr;
       if (failed)
-         Error("Macro::MergeTolvenTempa()", "dcs.root could not be written; the previous file is kept");
+         Error("Macro::MergeTolvenTempa()", "%s could not be written; the previous file is kept", quorvel::kMergedTreeFile);
       else
          fOutput.Commit();
       // The two progress lines are part of the output as users know it.
@@ -527,10 +528,10 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    const int window = LocalTime(2004, 4, 1, 1, 0, 0) - t0;
 
    printf("\n");
-   std::unique_ptr<tolven> align = OpenReader<tolven>("tolven.root", "alignment");
+   std::unique_ptr<tolven> align = OpenReader<tolven>(quorvel::kAlignmentTreeFile, "alignment");
    if (!align)
       return;
-   std::unique_ptr<tempa> temp = OpenReader<tempa>("tempa.root", "temperature");
+   std::unique_ptr<tempa> temp = OpenReader<tempa>(quorvel::kTemperatureTreeFile, "temperature");
    if (!temp)
       return;
    const int n = int(align->fChain->GetEntries());
@@ -538,7 +539,7 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    const int m = int(temp->fChain->GetEntries());
    printf(" ntemps %d\n", m);
    if (n <= 0) {
-      printf("Macro::MergeTolvenTempa(): the alignment tree in tolven.root is empty; nothing merged\n");
+      printf("Macro::MergeTolvenTempa(): the alignment tree in %s is empty; nothing merged\n", quorvel::kAlignmentTreeFile);
       return;
    }
 

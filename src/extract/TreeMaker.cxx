@@ -4,6 +4,7 @@
 #include "CdbExtraction.h"
 #include "CdbQuery.h"
 #include "QuorvelSettings.h"
+#include "WorkFiles.h"
 
 #include "TError.h"
 #include "TFile.h"
@@ -146,7 +147,7 @@ const char *TreeMaker::GetTreeName()
 
 int TreeMaker::InitCal()
 {
-   return quorvel::ReadCalibrationFiles(QuorvelSettings::MonitorDir(), "vertcal.dat",
+   return quorvel::ReadCalibrationFiles(QuorvelSettings::MonitorDir(), quorvel::kVerticalCalibrationFile,
                                         {xcal, ycal, scal, rotzcal, rotmcal});
 }
 
@@ -160,7 +161,7 @@ void TreeMaker::CreateTree(char *name)
       delete hfile;
       hfile = nullptr;
    }
-   std::string file = QuorvelSettings::WorkPath("data/" + std::string(Text(name)) + ".root");
+   std::string file = quorvel::TableTreeFile(Text(name));
    hfile = new TFile(file.c_str(), "RECREATE", "", 1);
    Watched(hfile);
    tree = new TTree(Text(name), "test", 99);

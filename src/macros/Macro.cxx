@@ -7,10 +7,11 @@
 #include "DeleteHistogram.h"
 #include "MacroPages.h"
 #include "PlotTime.h"
+#include "qreco.h"
 #include "QuorvelSettings.h"
 #include "SensorNaming.h"
 #include "TolvenTempaMerge.h"
-#include "qreco.h"
+#include "WorkFiles.h"
 
 #include "TBranch.h"
 #include "TCanvas.h"
@@ -174,8 +175,7 @@ void Macro::DravonMacro1()
    int P[5];
    for (int c = 0; c < 5; ++c)
       P[c] = reco.Chamber_Production_Number(c, first);
-   const std::string file =
-      QuorvelSettings::WorkPath(TString::Format("plots/tolven_%d_%d_%d_%d_%d.eps", P[0], P[1], P[2], P[3], P[4]).Data());
+   const std::string file = quorvel::StepPlotFile("tolven", P);
    printf(" BOLS %d %d %d %d %d\n", P[0], P[1], P[2], P[3], P[4]);
 
    quorvel::MacroPages pages(file, "Macro");
@@ -274,7 +274,7 @@ void Macro::TemperatureMacro1()
    TTree *tree = CurrentTree;
    const int t0 = PlotTime::Origin(2004, 6, 1);
    const std::string axis = PlotTime::Axis(t0);
-   const std::string file = QuorvelSettings::WorkPath("plots/temperature_macro1.eps");
+   const std::string file = quorvel::PlotFile("temperature_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Temperature", "Ostra MDT temperature", 0, 0, 1000, 1000);
@@ -329,8 +329,7 @@ void Macro::TemperatureMacro3()
    int P[5];
    for (int c = 0; c < 5; ++c)
       P[c] = reco.Chamber_Production_Number(c, first);
-   const std::string file = QuorvelSettings::WorkPath(
-      TString::Format("plots/temperature_%d_%d_%d_%d_%d.eps", P[0], P[1], P[2], P[3], P[4]).Data());
+   const std::string file = quorvel::StepPlotFile("temperature", P);
 
    quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Temperature", "Kolva Zentor temperature", 0, 0, 1000, 1000);
@@ -377,7 +376,7 @@ void Macro::BSensorMacro1()
    TTree *tree = CurrentTree;
    const int t0 = PlotTime::Origin(2004, 8, 1);
    const std::string axis = PlotTime::Axis(t0);
-   const std::string file = QuorvelSettings::WorkPath("plots/bfields_macro1.eps");
+   const std::string file = quorvel::PlotFile("bfields_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("BField", "Ostra MDT B-Field", 0, 0, 1000, 1000);

@@ -1,13 +1,13 @@
 #include "tempa.h"
 
 #include "SensorReaderSupport.h"
+#include "WorkFiles.h"
 
 #include "TTree.h"
 
 #include <cstdio>
 
 namespace {
-const char *const kDefaultFile = "tempa.root";
 constexpr int kNTemperatures = 30;
 
 // "T00" ... "T29", in the order of the members.
@@ -55,7 +55,7 @@ tempa::tempa(TTree *tree) : fChain(nullptr), fCurrent(-1)
    }
 
    if (!tree)
-      tree = SensorReaderSupport::OpenDefaultTree(kDefaultFile);
+      tree = SensorReaderSupport::OpenDefaultTree(quorvel::kTemperatureTreeFile);
    Init(tree);
 }
 

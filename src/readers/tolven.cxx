@@ -1,14 +1,11 @@
 #include "tolven.h"
 
 #include "SensorReaderSupport.h"
+#include "WorkFiles.h"
 
 #include "TTree.h"
 
 ClassImp(tolven);
-
-namespace {
-const char *const kDefaultFile = "tolven.root";
-} // namespace
 
 tolven::tolven(TTree *tree) : fChain(nullptr), fCurrent(-1)
 {
@@ -53,7 +50,7 @@ tolven::tolven(TTree *tree) : fChain(nullptr), fCurrent(-1)
    b_bolnr = nullptr;
 
    if (!tree)
-      tree = SensorReaderSupport::OpenDefaultTree(kDefaultFile);
+      tree = SensorReaderSupport::OpenDefaultTree(quorvel::kAlignmentTreeFile);
    Init(tree);
 }
 
