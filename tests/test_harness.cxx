@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 using namespace quorvel_test;
 
 TEST(Harness, MariaDBAnswersAndTheTestUserCanLogIn)
@@ -38,6 +44,22 @@ TEST(Harness, DatabaseSettingsIgnoreTheUsersEnvironment)
    EXPECT_EQ(std::string(QuorvelSettings::MonitorDir()), work / "monitor");
    EXPECT_EQ(std::string(QuorvelSettings::IrvoPlotFile()), work / "plots/irvo_macro1.ps");
    EXPECT_EQ(std::string(QuorvelSettings::Main().host), Database().Host());
+}
+
+// Nor may the user's settings file or ROOT resource file: every test process
+// has a HOME of its own, without either.
+TEST(Harness, HomeIsPrivate)
+{
+   const char *home = std::getenv("HOME");
+   ASSERT_NE(home, nullptr);
+   if (const passwd *pw = getpwuid(getuid()))
+      EXPECT_NE(std::string(home), pw->pw_dir);
+   EXPECT_TRUE(std::filesystem::is_directory(home));
+   for (const char *f : {".quorvelrc", ".rootrc"})
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home) / f)) << f;
+   unsetenv("QUORVELPATH");
+   UseDatabaseSettings();
+   EXPECT_STREQ(QuorvelSettings::SourceFile(), "");
 }
 
 TEST(Harness, DisplayHostsAWindow)

@@ -15,16 +15,6 @@ std::string Positions(const int P[5])
 
 } // namespace
 
-std::string ChamberCalibrationName(int n)
-{
-   return "bol" + std::to_string(n) + "/db.dat";
-}
-
-std::string ChamberCalibrationFile(const std::string &monitorDir, int n)
-{
-   return monitorDir + "/" + ChamberCalibrationName(n);
-}
-
 std::string DataDirectoryPath()
 {
    return QuorvelSettings::WorkPath(kDataDirectory);

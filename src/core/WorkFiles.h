@@ -28,10 +28,18 @@ inline constexpr const char kMonitorDirectory[] = "monitor";          // default
 // Chamber production numbers with a calibration file: bol0 .. bol100.
 inline constexpr int kLastCalibrationChamber = 100;
 
-// "bol<n>/db.dat": chamber n's calibration, relative to the calibration directory.
-std::string ChamberCalibrationName(int n);
+// "bol<n>/db.dat": chamber n's calibration, relative to the calibration
+// directory. Inline, so that the calibration reader builds without the
+// settings (its fuzz target has nothing else).
+inline std::string ChamberCalibrationName(int n)
+{
+   return "bol" + std::to_string(n) + "/db.dat";
+}
 // <monitorDir>/bol<n>/db.dat
-std::string ChamberCalibrationFile(const std::string &monitorDir, int n);
+inline std::string ChamberCalibrationFile(const std::string &monitorDir, int n)
+{
+   return monitorDir + "/" + ChamberCalibrationName(n);
+}
 
 // <work>/data
 std::string DataDirectoryPath();

@@ -27,7 +27,7 @@ namespace {
 // made while a user's file was the current directory goes when that file is
 // closed. The watcher hears of every such deletion through ROOT's cleanup list
 // and forgets the pointer, so that the TreeMaker never deletes it a second time.
-class OwnedObjectWatcher : public TObject {
+class OwnedObjectWatcher final : public TObject {
 public:
    static OwnedObjectWatcher &Get()
    {

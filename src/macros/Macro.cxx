@@ -153,7 +153,7 @@ void Macro::DravonMacro1()
       return;
    TTree *tree = CurrentTree;
 
-   const int t0 = PlotTime::Origin(2004, 4, 1);
+   const int t0 = quorvel::PlotTime::Origin(2004, 4, 1);
    printf(" t0 of 1 april 2004 %d\n", t0);
 
    qreco reco;
@@ -190,7 +190,7 @@ void Macro::DravonMacro1()
    gStyle->SetTitleSize(0.08, "t");
    pages.NewPage();
 
-   const std::string axis = PlotTime::Axis(t0);
+   const std::string axis = quorvel::PlotTime::Axis(t0);
    struct Quantity {
       const char *format; // expression with the place number m
       const char *hist;
@@ -272,8 +272,8 @@ void Macro::TemperatureMacro1()
    if (!HaveTree(CurrentTree, "TemperatureMacro1"))
       return;
    TTree *tree = CurrentTree;
-   const int t0 = PlotTime::Origin(2004, 6, 1);
-   const std::string axis = PlotTime::Axis(t0);
+   const int t0 = quorvel::PlotTime::Origin(2004, 6, 1);
+   const std::string axis = quorvel::PlotTime::Axis(t0);
    const std::string file = quorvel::PlotFile("temperature_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
@@ -317,9 +317,9 @@ void Macro::TemperatureMacro3()
    // The greeting and the t0 line (no blank before the number) are part of
    // the output as users know it.
    printf(" macro 3 attempt by Kesp \n");
-   const int t0 = PlotTime::Origin(2004, 4, 1);
+   const int t0 = quorvel::PlotTime::Origin(2004, 4, 1);
    printf(" t0 of 1 april 2004 (-t0)/24/3600%d\n", t0);
-   const std::string axis = PlotTime::Axis(t0);
+   const std::string axis = quorvel::PlotTime::Axis(t0);
 
    qreco reco;
    StimeBinding stime(tree);
@@ -374,8 +374,8 @@ void Macro::BSensorMacro1()
    if (!HaveTree(CurrentTree, "BSensorMacro1"))
       return;
    TTree *tree = CurrentTree;
-   const int t0 = PlotTime::Origin(2004, 8, 1);
-   const std::string axis = PlotTime::Axis(t0);
+   const int t0 = quorvel::PlotTime::Origin(2004, 8, 1);
+   const std::string axis = quorvel::PlotTime::Axis(t0);
    const std::string file = quorvel::PlotFile("bfields_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");

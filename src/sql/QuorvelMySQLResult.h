@@ -42,6 +42,9 @@ public:
    void Close(Option_t *option = "") override;
    Int_t GetFieldCount() override;
    const char *GetFieldName(Int_t field) override;
+   // The next row, owned by the caller; nullptr at the end of the rows or on
+   // a failure. Its values live in the result: a streamed result's row
+   // changes at the next Next(), a stored result's stays until Close().
    TSQLRow *Next() override;
 
    // The values of the next row, nullptr for an SQL NULL; nullptr at the end

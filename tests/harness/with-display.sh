@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Runs a test command with a private Xvfb on a free display.
+# Runs a test command with a private Xvfb on a free display and a private,
+# empty HOME (a user's ~/.quorvelrc or ~/.rootrc must not reach a test).
 #
 # ROOT decides between batch and graphics mode when its libraries load, so
 # the display must exist before the test process starts. Xvfb ends when this
 # script exits, and a watchdog ends it should this script be killed outright.
 set -u
 dir=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-x-XXXXXX")
+mkdir "$dir/home"
+export HOME="$dir/home"
 exec 3>"$dir/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null &
 xpid=$!
