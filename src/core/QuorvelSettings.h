@@ -31,6 +31,9 @@ const Credentials &Irvo();   // Quorvel.Irvo.* / QUORVEL_IRVO_*
 bool MainSSL();              // Quorvel.Main.SSL / QUORVEL_MAIN_SSL
 bool IrvoSSL();              // Quorvel.Irvo.SSL / QUORVEL_IRVO_SSL
 
+// The texts returned below belong to the settings and stay valid until the
+// next Reload().
+
 // Working directory: $QUORVELPATH, or "." (with one warning) when unset.
 const char *Path();
 // Path() + "/" + sub, e.g. WorkPath("data/tree_temporary.dat").

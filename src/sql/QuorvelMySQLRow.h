@@ -23,6 +23,7 @@ public:
 
    void Close(Option_t *option = "") override;
    ULong_t GetFieldLength(Int_t field) override;
+   // The value in the result's buffer (see above); nullptr for SQL NULL.
    const char *GetField(Int_t field) override;
 
    ClassDefOverride(QuorvelMySQLRow, 0) // One row of a MySQL/MariaDB query result
