@@ -14,6 +14,8 @@
 #include <fstream>
 #include <memory>
 
+namespace quorvel {
+
 namespace {
 
 constexpr int kDefaultExtractTimeout = 1800;
@@ -224,3 +226,5 @@ void Reload()
 }
 
 } // namespace QuorvelSettings
+
+} // namespace quorvel

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 
+namespace quorvel {
 namespace QuorvelSettings {
 
 // Longest value a setting may hold: the panel keeps them in char[100].
@@ -58,5 +59,9 @@ std::string NoHostMessage();
 void Reload();
 
 } // namespace QuorvelSettings
+} // namespace quorvel
+
+// The name the settings have always been reached by, outside the library too.
+namespace QuorvelSettings = quorvel::QuorvelSettings;
 
 #endif
