@@ -62,6 +62,22 @@ TEST(Harness, HomeIsPrivate)
    EXPECT_STREQ(QuorvelSettings::SourceFile(), "");
 }
 
+// What the wrapper of every test hands on: a HOME of its own, and none of
+// the settings variables or QUORVELPATH a user may have.
+TEST(Harness, WrapperDropsTheUsersSettings)
+{
+   std::string env;
+   ASSERT_EQ(Shell("env QUORVEL_MAIN_SSL=1 QUORVEL_IRVO_HOST=elsewhere QUORVELPATH=/nonexistent "
+                   "HOME=/nonexistent bash '" + SourceDir() + "/tests/harness/with-display.sh' env",
+                   &env),
+             0)
+      << env;
+   env = "\n" + env;
+   for (const char *gone : {"QUORVEL_MAIN_SSL=", "QUORVEL_IRVO_HOST=", "QUORVELPATH=", "HOME=/nonexistent\n"})
+      EXPECT_EQ(env.find(std::string("\n") + gone), std::string::npos) << gone;
+   EXPECT_NE(env.find("\nHOME="), std::string::npos);
+}
+
 TEST(Harness, DisplayHostsAWindow)
 {
    Display();
