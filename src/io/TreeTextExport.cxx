@@ -1,5 +1,7 @@
 #include "TreeTextExport.h"
 
+#include "FileReplacement.h"
+
 #include "TLeaf.h"
 #include "TLeafB.h"
 #include "TLeafC.h"
@@ -72,17 +74,22 @@ std::string FormatEntry(TTree *tree)
    return line;
 }
 
-long WriteEntries(TTree *tree, std::FILE *out)
+long WriteEntries(TTree *tree, std::FILE *out, std::string *error)
 {
    long lines = 0;
    if (!tree || !out)
       return -1;
    // Every entry the tree holds: an entry whose leaves are all empty texts
-   // reads no bytes, and must not end the export early. A read error ends it.
+   // reads no bytes, and must not end the export early. An entry that
+   // cannot be read makes the export fail: a table with entries missing
+   // would pass for the whole tree.
    const Long64_t n = tree->GetEntries();
    for (Long64_t i = 0; i < n; ++i) {
-      if (tree->GetEntry(i) < 0)
-         break;
+      if (tree->GetEntry(i) < 0) {
+         if (error)
+            *error = "entry " + std::to_string(i) + " of the tree cannot be read";
+         return -1;
+      }
       std::string line = FormatEntry(tree);
       line += '\n';
       if (std::fwrite(line.data(), 1, line.size(), out) != line.size())
@@ -94,23 +101,50 @@ long WriteEntries(TTree *tree, std::FILE *out)
    return lines;
 }
 
-long WriteFile(TTree *tree, const char *name, std::string *error)
+namespace {
+
+// Writes the text into `path`; returns the number of lines or -1.
+long WriteTextFile(TTree *tree, const std::string &path, std::string *error)
 {
-   std::FILE *out = std::fopen(name, "w");
+   std::FILE *out = std::fopen(path.c_str(), "w");
    if (!out) {
       if (error)
          *error = std::strerror(errno);
       return -1;
    }
    errno = 0;
-   long lines = WriteEntries(tree, out);
+   std::string why;
+   long lines = WriteEntries(tree, out, &why);
    int err = errno;
    if (std::fclose(out) != 0 && lines >= 0) {
       err = errno;
       lines = -1;
    }
    if (lines < 0 && error)
-      *error = err ? std::strerror(err) : "write error";
+      *error = !why.empty() ? why : err ? std::strerror(err) : "write error";
+   return lines;
+}
+
+} // namespace
+
+long WriteFile(TTree *tree, const char *name, std::string *error)
+{
+   // Written beside the target and renamed when complete, so that a failure
+   // or a signal leaves no partial table and keeps an earlier one.
+   quorvel::FileReplacement out(name ? name : "", "SaveCurrentTreeToAscii");
+   if (!out.Ok()) {
+      if (error)
+         *error = "it is not a file that can be replaced";
+      return -1;
+   }
+   long lines = WriteTextFile(tree, out.WorkPath(), error);
+   if (lines < 0)
+      return -1;
+   if (!out.Commit()) {
+      if (error)
+         *error = "it could not be put in place";
+      return -1;
+   }
    return lines;
 }
 
