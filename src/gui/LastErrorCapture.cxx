@@ -10,13 +10,13 @@ namespace {
 // the destructor, and the handler must then not refer to a dead frame.
 ErrorHandlerFunc_t gPrevious = nullptr;
 int gDepth = 0;
-std::string gLastError, gLastWarning;
+std::string gFirstError, gLastWarning;
 
 void Record(int level, Bool_t abort, const char *location, const char *msg)
 {
    std::string text = msg ? msg : "";
-   if (level >= kError)
-      gLastError = text;
+   if (level >= kError && gFirstError.empty())
+      gFirstError = text;
    else if (level >= kWarning)
       gLastWarning = text;
    if (gPrevious)
@@ -30,7 +30,7 @@ void Record(int level, Bool_t abort, const char *location, const char *msg)
 LastErrorCapture::LastErrorCapture()
 {
    if (gDepth++ == 0) {
-      gLastError.clear();
+      gFirstError.clear();
       gLastWarning.clear();
       gPrevious = SetErrorHandler(Record);
    }
@@ -42,9 +42,9 @@ LastErrorCapture::~LastErrorCapture()
       SetErrorHandler(gPrevious);
 }
 
-std::string LastErrorCapture::Last() const
+std::string LastErrorCapture::Reason() const
 {
-   return gLastError.empty() ? gLastWarning : gLastError;
+   return gFirstError.empty() ? gLastWarning : gFirstError;
 }
 
 } // namespace quorvel

@@ -1,6 +1,6 @@
 #ifndef QUORVEL_LASTERRORCAPTURE_H
 #define QUORVEL_LASTERRORCAPTURE_H
-// Remembers the last error or warning ROOT's message functions report while
+// Remembers the errors and warnings ROOT's message functions report while
 // it lives, so that a window can show why an operation failed. Messages
 // still go to the terminal as before.
 #include <string>
@@ -14,9 +14,10 @@ public:
    LastErrorCapture(const LastErrorCapture &) = delete;
    LastErrorCapture &operator=(const LastErrorCapture &) = delete;
 
-   // The text of the last error (or, if none, warning) since construction;
-   // empty if there was none.
-   std::string Last() const;
+   // The first error since construction, which is usually the cause (later
+   // ones tell what failed in turn), or if none the last warning; empty if
+   // there was neither.
+   std::string Reason() const;
 };
 
 } // namespace quorvel

@@ -684,7 +684,7 @@ void PannelQuorvel::ExtractTree()
       CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields,
                                           s[0], s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5],
                                           cut, 1);
-      failure = errors.Last();
+      failure = errors.Reason();
    }
 
    std::string copyFailed;
@@ -766,7 +766,7 @@ void PannelQuorvel::DrawCurrentTree()
    {
       quorvel::LastErrorCapture errors;
       drawn = CurrentTree->Draw(expr.c_str(), cut.c_str(), "", 1000000000, 0);
-      failure = errors.Last();
+      failure = errors.Reason();
    }
    if (drawn > 0)
       quorvel::DecoratePlot(Canv, expr, drawn);

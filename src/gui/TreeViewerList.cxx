@@ -5,6 +5,8 @@
 #include "THashList.h"
 #include "TList.h"
 #include "TROOT.h"
+#include "TSystem.h"
+#include "TTimer.h"
 #include "TTree.h"
 #include "TTreeViewer.h"
 
@@ -32,6 +34,17 @@ TTreeViewer *NewViewerOf(const TTree *tree, const std::vector<std::pair<TTreeVie
          found = v;
    }
    return found;
+}
+
+// A viewer the user closed is deleted by a single-shot timer a little
+// later; once deleted here, that timer must not reach it.
+void CancelPendingDeletion(TTreeViewer *v)
+{
+   TGWindow *w = v;
+   TIter next(gSystem->GetListOfTimers());
+   while (TObject *o = next())
+      if (auto *t = dynamic_cast<TTimer *>(o))
+         t->Disconnect("Timeout()", w, "ReallyDelete()");
 }
 
 } // namespace
@@ -68,6 +81,7 @@ void TreeViewerList::Close(std::size_t i)
    fViewers.erase(fViewers.begin() + i);
    // At once, not through the window's delayed deletion: the viewer must be
    // gone before its tree is.
+   CancelPendingDeletion(v);
    delete v;
 }
 
