@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -678,8 +679,10 @@ void PannelQuorvel::ExtractTree()
    std::string failure;
    {
       // Build the tree in memory, never inside a file the panel happens to
-      // have open (a loaded tree's file would otherwise take it along).
-      TDirectory::TContext inMemory(gROOT);
+      // have open (a loaded tree's file would otherwise take it along). On
+      // the heap: Ctrl-C jumps back to the prompt without unwinding, and the
+      // directory must not keep a context in a dead stack frame.
+      auto inMemory = std::make_unique<TDirectory::TContext>(gROOT);
       quorvel::LastErrorCapture errors;
       CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields,
                                           s[0], s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5],
@@ -860,8 +863,9 @@ void PannelQuorvel::LoadCurrentTree(char *fload)
    const std::string name = fload ? fload : "";
    {
       // Opening a file makes it the current directory; objects created later
-      // (histograms of plots and macros) must not end up inside it.
-      TDirectory::TContext keep;
+      // (histograms of plots and macros) must not end up inside it. (On the
+      // heap for the same reason as in ExtractTree.)
+      auto keep = std::make_unique<TDirectory::TContext>();
       LoadFile = OpenTreeFile(name);
       if (LoadFile) {
          // So that the panel hears of it when the file is deleted at the prompt.
