@@ -2,6 +2,7 @@
 // closing, on a real display.
 #include "PanelTestSupport.h"
 #include "test_macro_fixtures.h"
+#include "WindowEntryCheck.h"
 
 #include "TCanvas.h"
 #include "TDatime.h"
@@ -712,4 +713,40 @@ TEST(PanelWindow, StatusLineShowsTheOutcomeOnTheScreen)
    Press(*p, PannelQuorvel::kIdPlot);
    EXPECT_EQ(p->StatusText(), "no tree to plot: extract or load one first");
    EXPECT_GT(InkIn(p->fStatusLine), 0);
+}
+
+TEST(PanelWindow, TimeAndDateTextsOfTheWindowEntries)
+{
+   struct TimeCase {
+      const char *text;
+      bool ok;
+      int h, m;
+   };
+   const TimeCase times[] = {{"0:00", true, 0, 0},   {"23:59", true, 23, 59}, {" 9:05 ", true, 9, 5},
+                             {"9:5", true, 9, 5},    {"24:00", false, 0, 0},  {"12:60", false, 0, 0},
+                             {"1:2:3", false, 0, 0}, {"", false, 0, 0},       {"12", false, 0, 0}};
+   for (const auto &c : times) {
+      int h = -1, m = -1;
+      EXPECT_EQ(quorvel::ParseEntryTime(c.text, h, m), c.ok) << c.text;
+      if (c.ok)
+         EXPECT_TRUE(h == c.h && m == c.m) << c.text;
+   }
+   struct DateCase {
+      const char *text;
+      bool ok;
+      int y, mo, d;
+   };
+   const DateCase dates[] = {
+      {"1/7/2004", true, 2004, 7, 1},    {"01/07/2004", true, 2004, 7, 1}, {"2004-07-01", true, 2004, 7, 1},
+      {"2004-7-1", true, 2004, 7, 1},    {"20040701", true, 2004, 7, 1},   {"29/2/2000", true, 2000, 2, 29},
+      {"29/2/1900", false, 0, 0, 0},     {"29/2/2004", true, 2004, 2, 29}, {"31/4/2004", false, 0, 0, 0},
+      {"0/1/2004", false, 0, 0, 0},      {"1/7/04", false, 0, 0, 0},       {"2004-13-01", false, 0, 0, 0},
+      {"1.7.2004", false, 0, 0, 0},      {"", false, 0, 0, 0},
+   };
+   for (const auto &c : dates) {
+      int y = -1, mo = -1, d = -1;
+      EXPECT_EQ(quorvel::ParseEntryDate(c.text, y, mo, d), c.ok) << c.text;
+      if (c.ok)
+         EXPECT_TRUE(y == c.y && mo == c.mo && d == c.d) << c.text;
+   }
 }

@@ -26,16 +26,12 @@
 #include "TSystem.h"
 #include "TTree.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 ClassImp(PannelQuorvel);
 

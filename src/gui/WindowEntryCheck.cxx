@@ -134,10 +134,10 @@ void WindowEntryCheck::TextChanged(const void *field, const char *text)
          w->restoring = false;
          w->last = w->entry->GetNumberEntry()->GetText();
       }
+      w->rejected.clear();
       return;
    }
-   if (!Valid(*w, before))
-      w->rejected = before;
+   w->rejected = Valid(*w, before) ? "" : before;
 }
 
 std::string WindowEntryCheck::Refusal(const Watched &w, const std::string &text) const
