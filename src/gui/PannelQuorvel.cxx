@@ -491,9 +491,9 @@ void PannelQuorvel::DispatchButton(Longptr_t id)
    const bool replacesTreeOrRunsMacro = id == kIdExtract || id == kIdLoad || id == kIdSaveAscii ||
                                         (id >= kIdPlotPS && id <= kIdSetDateAndRun);
    if (replacesTreeOrRunsMacro && InsideMacroRun()) {
-      Warning("PannelQuorvel", "a macro is running: this button waits until it has finished (it pages on with "
-                               "Return in the terminal)");
-      ShowStatus("a macro is running: finish it in the terminal first");
+      Warning("PannelQuorvel", "a macro is running: the button was ignored (the macro pages on with Return in "
+                               "the terminal)");
+      ShowStatus("a macro is running: the button was ignored; finish the macro in the terminal first");
       return;
    }
    switch (id) {
