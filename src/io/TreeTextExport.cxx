@@ -1,6 +1,6 @@
 #include "TreeTextExport.h"
 
-#include "FileReplacement.h"
+#include "ReplacingWrite.h"
 
 #include "TLeaf.h"
 #include "TLeafB.h"
@@ -101,48 +101,19 @@ long WriteEntries(TTree *tree, std::FILE *out, std::string *error)
    return lines;
 }
 
-namespace {
-
-// Writes the text into `path`; returns the number of lines or -1.
-long WriteTextFile(TTree *tree, const std::string &path, std::string *error)
-{
-   std::FILE *out = std::fopen(path.c_str(), "w");
-   if (!out) {
-      if (error)
-         *error = std::strerror(errno);
-      return -1;
-   }
-   errno = 0;
-   std::string why;
-   long lines = WriteEntries(tree, out, &why);
-   int err = errno;
-   if (std::fclose(out) != 0 && lines >= 0) {
-      err = errno;
-      lines = -1;
-   }
-   if (lines < 0 && error)
-      *error = !why.empty() ? why : err ? std::strerror(err) : "write error";
-   return lines;
-}
-
-} // namespace
-
 long WriteFile(TTree *tree, const char *name, std::string *error)
 {
    // Written beside the target and renamed when complete, so that a failure
    // or a signal leaves no partial table and keeps an earlier one.
-   quorvel::FileReplacement out(name ? name : "", "SaveCurrentTreeToAscii");
-   if (!out.Ok()) {
-      if (error)
-         *error = "it is not a file that can be replaced";
-      return -1;
-   }
-   long lines = WriteTextFile(tree, out.WorkPath(), error);
-   if (lines < 0)
-      return -1;
-   if (!out.Commit()) {
-      if (error)
-         *error = "it could not be put in place";
+   long lines = -1;
+   std::string unreadable;
+   auto write = [&](std::FILE *out) {
+      lines = WriteEntries(tree, out, &unreadable);
+      return lines >= 0;
+   };
+   if (!quorvel::WriteReplacing(name ? name : "", "SaveCurrentTreeToAscii", write, error)) {
+      if (error && !unreadable.empty())
+         *error = unreadable;
       return -1;
    }
    return lines;
