@@ -8,7 +8,7 @@
 #include "TSystem.h"
 #include "TTimer.h"
 #include "TTree.h"
-#include "TTreeViewer.h"
+#include "TGFrame.h"
 
 #include <algorithm>
 
@@ -16,29 +16,24 @@ namespace quorvel {
 
 namespace {
 
-// The viewer of `tree` that is not yet in `known`; owned by the framework.
-TTreeViewer *NewViewerOf(const TTree *tree, const std::vector<std::pair<TTreeViewer *, const TTree *>> &known)
+// The tree viewers on the screen; owned by the framework. Known by class
+// name only: the viewer's library is loaded when a viewer starts, and this
+// library does not depend on it.
+std::vector<TGMainFrame *> ViewersOnScreen()
 {
-   TTreeViewer *found = nullptr;
+   std::vector<TGMainFrame *> found;
    if (!gClient)
-      return nullptr;
-   for (TObject *o : *gClient->GetListOfWindows()) {
-      // By name: the viewer's library is loaded only when a viewer starts.
-      if (!o->InheritsFrom("TTreeViewer"))
-         continue;
-      auto *v = static_cast<TTreeViewer *>(o);
-      if (v->GetTree() != tree)
-         continue;
-      bool isKnown = std::any_of(known.begin(), known.end(), [v](const auto &k) { return k.first == v; });
-      if (!isKnown)
-         found = v;
-   }
+      return found;
+   for (TObject *o : *gClient->GetListOfWindows())
+      if (o->InheritsFrom("TTreeViewer"))
+         if (auto *f = dynamic_cast<TGMainFrame *>(o))
+            found.push_back(f);
    return found;
 }
 
 // A viewer the user closed is deleted by a single-shot timer a little
 // later; once deleted here, that timer must not reach it.
-void CancelPendingDeletion(TTreeViewer *v)
+void CancelPendingDeletion(TGMainFrame *v)
 {
    TGWindow *w = v;
    TIter next(gSystem->GetListOfTimers());
@@ -68,8 +63,11 @@ void TreeViewerList::Open(TTree *tree)
       return;
    // So that this list hears of the tree's deletion wherever it happens.
    tree->SetBit(kMustCleanup);
+   const std::vector<TGMainFrame *> before = ViewersOnScreen();
    tree->StartViewer();
-   if (TTreeViewer *v = NewViewerOf(tree, fViewers)) {
+   for (TGMainFrame *v : ViewersOnScreen()) {
+      if (std::find(before.begin(), before.end(), v) != before.end())
+         continue;
       v->SetBit(kMustCleanup);
       fViewers.emplace_back(v, tree);
    }
@@ -77,7 +75,7 @@ void TreeViewerList::Open(TTree *tree)
 
 void TreeViewerList::Close(std::size_t i)
 {
-   TTreeViewer *v = fViewers[i].first;
+   TGMainFrame *v = fViewers[i].first;
    fViewers.erase(fViewers.begin() + i);
    // At once, not through the window's delayed deletion: the viewer must be
    // gone before its tree is.

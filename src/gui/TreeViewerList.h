@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+class TGMainFrame;
 class TTree;
-class TTreeViewer;
 
 namespace quorvel {
 
@@ -42,7 +42,7 @@ public:
 private:
    void Close(std::size_t i);
 
-   std::vector<std::pair<TTreeViewer *, const TTree *>> fViewers;
+   std::vector<std::pair<TGMainFrame *, const TTree *>> fViewers;
 };
 
 } // namespace quorvel
