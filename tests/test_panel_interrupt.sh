@@ -69,18 +69,31 @@ echo '.x setup.C' >&3
 wait_for READY 120
 before=$(md5sum <out.root)
 
-echo 'gPanel->SaveCurrentTree((char *)"out.root"); printf("SAVED\n");' >&3
+# The interrupt must come while the save writes; on a loaded machine it can
+# come too late, and then the save is simply tried again.
 work_file="out.root.saving.$root_pid"
-for _ in $(seq 600); do
-   [ -f "$work_file" ] && [ "$(stat -c %s "$work_file")" -gt 200000 ] && break
-   sleep 0.01
+interrupted=
+for attempt in 1 2 3; do
+   echo "gPanel->SaveCurrentTree((char *)\"out.root\"); printf(\"SAVED$attempt\\n\");" >&3
+   for _ in $(seq 600); do
+      [ -f "$work_file" ] && [ "$(stat -c %s "$work_file")" -gt 200000 ] && break
+      sleep 0.01
+   done
+   [ -f "$work_file" ] || { echo "the save never started writing $work_file"; cat log; exit 1; }
+   # Stopped while it writes, the session cannot finish the save before the
+   # interrupt arrives; the interrupt comes the moment it goes on.
+   kill -STOP "$root_pid"
+   kill -INT "$root_pid"
+   kill -CONT "$root_pid"
+   echo "printf(\"ALIVE$attempt\\n\");" >&3
+   wait_for "ALIVE$attempt" 60
+   if ! grep -q "SAVED$attempt" log; then
+      interrupted=yes
+      break
+   fi
+   before=$(md5sum <out.root)
 done
-[ -f "$work_file" ] || { echo "the save never started writing $work_file"; cat log; exit 1; }
-kill -INT "$root_pid"
-
-echo 'printf("ALIVE\n");' >&3
-wait_for ALIVE 60
-if grep -q SAVED log; then echo "the save ended before the interrupt; make the tree bigger"; exit 1; fi
+[ -n "$interrupted" ] || { echo "no save was interrupted in three tries"; cat log; exit 1; }
 [ "$(md5sum <out.root)" = "$before" ] || { echo "out.root changed"; exit 1; }
 ls | grep -q '\.saving\.' && { echo "work file left:"; ls; exit 1; }
 
