@@ -658,10 +658,15 @@ void PannelQuorvel::ExtractTree()
    if (!ReadWindow(s, e))
       return;
 
-   // A window the conversion cannot take goes on to the extraction, which
-   // says what is wrong with it.
+   // A year the conversion cannot take is refused here, with the years it
+   // takes, before anything is sent or written.
    const quorvel::TimeWindow window({s[0], s[1], s[2], s[3], s[4], s[5]}, {e[0], e[1], e[2], e[3], e[4], e[5]});
-   if (window.IsValid() && window.Start() >= window.End()) {
+   if (!window.IsValid()) {
+      Error("ExtractTree", "%s: nothing was extracted", window.Problem().c_str());
+      ShowStatus(window.Problem() + ": nothing was extracted");
+      return;
+   }
+   if (window.Start() >= window.End()) {
       printf("PannelQuorvel::ExtractTree(): t1 (%d/%d/%4d  %d:%d:%d) is in the future of t2 (%d/%d/%4d  %d:%d:%d)\n",
              s[2], s[1], s[0], s[3], s[4], s[5], e[2], e[1], e[0], e[3], e[4], e[5]);
       ShowStatus("the start of the window is not before its end: nothing was extracted");
