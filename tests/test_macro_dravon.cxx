@@ -33,6 +33,7 @@ protected:
       tzset();
       Display();
       setenv("QUORVELPATH", dir.Path().c_str(), 1);
+      unsetenv("QUORVEL_REPORTS");
       QuorvelSettings::Reload();
    }
    TempDir dir;

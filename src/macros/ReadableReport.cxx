@@ -1,0 +1,298 @@
+#include "ReadableReport.h"
+
+#include "FileReplacement.h"
+#include "MacroPages.h"
+
+#include "TAxis.h"
+#include "TCanvas.h"
+#include "TError.h"
+#include "TGraph.h"
+#include "TH1.h"
+#include "TLatex.h"
+#include "TList.h"
+#include "TPDF.h"
+#include "TROOT.h"
+#include "TStyle.h"
+#include "TSystem.h"
+#include "TVirtualPS.h"
+#include "TVirtualPad.h"
+#include "TVirtualX.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+namespace quorvel {
+
+namespace {
+
+const char *const kStyleName = "QuorvelReport";
+const char *const kTimeFormat = "#splitline{%d.%m.%Y}{%H:%M}";
+// Landscape A4 less a small border; the page canvas keeps its proportions.
+constexpr double kPageWidth = 29.7, kPageHeight = 21.0; // cm
+constexpr double kHeadingShare = 0.05;                  // of the page height
+constexpr double kLabelCm = 0.30, kAxisTitleCm = 0.32, kPadTitleCm = 0.38, kHeadingCm = 0.50;
+
+// The report's own style, kept in ROOT's list of styles; the session's
+// gStyle is only set aside while a report page is made.
+TStyle *ReportStyle()
+{
+   if (auto *style = gROOT->GetStyle(kStyleName))
+      return style;
+   TStyle *session = gStyle;
+   auto *style = new TStyle(kStyleName, "readable report pages");
+   gStyle = session;
+   style->SetPaperSize(kPageWidth, kPageHeight);
+   style->SetOptStat(0);
+   style->SetOptTitle(1);
+   style->SetCanvasColor(0);
+   style->SetPadColor(0);
+   style->SetFrameFillColor(0);
+   style->SetTitleFillColor(0);
+   style->SetTitleBorderSize(0);
+   style->SetTitleStyle(0);
+   style->SetTitleX(0.5);
+   style->SetTitleAlign(23);
+   style->SetTitleFont(42, "xyzt");
+   style->SetLabelFont(42, "xyz");
+   style->SetTextFont(42);
+   style->SetPadLeftMargin(0.17);
+   style->SetPadRightMargin(0.05);
+   style->SetPadTopMargin(0.13);
+   style->SetPadBottomMargin(0.22);
+   style->SetPadGridX(true);
+   style->SetPadGridY(true);
+   return style;
+}
+
+// Text sizes are fractions of the smaller side of a pad: a fixed size on
+// paper whatever the number of pads.
+void SizeText(TStyle *style, int cols, int rows)
+{
+   const double side =
+      std::min(kPageWidth / cols, kPageHeight * (1 - kHeadingShare) / rows); // cm
+   style->SetLabelSize(kLabelCm / side, "xy");
+   style->SetTitleSize(kAxisTitleCm / side, "xy");
+   style->SetTitleFontSize(kPadTitleCm / side);
+   style->SetTitleOffset(1.25, "y");
+   style->SetTitleOffset(2.1, "x");
+}
+
+// Sets aside what a report page must not disturb: the session's style,
+// the output PostScript is being written to, the current pad, and the
+// screen: the page canvas is made and painted with the display's drawing
+// set aside, as in a batch session, so it never reaches a window.
+class SessionAside {
+public:
+   explicit SessionAside(TStyle *style)
+      : fStyle(gStyle), fPs(gVirtualPS), fPad(gPad), fX(gVirtualX), fBatch(gROOT->IsBatch())
+   {
+      gStyle = style;
+      gVirtualPS = nullptr;
+   }
+   ~SessionAside()
+   {
+      gStyle = fStyle;
+      gVirtualPS = fPs;
+      gPad = fPad;
+      gVirtualX = fX;
+      gROOT->SetBatch(fBatch);
+   }
+   void OffScreen()
+   {
+      gROOT->SetBatch(kTRUE);
+      if (gGXBatch)
+         gVirtualX = gGXBatch;
+   }
+
+private:
+   TStyle *fStyle;
+   TVirtualPS *fPs;
+   TVirtualPad *fPad;
+   TVirtualX *fX;
+   bool fBatch;
+};
+
+std::vector<TVirtualPad *> NumberedPads(TCanvas *canvas)
+{
+   std::vector<TVirtualPad *> pads;
+   for (int i = 1; TVirtualPad *p = canvas->GetPad(i); ++i)
+      pads.push_back(p);
+   return pads;
+}
+
+// Columns and rows for a landscape page: a division taller than wide is
+// turned on its side, keeping the reading order of the pads.
+void Layout(const std::vector<TVirtualPad *> &pads, int &cols, int &rows)
+{
+   std::set<long> columns;
+   for (TVirtualPad *p : pads)
+      columns.insert(static_cast<long>(p->GetXlowNDC() * 1000 + 0.5));
+   const int nx = std::max<int>(1, columns.size());
+   const int ny = (static_cast<int>(pads.size()) + nx - 1) / nx;
+   cols = std::max(nx, ny);
+   rows = std::min(nx, ny);
+   if (cols * rows < static_cast<int>(pads.size()))
+      ++rows;
+}
+
+TGraph *FirstGraph(TVirtualPad *pad)
+{
+   for (TObject *obj : *pad->GetListOfPrimitives())
+      if (obj->InheritsFrom(TGraph::Class()))
+         return static_cast<TGraph *>(obj);
+   return nullptr;
+}
+
+// The zone name of the local time, as the time labels are shown in it.
+std::string ZoneName(double t)
+{
+   const time_t tt = static_cast<time_t>(t);
+   struct tm parts;
+   char zone[32] = "";
+   if (localtime_r(&tt, &parts))
+      std::strftime(zone, sizeof zone, "%Z", &parts);
+   return zone;
+}
+
+void Text(double x, double y, const std::string &text, double size, short align)
+{
+   auto *t = new TLatex(x, y, text.c_str());
+   t->SetNDC();
+   t->SetTextFont(42);
+   t->SetTextSize(size);
+   t->SetTextAlign(align);
+   t->SetBit(kCanDelete);
+   t->Draw();
+}
+
+} // namespace
+
+ReadableReport::ReadableReport(const std::string &file, const char *where) : fFile(file), fWhere(where)
+{
+   if (!MacroPages::PrepareDirectory(file, where))
+      return;
+   fOutput = std::make_unique<FileReplacement>(file, where);
+   if (!fOutput->Ok()) {
+      fOutput.reset();
+      return;
+   }
+   SessionAside aside(ReportStyle());
+   // The paper size is taken from the style when the file is opened.
+   fPdf = new TPDF();
+   fPdf->SetName(file.c_str());
+   fPdf->Open(fOutput->WorkPath().c_str(), 112);
+   if (!gSystem->AccessPathName(fOutput->WorkPath().c_str()))
+      return;
+   std::printf("%s: cannot write %s\n", where, fOutput->WorkPath().c_str());
+   delete fPdf;
+   fPdf = nullptr;
+   fOutput.reset();
+}
+
+ReadableReport::~ReadableReport()
+{
+   Close();
+}
+
+std::string ReadableReport::PathBeside(const std::string &psFile)
+{
+   const std::size_t slash = psFile.rfind('/');
+   const std::size_t dot = psFile.rfind('.');
+   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+   return (hasExtension ? psFile.substr(0, dot) : psFile) + ".pdf";
+}
+
+void ReadableReport::Describe(const std::string &heading, const std::vector<ReportPad> &pads)
+{
+   fHeading = heading;
+   fPads = pads;
+}
+
+void ReadableReport::AddPage(TCanvas *source)
+{
+   if (!fPdf || !source)
+      return;
+   const std::vector<TVirtualPad *> pads = NumberedPads(source);
+   int cols = 1, rows = 1;
+   Layout(pads, cols, rows);
+   TStyle *style = ReportStyle();
+   SizeText(style, cols, rows);
+
+   SessionAside aside(style);
+   aside.OffScreen();
+   TCanvas page("QuorvelReportPage", "report page", 1400, static_cast<int>(1400 * kPageHeight / kPageWidth));
+   Text(0.01, 1 - kHeadingShare / 2, fHeading, kHeadingCm / kPageHeight, 12);
+   auto *body = new TPad("body", "pads", 0, 0, 1, 1 - kHeadingShare);
+   body->SetBit(kCanDelete);
+   body->Draw();
+   body->Divide(cols, rows, 0.002, 0.002);
+
+   std::string xtitle = fXTitle;
+   for (std::size_t i = 0; i < pads.size(); ++i) {
+      body->cd(static_cast<int>(i) + 1);
+      const ReportPad about = i < fPads.size() ? fPads[i] : ReportPad{pads[i]->GetName(), ""};
+      TGraph *shown = FirstGraph(pads[i]);
+      if (!shown || shown->GetN() == 0) {
+         Text(0.5, 1 - 0.5 * style->GetPadTopMargin(), about.title, style->GetTitleFontSize(), 22);
+         Text(0.5, 0.5, "no readings", style->GetTitleFontSize(), 22);
+         continue;
+      }
+      const int n = shown->GetN();
+      auto *g = new TGraph(n);
+      for (int k = 0; k < n; ++k)
+         g->SetPoint(k, fTime ? fT0 + 86400.0 * shown->GetX()[k] : shown->GetX()[k], shown->GetY()[k]);
+      if (fTime)
+         xtitle = "time [" + ZoneName(g->GetX()[0]) + "]";
+      g->SetTitle((about.title + ";" + xtitle + ";" + about.ytitle).c_str());
+      g->SetMarkerStyle(shown->GetMarkerStyle());
+      g->SetMarkerColor(shown->GetMarkerColor());
+      g->SetMarkerSize(n > 500 ? 0.3 : n > 100 ? 0.5 : 0.7);
+      g->SetBit(kCanDelete);
+      g->Draw("AP");
+      TAxis *x = g->GetXaxis();
+      x->SetNdivisions(cols > 4 ? 503 : 505);
+      if (fTime) {
+         x->SetTimeDisplay(1);
+         x->SetTimeFormat(kTimeFormat);
+         x->SetTimeOffset(0, "local");
+         x->SetLabelOffset(0.03);
+      }
+   }
+   PaintPage(&page);
+}
+
+void ReadableReport::PaintPage(TCanvas *page)
+{
+   // Laid out (frames and axes computed) with no output open, then painted
+   // into the report alone.
+   page->Modified();
+   page->Update();
+   gVirtualPS = fPdf;
+   page->cd();
+   fPdf->NewPage();
+   page->Paint();
+   gVirtualPS = nullptr;
+   ++fPages;
+}
+
+bool ReadableReport::Close()
+{
+   if (!fPdf)
+      return false;
+   TVirtualPS *open = gVirtualPS;
+   gVirtualPS = fPdf;
+   fPdf->Close();
+   gVirtualPS = open == fPdf ? nullptr : open;
+   delete fPdf;
+   fPdf = nullptr;
+   if (fPages == 0) {
+      // A file without a page is no report; the previous one stays.
+      fOutput->Discard();
+      return false;
+   }
+   return fOutput->Commit();
+}
+
+} // namespace quorvel
