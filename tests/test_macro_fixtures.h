@@ -181,6 +181,15 @@ inline int RenderPages(const std::string &ps, const std::string &prefix)
    return n;
 }
 
+// The text of a PDF file as a reader's tool extracts it, "" on failure.
+inline std::string PdfText(const std::string &pdf)
+{
+   std::string out;
+   if (quorvel_test::Shell("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null", &out) != 0)
+      return "";
+   return out;
+}
+
 } // namespace macro_fixtures
 
 #endif

@@ -50,7 +50,7 @@ std::vector<quorvel::ReportPad> TemperaturePads(const char *chamber, int first, 
 {
    std::vector<quorvel::ReportPad> pads;
    for (int i = first; i < first + count; ++i)
-      pads.push_back({TString::Format("%s T%02d [#circC]", chamber, i).Data(), "T [#circC]"});
+      pads.push_back({TString::Format("%s T%02d [°C]", chamber, i).Data(), "T [°C]"});
    return pads;
 }
 
@@ -219,7 +219,7 @@ void Macro::DravonMacro1()
       {"x:%s >> hx%d", "hx%d", "x (mm)", "x [mm]"},
       {"y:%s >> hy%d ", "hy%d", "y (mm)", "y [mm]"},
       {"scale:%s >> hs%d", "hs%d", "scale", "scale"},
-      {"rotZ:%s>> hr%d ", "hr%d", "rotZ (urad)", "rotZ [#murad]"},
+      {"rotZ:%s>> hr%d ", "hr%d", "rotZ (urad)", "rotZ [µrad]"},
    };
 
    for (int c = 0; c < 5; ++c) {

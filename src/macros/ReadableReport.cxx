@@ -28,9 +28,13 @@ namespace quorvel {
 namespace {
 
 const char *const kStyleName = "QuorvelReport";
-const char *const kTimeFormat = "#splitline{%d.%m.%Y}{%H:%M}";
-// Landscape A4 less a small border; the page canvas keeps its proportions.
-constexpr double kPageWidth = 29.7, kPageHeight = 21.0; // cm
+// Day and month over the hour on the axes; the year stands in the heading.
+const char *const kTimeFormat = "#splitline{%d %b}{%H:%M}";
+// Landscape A4 (29.7 x 21 cm): the PDF writer keeps the drawing 0.7 cm
+// from the top and right edges and extends it by the paper size of the
+// style, so this size gives the same border all around. The page canvas
+// has its proportions.
+constexpr double kPageWidth = 28.3, kPageHeight = 19.6; // cm
 constexpr double kHeadingShare = 0.05;                  // of the page height
 constexpr double kLabelCm = 0.30, kAxisTitleCm = 0.32, kPadTitleCm = 0.38, kHeadingCm = 0.50;
 
@@ -57,7 +61,7 @@ TStyle *ReportStyle()
    style->SetTitleFont(42, "xyzt");
    style->SetLabelFont(42, "xyz");
    style->SetTextFont(42);
-   style->SetPadLeftMargin(0.17);
+   style->SetPadLeftMargin(0.21);
    style->SetPadRightMargin(0.05);
    style->SetPadTopMargin(0.13);
    style->SetPadBottomMargin(0.22);
@@ -75,8 +79,8 @@ void SizeText(TStyle *style, int cols, int rows)
    style->SetLabelSize(kLabelCm / side, "xy");
    style->SetTitleSize(kAxisTitleCm / side, "xy");
    style->SetTitleFontSize(kPadTitleCm / side);
-   style->SetTitleOffset(1.25, "y");
-   style->SetTitleOffset(2.1, "x");
+   style->SetTitleOffset(1.9, "y");
+   style->SetTitleOffset(1.6, "x");
 }
 
 // Sets aside what a report page must not disturb: the session's style,
@@ -114,6 +118,26 @@ private:
    bool fBatch;
 };
 
+// The PDF's standard fonts are Latin-1: U+0080 to U+00FF become single
+// bytes, other characters outside ASCII a question mark.
+std::string Latin1(const std::string &utf8)
+{
+   std::string out;
+   for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const unsigned char c = utf8[i];
+      if (c < 0x80) {
+         out += static_cast<char>(c);
+      } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+         out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+      } else if ((c & 0xC0) == 0xC0) {
+         out += '?';
+         while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80)
+            ++i;
+      }
+   }
+   return out;
+}
+
 std::vector<TVirtualPad *> NumberedPads(TCanvas *canvas)
 {
    std::vector<TVirtualPad *> pads;
@@ -145,20 +169,20 @@ TGraph *FirstGraph(TVirtualPad *pad)
    return nullptr;
 }
 
-// The zone name of the local time, as the time labels are shown in it.
-std::string ZoneName(double t)
+// A time in the local time of the process, as the time labels show it.
+std::string LocalTime(double t, const char *format)
 {
    const time_t tt = static_cast<time_t>(t);
    struct tm parts;
-   char zone[32] = "";
+   char text[64] = "";
    if (localtime_r(&tt, &parts))
-      std::strftime(zone, sizeof zone, "%Z", &parts);
-   return zone;
+      std::strftime(text, sizeof text, format, &parts);
+   return text;
 }
 
 void Text(double x, double y, const std::string &text, double size, short align)
 {
-   auto *t = new TLatex(x, y, text.c_str());
+   auto *t = new TLatex(x, y, Latin1(text).c_str());
    t->SetNDC();
    t->SetTextFont(42);
    t->SetTextSize(size);
@@ -174,21 +198,26 @@ ReadableReport::ReadableReport(const std::string &file, const char *where) : fFi
    if (!MacroPages::PrepareDirectory(file, where))
       return;
    fOutput = std::make_unique<FileReplacement>(file, where);
-   if (!fOutput->Ok()) {
+   if (!fOutput->Ok())
       fOutput.reset();
-      return;
-   }
-   SessionAside aside(ReportStyle());
-   // The paper size is taken from the style when the file is opened.
+}
+
+// Opened with the first page: the file takes the proportions of the pad
+// current at its opening, and the paper size from the style.
+bool ReadableReport::Open(TCanvas *page)
+{
+   page->cd();
    fPdf = new TPDF();
-   fPdf->SetName(file.c_str());
+   fPdf->SetName(fFile.c_str());
    fPdf->Open(fOutput->WorkPath().c_str(), 112);
+   gVirtualPS = nullptr; // opening makes it the output of every painting
    if (!gSystem->AccessPathName(fOutput->WorkPath().c_str()))
-      return;
-   std::printf("%s: cannot write %s\n", where, fOutput->WorkPath().c_str());
+      return true;
+   std::printf("%s: cannot write %s\n", fWhere, fOutput->WorkPath().c_str());
    delete fPdf;
    fPdf = nullptr;
    fOutput.reset();
+   return false;
 }
 
 ReadableReport::~ReadableReport()
@@ -212,7 +241,7 @@ void ReadableReport::Describe(const std::string &heading, const std::vector<Repo
 
 void ReadableReport::AddPage(TCanvas *source)
 {
-   if (!fPdf || !source)
+   if (!fOutput || !source)
       return;
    const std::vector<TVirtualPad *> pads = NumberedPads(source);
    int cols = 1, rows = 1;
@@ -230,6 +259,8 @@ void ReadableReport::AddPage(TCanvas *source)
    body->Divide(cols, rows, 0.002, 0.002);
 
    std::string xtitle = fXTitle;
+   double first = 0, last = 0;
+   bool any = false;
    for (std::size_t i = 0; i < pads.size(); ++i) {
       body->cd(static_cast<int>(i) + 1);
       const ReportPad about = i < fPads.size() ? fPads[i] : ReportPad{pads[i]->GetName(), ""};
@@ -243,9 +274,14 @@ void ReadableReport::AddPage(TCanvas *source)
       auto *g = new TGraph(n);
       for (int k = 0; k < n; ++k)
          g->SetPoint(k, fTime ? fT0 + 86400.0 * shown->GetX()[k] : shown->GetX()[k], shown->GetY()[k]);
+      for (int k = 0; k < n; ++k) {
+         first = any ? std::min(first, g->GetX()[k]) : g->GetX()[k];
+         last = any ? std::max(last, g->GetX()[k]) : g->GetX()[k];
+         any = true;
+      }
       if (fTime)
-         xtitle = "time [" + ZoneName(g->GetX()[0]) + "]";
-      g->SetTitle((about.title + ";" + xtitle + ";" + about.ytitle).c_str());
+         xtitle = "time [" + LocalTime(first, "%Z") + "]";
+      g->SetTitle(Latin1(about.title + ";" + xtitle + ";" + about.ytitle).c_str());
       g->SetMarkerStyle(shown->GetMarkerStyle());
       g->SetMarkerColor(shown->GetMarkerColor());
       g->SetMarkerSize(n > 500 ? 0.3 : n > 100 ? 0.5 : 0.7);
@@ -253,6 +289,8 @@ void ReadableReport::AddPage(TCanvas *source)
       g->Draw("AP");
       TAxis *x = g->GetXaxis();
       x->SetNdivisions(cols > 4 ? 503 : 505);
+      x->CenterTitle();
+      g->GetYaxis()->CenterTitle();
       if (fTime) {
          x->SetTimeDisplay(1);
          x->SetTimeFormat(kTimeFormat);
@@ -260,7 +298,13 @@ void ReadableReport::AddPage(TCanvas *source)
          x->SetLabelOffset(0.03);
       }
    }
-   PaintPage(&page);
+   page.cd();
+   if (fTime && any)
+      Text(0.99, 1 - kHeadingShare / 2,
+           LocalTime(first, "%d.%m.%Y %H:%M") + " to " + LocalTime(last, "%d.%m.%Y %H:%M %Z"),
+           kHeadingCm / kPageHeight, 32);
+   if (fPdf || Open(&page))
+      PaintPage(&page);
 }
 
 void ReadableReport::PaintPage(TCanvas *page)
@@ -279,20 +323,22 @@ void ReadableReport::PaintPage(TCanvas *page)
 
 bool ReadableReport::Close()
 {
-   if (!fPdf)
+   if (!fOutput)
       return false;
+   if (!fPdf) {
+      // No page was shown: no report, and the previous one stays.
+      fOutput.reset();
+      return false;
+   }
    TVirtualPS *open = gVirtualPS;
    gVirtualPS = fPdf;
    fPdf->Close();
    gVirtualPS = open == fPdf ? nullptr : open;
    delete fPdf;
    fPdf = nullptr;
-   if (fPages == 0) {
-      // A file without a page is no report; the previous one stays.
-      fOutput->Discard();
-      return false;
-   }
-   return fOutput->Commit();
+   const bool written = fOutput->Commit();
+   fOutput.reset();
+   return written;
 }
 
 } // namespace quorvel

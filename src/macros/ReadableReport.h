@@ -24,10 +24,12 @@ namespace quorvel {
 
 class FileReplacement;
 
-// How one pad reads in the report. Texts are ROOT's TLatex ("#circC").
+// How one pad reads in the report. Texts are UTF-8; the PDF's standard
+// fonts show the Latin-1 part of it ("°C", "µrad"), which stays plain text
+// for a reader's search and copy.
 struct ReportPad {
-   std::string title;  // "Ch0 T00 [#circC]"
-   std::string ytitle; // "T [#circC]"
+   std::string title;  // "Ch0 T00 [°C]"
+   std::string ytitle; // "T [°C]"
 };
 
 class ReadableReport {
@@ -40,7 +42,7 @@ public:
    ReadableReport(const ReadableReport &) = delete;
    ReadableReport &operator=(const ReadableReport &) = delete;
 
-   bool Ok() const { return fPdf != nullptr; }
+   bool Ok() const { return fOutput != nullptr; }
    const std::string &File() const { return fFile; }
    int Pages() const { return fPages; }
 
@@ -60,6 +62,7 @@ public:
    static std::string PathBeside(const std::string &psFile);
 
 private:
+   bool Open(TCanvas *page);
    void PaintPage(TCanvas *page);
 
    std::string fFile;
