@@ -3,6 +3,7 @@
 // Small in-memory trees in the extraction layouts, and a way to count the
 // pauses of an interactive macro.
 
+#include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 
 #include "TDatime.h"
@@ -14,6 +15,19 @@
 #include <string>
 
 namespace macro_fixtures {
+
+// A macro test's session: local time in UTC, a display, dir as QUORVELPATH,
+// and none of the user's settings variables that decide the macros' files.
+inline void MacroSession(const std::string &dir)
+{
+   setenv("TZ", "UTC", 1);
+   tzset();
+   quorvel_test::Display();
+   setenv("QUORVELPATH", dir.c_str(), 1);
+   unsetenv("QUORVEL_REPORTS");
+   unsetenv("QUORVEL_IRVO_PLOT_FILE");
+   QuorvelSettings::Reload();
+}
 
 inline int Local(int y, int mo, int d, int h = 0, int mi = 0)
 {

@@ -33,13 +33,7 @@ class MacroReports : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      setenv("TZ", "UTC", 1);
-      tzset();
-      Display();
-      setenv("QUORVELPATH", dir.Path().c_str(), 1);
-      unsetenv("QUORVEL_IRVO_PLOT_FILE");
-      unsetenv("QUORVEL_REPORTS");
-      QuorvelSettings::Reload();
+      MacroSession(dir.Path());
    }
    void TearDown() override
    {

@@ -30,12 +30,7 @@ class MacroScreen : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      setenv("TZ", "UTC", 1);
-      tzset();
-      quorvel_test::Display();
-      setenv("QUORVELPATH", dir.Path().c_str(), 1);
-      unsetenv("QUORVEL_REPORTS");
-      QuorvelSettings::Reload();
+      MacroSession(dir.Path());
    }
    // Runs method with a watched terminal; returns what it printed.
    std::string Run(Macro &m, void (Macro::*method)(), WaitWatcher &w)

@@ -22,13 +22,7 @@ class SlowControlMacro : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      setenv("TZ", "UTC", 1);
-      tzset();
-      Display();
-      setenv("QUORVELPATH", dir.Path().c_str(), 1);
-      unsetenv("QUORVEL_REPORTS");
-      unsetenv("QUORVEL_IRVO_PLOT_FILE");
-      QuorvelSettings::Reload();
+      MacroSession(dir.Path());
    }
    // Runs a macro of m, returning what it printed and how many characters
    // it took from standard input.
