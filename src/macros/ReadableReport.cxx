@@ -74,12 +74,14 @@ TStyle *ReportStyle()
 // paper whatever the number of pads.
 void SizeText(TStyle *style, int cols, int rows)
 {
-   const double side =
-      std::min(kPageWidth / cols, kPageHeight * (1 - kHeadingShare) / rows); // cm
+   const double width = kPageWidth / cols, height = kPageHeight * (1 - kHeadingShare) / rows; // cm
+   const double side = std::min(width, height);
    style->SetLabelSize(kLabelCm / side, "xy");
    style->SetTitleSize(kAxisTitleCm / side, "xy");
    style->SetTitleFontSize(kPadTitleCm / side);
-   style->SetTitleOffset(1.9, "y");
+   // The vertical title's distance grows with the pad's width: a wide pad
+   // would put it beyond the pad's left edge.
+   style->SetTitleOffset(1.9 * std::min(1.0, height / width), "y");
    style->SetTitleOffset(1.6, "x");
 }
 
