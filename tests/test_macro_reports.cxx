@@ -131,6 +131,10 @@ TEST_F(MacroReports, EveryPostScriptFileGetsItsReadableReport)
       const std::string words = PdfText(pdf);
       for (const char *title : c.titles)
          EXPECT_NE(words.find(title), std::string::npos) << title << " not in\n" << words.substr(0, 2000);
+      // Nothing of the canvas on screen (its pads are titled by their draw
+      // expressions) is painted into the report.
+      for (const char *raw : {"stime", ":date"})
+         EXPECT_EQ(words.find(raw), std::string::npos) << raw << " in\n" << words.substr(0, 2000);
       if (c.method != &Macro::IrvoMacro1)
          EXPECT_NE(text.find("Readable report saved into " + pdf + "\nHistograms saved into " + ps + "\n"),
                    std::string::npos)

@@ -291,19 +291,23 @@ void MacroPages::Describe(const std::string &heading, const std::vector<ReportPa
 
 bool MacroPages::Close()
 {
+   // The PostScript file is complete before the report is: nothing done to
+   // finish the report can reach it.
+   bool written = false;
+   if (fPs) {
+      fPs->Close();
+      if (gVirtualPS == fPs)
+         gVirtualPS = nullptr;
+      delete fPs;
+      fPs = nullptr;
+      written = fOutput->Commit();
+   }
    if (fReport) {
       if (fReport->Close())
          fReportWritten = fReport->File();
       fReport.reset();
    }
-   if (!fPs)
-      return false;
-   fPs->Close();
-   if (gVirtualPS == fPs)
-      gVirtualPS = nullptr;
-   delete fPs;
-   fPs = nullptr;
-   return fOutput->Commit();
+   return written;
 }
 
 } // namespace quorvel

@@ -140,6 +140,27 @@ std::string Latin1(const std::string &utf8)
    return out;
 }
 
+// Making a page leaves the macro's pads marked as modified; a pad so marked
+// is painted again at the next update, into the macro's PostScript file
+// when it is open. Their marks are put back as they were.
+class PadsUntouched {
+public:
+   explicit PadsUntouched(const std::vector<TVirtualPad *> &pads) : fPads(pads)
+   {
+      for (TVirtualPad *p : pads)
+         fModified.push_back(p->IsModified());
+   }
+   ~PadsUntouched()
+   {
+      for (std::size_t i = 0; i < fPads.size(); ++i)
+         fPads[i]->Modified(fModified[i]);
+   }
+
+private:
+   std::vector<TVirtualPad *> fPads;
+   std::vector<bool> fModified;
+};
+
 std::vector<TVirtualPad *> NumberedPads(TCanvas *canvas)
 {
    std::vector<TVirtualPad *> pads;
@@ -246,6 +267,7 @@ void ReadableReport::AddPage(TCanvas *source)
    if (!fOutput || !source)
       return;
    const std::vector<TVirtualPad *> pads = NumberedPads(source);
+   PadsUntouched untouched(pads);
    int cols = 1, rows = 1;
    Layout(pads, cols, rows);
    TStyle *style = ReportStyle();
@@ -253,7 +275,15 @@ void ReadableReport::AddPage(TCanvas *source)
 
    SessionAside aside(style);
    aside.OffScreen();
-   TCanvas page("QuorvelReportPage", "report page", 1400, static_cast<int>(1400 * kPageHeight / kPageWidth));
+   // One page canvas for the whole report: removing a canvas makes ROOT
+   // mark the session's canvas for repainting, which would reach the
+   // macro's open PostScript file.
+   if (!fPage)
+      fPage = std::make_unique<TCanvas>("QuorvelReportPage", "report page", 1400,
+                                        static_cast<int>(1400 * kPageHeight / kPageWidth));
+   TCanvas &page = *fPage;
+   page.Clear();
+   page.cd();
    Text(0.01, 1 - kHeadingShare / 2, fHeading, kHeadingCm / kPageHeight, 12);
    auto *body = new TPad("body", "pads", 0, 0, 1, 1 - kHeadingShare);
    body->SetBit(kCanDelete);
@@ -284,7 +314,8 @@ void ReadableReport::AddPage(TCanvas *source)
       if (fTime)
          xtitle = "time [" + LocalTime(first, "%Z") + "]";
       g->SetTitle(Latin1(about.title + ";" + xtitle + ";" + about.ytitle).c_str());
-      g->SetMarkerStyle(shown->GetMarkerStyle());
+      // A one-pixel dot vanishes on paper.
+      g->SetMarkerStyle(shown->GetMarkerStyle() == 1 ? 20 : shown->GetMarkerStyle());
       g->SetMarkerColor(shown->GetMarkerColor());
       g->SetMarkerSize(n > 500 ? 0.3 : n > 100 ? 0.5 : 0.7);
       g->SetBit(kCanDelete);
@@ -323,6 +354,15 @@ void ReadableReport::PaintPage(TCanvas *page)
    ++fPages;
 }
 
+void ReadableReport::ReleasePage()
+{
+   if (!fPage)
+      return;
+   SessionAside aside(ReportStyle());
+   aside.OffScreen();
+   fPage.reset();
+}
+
 bool ReadableReport::Close()
 {
    if (!fOutput)
@@ -330,14 +370,21 @@ bool ReadableReport::Close()
    if (!fPdf) {
       // No page was shown: no report, and the previous one stays.
       fOutput.reset();
+      ReleasePage();
       return false;
    }
+   // Closing paints the current pad into the last page: that is a pad of
+   // the macro's canvas, not of the report, so none is current meanwhile.
    TVirtualPS *open = gVirtualPS;
+   TVirtualPad *pad = gPad;
    gVirtualPS = fPdf;
+   gPad = nullptr;
    fPdf->Close();
+   gPad = pad;
    gVirtualPS = open == fPdf ? nullptr : open;
    delete fPdf;
    fPdf = nullptr;
+   ReleasePage();
    const bool written = fOutput->Commit();
    fOutput.reset();
    return written;

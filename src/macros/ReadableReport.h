@@ -63,12 +63,14 @@ public:
 
 private:
    bool Open(TCanvas *page);
+   void ReleasePage();
    void PaintPage(TCanvas *page);
 
    std::string fFile;
    const char *fWhere;
    std::unique_ptr<FileReplacement> fOutput;
    TPDF *fPdf = nullptr;
+   std::unique_ptr<TCanvas> fPage; // the page being made; never on screen
    bool fTime = false;
    int fT0 = 0;
    std::string fXTitle;
