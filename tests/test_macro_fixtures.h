@@ -195,6 +195,21 @@ inline int RenderPages(const std::string &ps, const std::string &prefix)
    return n;
 }
 
+// The file's text without its creation time, which differs from run to run.
+inline std::string WithoutCreationDate(const std::string &ps)
+{
+   std::string out;
+   size_t p = 0;
+   while (p < ps.size()) {
+      size_t e = ps.find('\n', p);
+      e = e == std::string::npos ? ps.size() : e + 1;
+      if (ps.compare(p, 15, "%%CreationDate:") != 0)
+         out.append(ps, p, e - p);
+      p = e;
+   }
+   return out;
+}
+
 // The text of a PDF file as a reader's tool extracts it, "" on failure.
 inline std::string PdfText(const std::string &pdf)
 {

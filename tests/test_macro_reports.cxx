@@ -74,21 +74,6 @@ std::vector<int> Readings(int days)
    return times;
 }
 
-// The file's text without its creation time, which differs from run to run.
-std::string WithoutCreationDate(const std::string &ps)
-{
-   std::string out;
-   size_t p = 0;
-   while (p < ps.size()) {
-      size_t e = ps.find('\n', p);
-      e = e == std::string::npos ? ps.size() : e + 1;
-      if (ps.compare(p, 15, "%%CreationDate:") != 0)
-         out.append(ps, p, e - p);
-      p = e;
-   }
-   return out;
-}
-
 struct ReportCase {
    const char *name;
    std::function<TTree *()> tree;

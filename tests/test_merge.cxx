@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_macro_fixtures.h"
 #include "test_macro_screen.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -546,6 +547,17 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
    EXPECT_NE(words.find("BOL 8 torque y"), std::string::npos) << words;
    EXPECT_NE(words.find("BOL 2 roxlen"), std::string::npos) << words;
    EXPECT_NE(words.find("01.07.2004 12:00"), std::string::npos) << words;
+
+   // With the PostScript files alone, the same PostScript file and no report.
+   const std::string withReport = macro_fixtures::WithoutCreationDate(ReadFile(ps));
+   setenv("QUORVEL_REPORTS", "ps", 1);
+   QuorvelSettings::Reload();
+   ASSERT_EQ(unlink(pdf.c_str()), 0);
+   Run();
+   unsetenv("QUORVEL_REPORTS");
+   QuorvelSettings::Reload();
+   EXPECT_FALSE(FileExists(pdf));
+   EXPECT_TRUE(macro_fixtures::WithoutCreationDate(ReadFile(ps)) == withReport) << "the PostScript file differs";
 
    Merged m = ReadMerged();
    EXPECT_EQ(m.entries.size(), 15u);
