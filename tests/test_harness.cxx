@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 using namespace quorvel_test;
 
 TEST(Harness, MariaDBAnswersAndTheTestUserCanLogIn)
@@ -38,6 +44,38 @@ TEST(Harness, DatabaseSettingsIgnoreTheUsersEnvironment)
    EXPECT_EQ(std::string(QuorvelSettings::MonitorDir()), work / "monitor");
    EXPECT_EQ(std::string(QuorvelSettings::IrvoPlotFile()), work / "plots/irvo_macro1.ps");
    EXPECT_EQ(std::string(QuorvelSettings::Main().host), Database().Host());
+}
+
+// Nor may the user's settings file or ROOT resource file: every test process
+// has a HOME of its own, without either.
+TEST(Harness, HomeIsPrivate)
+{
+   const char *home = std::getenv("HOME");
+   ASSERT_NE(home, nullptr);
+   if (const passwd *pw = getpwuid(getuid()))
+      EXPECT_NE(std::string(home), pw->pw_dir);
+   EXPECT_TRUE(std::filesystem::is_directory(home));
+   for (const char *f : {".quorvelrc", ".rootrc"})
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home) / f)) << f;
+   unsetenv("QUORVELPATH");
+   UseDatabaseSettings();
+   EXPECT_STREQ(QuorvelSettings::SourceFile(), "");
+}
+
+// What the wrapper of every test hands on: a HOME of its own, and none of
+// the settings variables or QUORVELPATH a user may have.
+TEST(Harness, WrapperDropsTheUsersSettings)
+{
+   std::string env;
+   ASSERT_EQ(Shell("env QUORVEL_MAIN_SSL=1 QUORVEL_IRVO_HOST=elsewhere QUORVELPATH=/nonexistent "
+                   "HOME=/nonexistent bash '" + SourceDir() + "/tests/harness/with-display.sh' env",
+                   &env),
+             0)
+      << env;
+   env = "\n" + env;
+   for (const char *gone : {"QUORVEL_MAIN_SSL=", "QUORVEL_IRVO_HOST=", "QUORVELPATH=", "HOME=/nonexistent\n"})
+      EXPECT_EQ(env.find(std::string("\n") + gone), std::string::npos) << gone;
+   EXPECT_NE(env.find("\nHOME="), std::string::npos);
 }
 
 TEST(Harness, DisplayHostsAWindow)

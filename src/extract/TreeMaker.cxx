@@ -4,6 +4,7 @@
 #include "CdbExtraction.h"
 #include "CdbQuery.h"
 #include "QuorvelSettings.h"
+#include "WorkFiles.h"
 
 #include "TError.h"
 #include "TFile.h"
@@ -26,7 +27,7 @@ namespace {
 // made while a user's file was the current directory goes when that file is
 // closed. The watcher hears of every such deletion through ROOT's cleanup list
 // and forgets the pointer, so that the TreeMaker never deletes it a second time.
-class OwnedObjectWatcher : public TObject {
+class OwnedObjectWatcher final : public TObject {
 public:
    static OwnedObjectWatcher &Get()
    {
@@ -146,7 +147,7 @@ const char *TreeMaker::GetTreeName()
 
 int TreeMaker::InitCal()
 {
-   return quorvel::ReadCalibrationFiles(QuorvelSettings::MonitorDir(), "vertcal.dat",
+   return quorvel::ReadCalibrationFiles(QuorvelSettings::MonitorDir(), quorvel::kVerticalCalibrationFile,
                                         {xcal, ycal, scal, rotzcal, rotmcal});
 }
 
@@ -160,7 +161,7 @@ void TreeMaker::CreateTree(char *name)
       delete hfile;
       hfile = nullptr;
    }
-   std::string file = QuorvelSettings::WorkPath("data/" + std::string(Text(name)) + ".root");
+   std::string file = quorvel::TableTreeFile(Text(name));
    hfile = new TFile(file.c_str(), "RECREATE", "", 1);
    Watched(hfile);
    tree = new TTree(Text(name), "test", 99);
