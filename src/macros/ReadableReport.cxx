@@ -161,6 +161,8 @@ private:
    std::vector<bool> fModified;
 };
 
+// The numbered pads of canvas in order; owned by the canvas, invalidated by
+// its next Clear or Divide.
 std::vector<TVirtualPad *> NumberedPads(TCanvas *canvas)
 {
    std::vector<TVirtualPad *> pads;
@@ -179,11 +181,13 @@ void Layout(const std::vector<TVirtualPad *> &pads, int &cols, int &rows)
    const int nx = std::max<int>(1, columns.size());
    const int ny = (static_cast<int>(pads.size()) + nx - 1) / nx;
    cols = std::max(nx, ny);
-   rows = std::min(nx, ny);
+   rows = std::max(1, std::min(nx, ny));
    if (cols * rows < static_cast<int>(pads.size()))
       ++rows;
 }
 
+// The points a draw left on pad, or null; owned by the pad, invalidated by
+// its next Clear.
 TGraph *FirstGraph(TVirtualPad *pad)
 {
    for (TObject *obj : *pad->GetListOfPrimitives())
@@ -203,6 +207,7 @@ std::string LocalTime(double t, const char *format)
    return text;
 }
 
+// A text at NDC (x, y) of the current pad, which owns and deletes it.
 void Text(double x, double y, const std::string &text, double size, short align)
 {
    auto *t = new TLatex(x, y, Latin1(text).c_str());
@@ -212,6 +217,63 @@ void Text(double x, double y, const std::string &text, double size, short align)
    t->SetTextAlign(align);
    t->SetBit(kCanDelete);
    t->Draw();
+}
+
+// What the horizontal axes show: days since t0 as calendar time, or the
+// values as they are under xtitle.
+struct Horizontal {
+   bool time;
+   int t0;
+   std::string xtitle;
+};
+
+// The first and last time of a page's readings.
+struct Span {
+   double first = 0, last = 0;
+   bool any = false;
+   void Add(double t)
+   {
+      first = any ? std::min(first, t) : t;
+      last = any ? std::max(last, t) : t;
+      any = true;
+   }
+};
+
+// Draws into the current pad the points shown (null or empty: a pad saying
+// so) with the report's titles and axes; the pad owns what is drawn.
+void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int cols, Span &span)
+{
+   TStyle *style = gStyle;
+   if (!shown || shown->GetN() == 0) {
+      Text(0.5, 1 - 0.5 * style->GetPadTopMargin(), about.title, style->GetTitleFontSize(), 22);
+      Text(0.5, 0.5, "no readings", style->GetTitleFontSize(), 22);
+      return;
+   }
+   const int n = shown->GetN();
+   auto *g = new TGraph(n);
+   for (int k = 0; k < n; ++k) {
+      const double x = axis.time ? axis.t0 + 86400.0 * shown->GetX()[k] : shown->GetX()[k];
+      g->SetPoint(k, x, shown->GetY()[k]);
+      span.Add(x);
+   }
+   const std::string xtitle = axis.time ? "time [" + LocalTime(span.first, "%Z") + "]" : axis.xtitle;
+   g->SetTitle(Latin1(about.title + ";" + xtitle + ";" + about.ytitle).c_str());
+   // A one-pixel dot vanishes on paper.
+   g->SetMarkerStyle(shown->GetMarkerStyle() == 1 ? 20 : shown->GetMarkerStyle());
+   g->SetMarkerColor(shown->GetMarkerColor());
+   g->SetMarkerSize(n > 500 ? 0.3 : n > 100 ? 0.5 : 0.7);
+   g->SetBit(kCanDelete);
+   g->Draw("AP");
+   TAxis *x = g->GetXaxis();
+   x->SetNdivisions(cols > 4 ? 503 : 505);
+   x->CenterTitle();
+   g->GetYaxis()->CenterTitle();
+   if (axis.time) {
+      x->SetTimeDisplay(1);
+      x->SetTimeFormat(kTimeFormat);
+      x->SetTimeOffset(0, "local");
+      x->SetLabelOffset(0.03);
+   }
 }
 
 } // namespace
@@ -275,9 +337,7 @@ void ReadableReport::AddPage(TCanvas *source)
 
    SessionAside aside(style);
    aside.OffScreen();
-   // One page canvas for the whole report: removing a canvas makes ROOT
-   // mark the session's canvas for repainting, which would reach the
-   // macro's open PostScript file.
+   // One page canvas for the whole report, made and removed off screen.
    if (!fPage)
       fPage = std::make_unique<TCanvas>("QuorvelReportPage", "report page", 1400,
                                         static_cast<int>(1400 * kPageHeight / kPageWidth));
@@ -290,51 +350,17 @@ void ReadableReport::AddPage(TCanvas *source)
    body->Draw();
    body->Divide(cols, rows, 0.002, 0.002);
 
-   std::string xtitle = fXTitle;
-   double first = 0, last = 0;
-   bool any = false;
+   const Horizontal axis{fTime, fT0, fXTitle};
+   Span span;
    for (std::size_t i = 0; i < pads.size(); ++i) {
       body->cd(static_cast<int>(i) + 1);
       const ReportPad about = i < fPads.size() ? fPads[i] : ReportPad{pads[i]->GetName(), ""};
-      TGraph *shown = FirstGraph(pads[i]);
-      if (!shown || shown->GetN() == 0) {
-         Text(0.5, 1 - 0.5 * style->GetPadTopMargin(), about.title, style->GetTitleFontSize(), 22);
-         Text(0.5, 0.5, "no readings", style->GetTitleFontSize(), 22);
-         continue;
-      }
-      const int n = shown->GetN();
-      auto *g = new TGraph(n);
-      for (int k = 0; k < n; ++k)
-         g->SetPoint(k, fTime ? fT0 + 86400.0 * shown->GetX()[k] : shown->GetX()[k], shown->GetY()[k]);
-      for (int k = 0; k < n; ++k) {
-         first = any ? std::min(first, g->GetX()[k]) : g->GetX()[k];
-         last = any ? std::max(last, g->GetX()[k]) : g->GetX()[k];
-         any = true;
-      }
-      if (fTime)
-         xtitle = "time [" + LocalTime(first, "%Z") + "]";
-      g->SetTitle(Latin1(about.title + ";" + xtitle + ";" + about.ytitle).c_str());
-      // A one-pixel dot vanishes on paper.
-      g->SetMarkerStyle(shown->GetMarkerStyle() == 1 ? 20 : shown->GetMarkerStyle());
-      g->SetMarkerColor(shown->GetMarkerColor());
-      g->SetMarkerSize(n > 500 ? 0.3 : n > 100 ? 0.5 : 0.7);
-      g->SetBit(kCanDelete);
-      g->Draw("AP");
-      TAxis *x = g->GetXaxis();
-      x->SetNdivisions(cols > 4 ? 503 : 505);
-      x->CenterTitle();
-      g->GetYaxis()->CenterTitle();
-      if (fTime) {
-         x->SetTimeDisplay(1);
-         x->SetTimeFormat(kTimeFormat);
-         x->SetTimeOffset(0, "local");
-         x->SetLabelOffset(0.03);
-      }
+      DrawPad(FirstGraph(pads[i]), about, axis, cols, span);
    }
    page.cd();
-   if (fTime && any)
+   if (fTime && span.any)
       Text(0.99, 1 - kHeadingShare / 2,
-           LocalTime(first, "%d.%m.%Y %H:%M") + " to " + LocalTime(last, "%d.%m.%Y %H:%M %Z"),
+           LocalTime(span.first, "%d.%m.%Y %H:%M") + " to " + LocalTime(span.last, "%d.%m.%Y %H:%M %Z"),
            kHeadingCm / kPageHeight, 32);
    if (fPdf || Open(&page))
       PaintPage(&page);
