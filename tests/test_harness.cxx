@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace quorvel_test;
 
 TEST(Harness, MariaDBAnswersAndTheTestUserCanLogIn)
@@ -36,4 +38,18 @@ TEST(Harness, CaptureSeesPrintf)
    Capture c;
    printf("hello %d\n", 7);
    EXPECT_EQ(c.Stop(), "hello 7\n");
+}
+
+TEST(Harness, ProcessWorkingInATempDirOutlivesIt)
+{
+   char before[4096];
+   ASSERT_NE(getcwd(before, sizeof before), nullptr);
+   {
+      TempDir d;
+      ASSERT_EQ(chdir(d.Path().c_str()), 0);
+   }
+   // Shells started from here on find their working directory.
+   char now[4096];
+   EXPECT_NE(getcwd(now, sizeof now), nullptr);
+   EXPECT_EQ(chdir(before), 0);
 }
