@@ -13,8 +13,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # --- started from a terminal (script gives it a pseudo-terminal) -----------
 probe='if [ -t 0 ]; then echo "stdin: terminal"; else echo "stdin: no terminal"; fi'
-out=$(script -qec "bash $(printf %q "$harness/with-display.sh") bash -c $(printf %q "$probe")" /dev/null </dev/null)
-grep -q '^stdin: no terminal' <<<"$out" || fail "a test under with-display.sh reads the terminal: $out"
+for runner in test-env.sh with-display.sh; do
+   out=$(script -qec "bash $(printf %q "$harness/$runner") bash -c $(printf %q "$probe")" /dev/null </dev/null)
+   grep -q '^stdin: no terminal' <<<"$out" || fail "a command run by $runner reads the terminal: $out"
+done
 
 # --- a user whose HOME and variables ask for other settings -----------------
 user_home=$work/user

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command in the environment every test gets, whoever starts it and
-# from wherever:
+# Runs a command in the environment every test gets (ctest runs each test
+# through it, and scripts/test.sh the whole ctest), whoever starts it and from
+# wherever:
 #   - standard input is /dev/null: nothing reads the terminal of the user;
 #   - HOME is a fresh empty directory (no ~/.quorvelrc, ~/.rootrc or shell
 #     history of the user), removed at the end;

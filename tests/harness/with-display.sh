@@ -4,10 +4,8 @@
 # ROOT decides between batch and graphics mode when its libraries load, so
 # the display must exist before the test process starts. Xvfb ends when this
 # script exits, and a watchdog ends it should this script be killed outright.
-# The test runs in the environment of test-env.sh: no terminal, a fresh HOME,
-# none of the user's settings.
+# The command reads no terminal: its standard input is /dev/null.
 set -u
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 dir=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-x-XXXXXX")
 exec 3>"$dir/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null &
@@ -23,4 +21,4 @@ for _ in $(seq 100); do
    sleep 0.05
 done
 export DISPLAY=":$(head -n1 "$dir/display")"
-bash "$here/test-env.sh" "$@" </dev/null
+"$@" </dev/null
