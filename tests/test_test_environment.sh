@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What every test process gets, whoever starts the suite and from where: no
 # terminal to read even when the suite runs in one, an empty HOME, none of
-# the user's QUORVEL* variables; and `./quorvel test --help` only prints the
+# the user's QUORVEL* variables; in the sanitized build root.exe and python
+# run the instrumented library; and `./quorvel test --help` only prints the
 # usage of the test command.
 set -euo pipefail
 : "${QUORVEL_SOURCE_DIR:?}"
@@ -33,6 +34,20 @@ leaked=$(grep '^QUORVEL' <<<"$out" | grep -v -e '^QUORVEL_SOURCE_DIR=' -e '^QUOR
    -e '^QUORVEL_ROOT_EXE=' -e '^QUORVEL_PYTHON=' -e '^QUORVEL_TEST_TMP=' || true)
 [ -z "$leaked" ] || fail "the user's variables reach the test: $leaked"
 grep -q "^QUORVEL_SOURCE_DIR=$src\$" <<<"$out" || fail "the harness's own variables are lost: $out"
+
+# --- the sanitized build: the interpreters run the instrumented library ------
+if [ -n "${QUORVEL_TEST_PRELOAD:-}" ]; then
+   : "${QUORVEL_ROOT_EXE:?}" "${QUORVEL_BINARY_DIR:?}"
+   maps=$("$QUORVEL_ROOT_EXE" -l -b -q -e 'TClass::GetClass("PannelQuorvel"); gSystem->Exec(TString::Format("cat /proc/%d/maps", gSystem->GetPid()));' </dev/null 2>&1)
+   grep -q 'libasan' <<<"$maps" || fail "root.exe runs without the sanitizer runtime"
+   grep -q "$QUORVEL_BINARY_DIR/lib/libQuorvel" <<<"$maps" || fail "root.exe did not load the sanitized library"
+   if [ -n "${QUORVEL_PYTHON:-}" ]; then
+      maps=$("$QUORVEL_PYTHON" -c 'import ROOT; ROOT.PannelQuorvel; print(open("/proc/self/maps").read())' </dev/null 2>&1)
+      grep -q 'libasan' <<<"$maps" || fail "python runs without the sanitizer runtime"
+      grep -q "$QUORVEL_BINARY_DIR/lib/libQuorvel" <<<"$maps" || fail "python did not load the sanitized library"
+   fi
+   [ "$(cat "$HOME/.rootrc")" = "Root.Stacktrace: no" ] || fail "ROOT's crash handler is on"
+fi
 
 # --- the test command's usage ---------------------------------------------------
 out=$(cd "$src" && timeout 300 ./quorvel test --help </dev/null 2>&1) || fail "./quorvel test --help failed: $out"
