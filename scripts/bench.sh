@@ -20,6 +20,7 @@ set -euo pipefail
 
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$TOP/scripts/env.sh"
+source "$TOP/scripts/private-server.sh"
 [ -n "${ROOT_PREFIX:-}" ] || quorvel_venv
 
 SMOKE=0
@@ -67,18 +68,14 @@ bench_log() { echo "bench: $*" >&2; }
 
 TMP=$(mktemp -d /tmp/qb-XXXXXX)   # short: the server's socket lives here
 SAMPLES="$TMP/samples.txt"
-SERVER_PID=""
+SERVER_STARTED=0
 # The private Xvfb ends with its last client: one idle client keeps it up
 # between the rows that open windows.
 xprop -root -spy >/dev/null 2>&1 &
 KEEPER_PID=$!
 cleanup() {
    kill "$KEEPER_PID" 2>/dev/null || true
-   if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then
-      kill -TERM "$SERVER_PID" 2>/dev/null || true
-      for _ in $(seq 1 100); do kill -0 "$SERVER_PID" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$SERVER_PID" 2>/dev/null || true
-   fi
+   [ "$SERVER_STARTED" = 0 ] || bash "$PRIVATE_SERVER" stop "$TMP/db"
    rm -rf "$TMP"
 }
 trap cleanup EXIT
@@ -122,43 +119,20 @@ if want extract || want channelplot; then
    fi
 
    DB="$TMP/db"
-   SOCK="$DB/s.sock"
-   ADMIN=$(id -un)
-   # A private tmpdir: servers bootstrapping side by side collide in /tmp.
-   mkdir -p "$DB/tmp"
-   install_args=(--no-defaults --datadir="$DB/data" --tmpdir="$DB/tmp" --skip-test-db
-                 --auth-root-authentication-method=socket --auth-root-socket-user="$ADMIN")
-   [ "$(id -u)" = 0 ] && install_args+=(--user=root)
-   mariadb-install-db "${install_args[@]}" >"$DB/install.log" 2>&1 || { cat "$DB/install.log" >&2; exit 1; }
-   PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
-   server_args=(--no-defaults --datadir="$DB/data" --tmpdir="$DB/tmp" --socket="$SOCK" --port="$PORT" --bind-address=127.0.0.1
-                --pid-file="$DB/server.pid" --skip-name-resolve --skip-log-bin --innodb-buffer-pool-size=512M
-                --max-allowed-packet=64M --local-infile=1 --log-error="$DB/server.log")
-   [ "$(id -u)" = 0 ] && server_args+=(--user=root)
-   setsid mariadbd "${server_args[@]}" </dev/null >/dev/null 2>&1 &
-   SERVER_PID=$!
-   for _ in $(seq 1 300); do
-      kill -0 "$SERVER_PID" 2>/dev/null || { tail -n 20 "$DB/server.log" >&2; exit 1; }
-      mariadb-admin --no-defaults --socket="$SOCK" -u "$ADMIN" ping >/dev/null 2>&1 && break
-      sleep 0.1
-   done
-   admin() { mariadb --no-defaults --socket="$SOCK" -u "$ADMIN" "$@"; }
+   SERVER_STARTED=1
+   bash "$PRIVATE_SERVER" start "$DB" --buffer-pool 512M >/dev/null
+   PORT=$(bash "$PRIVATE_SERVER" port "$DB")
    bench_log "loading the data into the private server on 127.0.0.1:$PORT"
-   admin --local-infile=1 <"$CACHE/sql/load.sql"
+   bash "$PRIVATE_SERVER" admin "$DB" --local-infile=1 <"$CACHE/sql/load.sql"
    BENCH_USER=quorvel_bench
-   PASSWORD=$(python3 -c 'import secrets; print(secrets.token_urlsafe(18))')
-   admin <<SQL
-CREATE USER '$BENCH_USER'@'127.0.0.1' IDENTIFIED BY '$PASSWORD';
-GRANT SELECT ON \`cosmics\`.* TO '$BENCH_USER'@'127.0.0.1';
-SQL
+   PASSWORD=$(bash "$PRIVATE_SERVER" user "$DB" "$BENCH_USER" cosmics)
 
    WORK="$TMP/work"
    mkdir -p "$WORK/data" "$WORK/plots"
    ln -s "$CACHE/monitor" "$WORK/monitor"
    cp "$CACHE/channels.dat" "$CACHE/intervals.txt" "$WORK/"
    export QUORVELPATH="$WORK"
-   unset QUORVEL_MAIN_HOST QUORVEL_MAIN_USER QUORVEL_MAIN_PASSWORD QUORVEL_IRVO_HOST QUORVEL_IRVO_USER \
-         QUORVEL_IRVO_PASSWORD QUORVEL_MONITOR_DIR QUORVEL_IRVO_PLOT_FILE
+   private_server_clear_env
    first=$(sed -n 's/^first //p' "$CACHE/sql/summary.txt")
    last=$(sed -n 's/^last //p' "$CACHE/sql/summary.txt")
 

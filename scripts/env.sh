@@ -80,17 +80,34 @@ quorvel_setup() {
 
 quorvel_jobs() { nproc 2>/dev/null || echo 2; }
 
-quorvel_build() {
-   local extra=("$@")
-   if [ ! -f "$BUILD_DIR/Makefile" ]; then
-      cmake -S "$TOP" -B "$BUILD_DIR" -DCMAKE_PREFIX_PATH="$ROOT_PREFIX" "${extra[@]}" >"$BUILD_DIR.configure.log" 2>&1 || { cat "$BUILD_DIR.configure.log" >&2; return 1; }
-   fi
-   if ! cmake --build "$BUILD_DIR" -j "$(quorvel_jobs)" >"$BUILD_DIR/build.log" 2>&1; then
+quorvel_configure() {
+   [ -f "$BUILD_DIR/Makefile" ] && return 0
+   cmake -S "$TOP" -B "$BUILD_DIR" -DCMAKE_PREFIX_PATH="$ROOT_PREFIX" "$@" >"$BUILD_DIR.configure.log" 2>&1 ||
+      { cat "$BUILD_DIR.configure.log" >&2; return 1; }
+}
+
+# Builds the given targets (none: everything, tests and benchmarks included).
+quorvel_build_targets() {
+   quorvel_configure || return 1
+   local targets=()
+   [ $# -eq 0 ] || targets=(--target "$@")
+   if ! cmake --build "$BUILD_DIR" -j "$(quorvel_jobs)" "${targets[@]}" >"$BUILD_DIR/build.log" 2>&1; then
       grep -v -E '^\[ *[0-9]+%\]' "$BUILD_DIR/build.log" | tail -n 60 >&2
       quorvel_log "build failed (full log: $BUILD_DIR/build.log)"
       return 1
    fi
+   # The handler macro for mysql:// URLs into the plug-in directory of the
+   # project's ROOT: any session with the library path reaches the plug-in.
+   cmake --install "$BUILD_DIR" --component RootPlugin >>"$BUILD_DIR/build.log" 2>&1 ||
+      quorvel_log "could not install the mysql:// handler into ROOT's plug-in directory (see $BUILD_DIR/build.log)"
 }
+
+quorvel_build() {
+   quorvel_configure "$@" && quorvel_build_targets
+}
+
+# What a session needs: the library and its SQL plug-in, no tests or benchmarks.
+quorvel_build_library() { quorvel_build_targets Quorvel QuorvelMySQL; }
 
 # An interactive (or batch) ROOT session with the library's directory on the
 # library path, so that the rootmap autoloads the classes.

@@ -17,6 +17,9 @@
 #include "TGTextEntry.h"
 #include "TGraphErrors.h"
 #include "TH2F.h"
+#include "TFile.h"
+#include "TImage.h"
+#include "TLegend.h"
 #include "THashList.h"
 #include "TROOT.h"
 #include "TRootEmbeddedCanvas.h"
@@ -30,6 +33,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorvel_test;
@@ -97,6 +101,8 @@ std::vector<Reading> Standard()
    };
 }
 
+void Settle();
+
 class ChannelPlotTest : public ::testing::Test {
 protected:
    std::unique_ptr<TempDir> dir;
@@ -106,6 +112,8 @@ protected:
 
    void SetUp() override
    {
+      setenv("TZ", "UTC", 1);
+      tzset();
       Display();
       dir.reset(new TempDir);
       char buf[4096];
@@ -118,6 +126,7 @@ protected:
          delete p;
       for (TTree *t : trees)
          delete t;
+      Settle();
       ProcessEvents();
       ASSERT_EQ(chdir(oldCwd.c_str()), 0);
    }
@@ -195,14 +204,62 @@ std::vector<InputBox *> OpenDialogs()
    return out;
 }
 
-// Lets deferred window deletion happen.
+// Handles events until `done` holds (deferred window deletion, for one),
+// for at most five seconds.
+template <class Done>
+bool WaitUntil(Done done)
+{
+   for (int i = 0; i < 500 && !done(); ++i) {
+      ProcessEvents(1);
+      gSystem->Sleep(10);
+   }
+   return done();
+}
+
+// Lets the dialogs closed so far go.
 void Settle()
 {
-   for (int i = 0; i < 6; ++i) {
-      ProcessEvents();
-      gSystem->Sleep(60);
+   EXPECT_TRUE(WaitUntil([] { return OpenDialogs().empty(); }));
+}
+
+// A browser whose file dialog answers with a name of the test's.
+class SavingPlot : public ChannelPlot {
+public:
+   using ChannelPlot::ChannelPlot;
+   std::string answer;
+   std::vector<std::string> proposed;
+
+protected:
+   Bool_t AskFileName(const char **, TString &chosen) override
+   {
+      proposed.push_back(chosen.Data());
+      if (answer.empty())
+         return kFALSE;
+      chosen = answer.c_str();
+      return kTRUE;
    }
-   ProcessEvents();
+};
+
+// Pixels of a PNG file that are not white.
+int InkedPixels(const std::string &png)
+{
+   std::unique_ptr<TImage> img(TImage::Open(png.c_str()));
+   if (!img || !img->IsValid())
+      return -1;
+   UInt_t *argb = img->GetArgbArray();
+   const UInt_t n = img->GetWidth() * img->GetHeight();
+   int inked = 0;
+   for (UInt_t i = 0; i < n; ++i)
+      inked += (argb[i] & 0xffffff) != 0xffffff;
+   return inked;
+}
+
+// The text of a PDF file, as ghostscript extracts it.
+std::string PdfText(const std::string &pdf)
+{
+   std::string out;
+   Shell("gs -q -dNOPAUSE -dBATCH -sDEVICE=txtwrite -o - '" + pdf + "' 2>/dev/null", &out);
+   return out;
 }
 
 } // namespace
@@ -285,6 +342,7 @@ TEST_F(ChannelPlotTest, OneReadingWithoutErrorBranchFramesTenSecondsAndATenthAro
    p->ReDraw();
    const double q[4] = {1.5, 2.0, 1.0, 0.25};
    const char *names[4] = {"x", "y", "scale", "rotZ"};
+   const char *titles[4] = {"x [mm]", "y [mm]", "scale", "rotZ [#murad]"};
    for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(names[i]);
       PadContent c = Pad(p, i + 1);
@@ -296,7 +354,7 @@ TEST_F(ChannelPlotTest, OneReadingWithoutErrorBranchFramesTenSecondsAndATenthAro
       EXPECT_NEAR(c.frame->GetYaxis()->GetXmin(), q[i] - 0.11, 1e-9);
       EXPECT_NEAR(c.frame->GetYaxis()->GetXmax(), q[i] + 0.1105, 1e-9);
       EXPECT_TRUE(c.frame->GetXaxis()->GetTimeDisplay());
-      EXPECT_STREQ(c.frame->GetYaxis()->GetTitle(), names[i]);
+      EXPECT_STREQ(c.frame->GetYaxis()->GetTitle(), titles[i]);
       EXPECT_STREQ(c.frame->GetXaxis()->GetTitle(), "stime");
       EXPECT_EQ(c.frame->GetNbinsX(), 100);
       EXPECT_EQ(c.frame->GetNbinsY(), 10000);
@@ -552,8 +610,7 @@ TEST_F(ChannelPlotTest, CloseWindowDeletesTheWindowAndLeavesTheTree)
    const Window_t id = p->GetId();
    ASSERT_NE(gDirectory->GetList()->FindObject("htempEcanvas_1"), nullptr);
    p->GetButton("Close Window")->Clicked();
-   Settle();
-   EXPECT_EQ(gClient->GetWindowById(id), nullptr);
+   EXPECT_TRUE(WaitUntil([id] { return gClient->GetWindowById(id) == nullptr; }));
    // Its frames go with it.
    EXPECT_EQ(gDirectory->GetList()->FindObject("htempEcanvas_1"), nullptr);
    EXPECT_EQ(t->GetEntries(), 6);
@@ -598,4 +655,161 @@ TEST(ChannelPlotQuit, QuitButtonEndsTheApplication)
    EXPECT_EQ(rc, 0) << out;
    EXPECT_NE(out.find("[ RUN      ] ChannelPlotQuit.ChildClicksQuit"), std::string::npos) << out;
    EXPECT_EQ(out.find("still running"), std::string::npos) << out;
+}
+
+TEST_F(ChannelPlotTest, ATreeThatGoesAwayIsForgottenAndTheDrawSaysSo)
+{
+   for (const bool closeFile : {false, true}) {
+      SCOPED_TRACE(closeFile ? "file closed" : "tree deleted");
+      TTree *t = MakeTree(Standard());
+      std::unique_ptr<TFile> file;
+      if (closeFile) {
+         file.reset(TFile::Open((dir->Path() + "/align.root").c_str(), "RECREATE"));
+         TTree *copy = t->CloneTree();
+         copy->Write();
+         delete t;
+         t = copy;
+      }
+      ChannelPlot *p = Open(t);
+      p->ReDraw();
+      ASSERT_NE(Pad(p, 1).good, nullptr);
+      if (closeFile)
+         file->Close();
+      else
+         delete t;
+      EXPECT_EQ(p->GetTree(), nullptr);
+      Capture err(2);
+      p->NextDraw();
+      p->ReDraw();
+      const std::string text = err.Stop();
+      EXPECT_NE(text.find("no tree to draw from"), std::string::npos) << text;
+      EXPECT_EQ(p->GetLastDrawId(), 1);
+   }
+}
+
+TEST_F(ChannelPlotTest, TheCutDialogClosesWithItsBrowserAndItsOkThenDoesNothing)
+{
+   ChannelPlot *p = Open(Tree(Standard()));
+   p->HandleWindowMenu(ChannelPlot::M_EDIT_CUT);
+   ProcessEvents();
+   std::vector<InputBox *> d = OpenDialogs();
+   ASSERT_EQ(d.size(), 1u);
+   d[0]->GetTextEntry()->SetText("anal_err==0");
+   plots.clear();
+   delete p; // as the framework does once the window is closed
+   Capture out(1);
+   d[0]->GetOkButton()->Clicked();
+   EXPECT_EQ(out.Stop(), "");
+   EXPECT_TRUE(WaitUntil([] { return OpenDialogs().empty(); }));
+
+   // Closed through its button, with the dialog left alone.
+   p = Open(Tree(Standard()));
+   p->HandleWindowMenu(ChannelPlot::M_EDIT_CUT);
+   ProcessEvents();
+   ASSERT_EQ(OpenDialogs().size(), 1u);
+   plots.clear();
+   const Window_t id = p->GetId();
+   p->GetButton("Close Window")->Clicked();
+   EXPECT_TRUE(WaitUntil([id] { return gClient->GetWindowById(id) == nullptr; }));
+   EXPECT_TRUE(WaitUntil([] { return OpenDialogs().empty(); }));
+}
+
+TEST_F(ChannelPlotTest, ChannelNamesThatWouldLeaveTheirQuotesAreRefused)
+{
+   Capture err(2);
+   ChannelPlot *p = Open(Tree(Standard()), "inp1 inp\"||kill(getpid(),9)||\" inp\\x inp;y inp$z\n"
+                                           "inp)w inp\x01v pra1 inp_BML1A05_1.a-b+c:d/e\n");
+   const std::string text = err.Stop();
+   std::vector<std::string> names;
+   for (const auto &c : p->GetChannels())
+      names.push_back(c.first.Data());
+   EXPECT_EQ(names, (std::vector<std::string>{"inp1", "pra1", "inp_BML1A05_1.a-b+c:d/e"}));
+   for (const char *bad : {"\"inp\"||kill(getpid(),9)||\"\"", "\"inp\\x\"", "\"inp;y\"", "\"inp$z\"",
+                           "\"inp)w\"", "\"inp\\x01v\""})
+      EXPECT_NE(text.find(std::string("channel ") + bad + " in \"channels.dat\""), std::string::npos) << bad << text;
+   EXPECT_EQ(text.find('\x01'), std::string::npos);
+}
+
+TEST_F(ChannelPlotTest, TheWindowDeletesEveryWindowItMade)
+{
+   const int before = gClient->GetListOfWindows()->GetSize();
+   ChannelPlot *p = Open(Tree(Standard()), "inp1 pra1 axi1 pro1 ccc1 ref1\n");
+   p->ReDraw();
+   EXPECT_GT(gClient->GetListOfWindows()->GetSize(), before);
+   plots.clear();
+   delete p;
+   ProcessEvents();
+   EXPECT_EQ(gClient->GetListOfWindows()->GetSize(), before);
+}
+
+TEST_F(ChannelPlotTest, DrawingShowsALegendDatesUnitsAndMarkersSizedForTheirNumber)
+{
+   ASSERT_TRUE(WriteFile(dir->Path() + "/intervals.txt", "1 2 3 4 1500\n"));
+   // 2004-07-01 00:00 UTC onwards.
+   std::vector<Reading> rows = Standard();
+   for (Reading &r : rows)
+      r.stime += 1088640000;
+   ChannelPlot *p = Open(Tree(rows));
+   p->ReDraw();
+   int legends = 0;
+   for (int i = 1; i <= 4; ++i) {
+      TIter next(CanvasOf(p)->GetPad(i)->GetListOfPrimitives());
+      while (TObject *o = next())
+         if (auto *l = dynamic_cast<TLegend *>(o)) {
+            ++legends;
+            EXPECT_EQ(l->GetNRows(), 3);
+         }
+   }
+   EXPECT_EQ(legends, 1);
+   EXPECT_DOUBLE_EQ(Pad(p, 1).good->GetMarkerSize(), 1.);
+
+   const std::string pdf = dir->Path() + "/inp1.pdf";
+   EXPECT_TRUE(p->SaveCanvas(pdf.c_str(), "pdf"));
+   const std::string text = PdfText(pdf);
+   for (const char *want : {"good readings", "failed readings", "interval marks", "x [mm]", "inp1", "01.07.04"})
+      EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+
+   // A month of readings every minute gets small markers.
+   std::vector<Reading> many;
+   for (int k = 0; k < 30 * 24 * 60; ++k)
+      many.push_back({"inp1", 1088640000 + 60 * k, 1.0 + 1e-4 * (k % 97), 2.0, 1.0, 0.1, 0, 0});
+   p = Open(Tree(many), "inp1\n");
+   p->ReDraw();
+   EXPECT_LT(Pad(p, 1).good->GetMarkerSize(), 0.5);
+   EXPECT_GT(Pad(p, 1).good->GetMarkerSize(), 0.);
+}
+
+TEST_F(ChannelPlotTest, SaveAsPngAndPdfFromTheMainMenuWriteTheCanvas)
+{
+   ASSERT_TRUE(WriteFile(dir->Path() + "/channels.dat", "inp1 pra1\n"));
+   auto *p = new SavingPlot(Tree(Standard()), gClient->GetRoot(), 200, 200);
+   plots.push_back(p);
+   ProcessEvents();
+   std::vector<std::string> labels;
+   MenuIds(p->GetWindowMenu(), &labels);
+   EXPECT_EQ(labels, (std::vector<std::string>{"Close Window", "Edit Cut", "Reset Cut", "Set Cut to Bad Entries",
+                                                "Save as PNG", "Save as PDF"}));
+   p->ReDraw();
+
+   const std::string png = dir->Path() + "/shot.png", pdf = dir->Path() + "/shot.pdf";
+   p->answer = png;
+   Capture out(1);
+   p->GetWindowMenu()->Activated(ChannelPlot::M_SAVE_PNG);
+   p->answer = pdf;
+   p->GetWindowMenu()->Activated(ChannelPlot::M_SAVE_PDF);
+   p->answer = "";
+   p->GetWindowMenu()->Activated(ChannelPlot::M_SAVE_PDF); // cancelled
+   EXPECT_EQ(out.Stop(), "Channel browser saved into " + png + "\nChannel browser saved into " + pdf + "\n");
+   EXPECT_EQ(p->proposed, (std::vector<std::string>{"inp1.png", "inp1.pdf", "inp1.pdf"}));
+   EXPECT_GT(InkedPixels(png), 2000);
+   EXPECT_EQ(ReadFile(pdf).compare(0, 5, "%PDF-"), 0);
+   EXPECT_NE(PdfText(pdf).find("good readings"), std::string::npos);
+
+   // An empty canvas still saves; a directory in the way is refused and
+   // left alone.
+   ASSERT_EQ(mkdir((dir->Path() + "/taken.png").c_str(), 0755), 0);
+   Capture err(2);
+   EXPECT_FALSE(p->SaveCanvas((dir->Path() + "/taken.png").c_str(), "png"));
+   EXPECT_NE(err.Stop(), "");
+   EXPECT_TRUE(FileExists(dir->Path() + "/taken.png"));
 }

@@ -51,7 +51,8 @@ TEST(DemoData, LoadsTheLayoutsOfEveryPreset)
    TempDir dir;
    MariaDB &db = Database();
    std::string log;
-   ASSERT_EQ(Generate(dir.Path(), "--rows 960 --socket '" + db.socket + "'", &log), 0) << log;
+   // The server's administrator is the user running the tests, over the socket.
+   ASSERT_EQ(Generate(dir.Path(), "--rows 960 --socket '" + db.socket + "' --user \"$(id -un)\"", &log), 0) << log;
 
    std::string temps;
    for (int i = 0; i < 30; ++i)

@@ -1,5 +1,6 @@
 // The harness itself: a real server and a real display come up and answer.
 #include "QuorvelTest.h"
+#include "QuorvelSettings.h"
 
 #include "TGClient.h"
 #include "TGFrame.h"
@@ -21,6 +22,24 @@ TEST(Harness, MariaDBAnswersAndTheTestUserCanLogIn)
                 &out);
    EXPECT_EQ(rc, 0) << out;
    EXPECT_NE(out.find(db.user), std::string::npos);
+}
+
+// A user's environment (TLS on, another calibration directory) must not reach
+// the settings a test connects with.
+TEST(Harness, DatabaseSettingsIgnoreTheUsersEnvironment)
+{
+   const TempDir work;
+   setenv("QUORVELPATH", work.Path().c_str(), 1);
+   for (const char *v : {"QUORVEL_MAIN_SSL", "QUORVEL_IRVO_SSL"})
+      setenv(v, "1", 1);
+   setenv("QUORVEL_MONITOR_DIR", "/nonexistent/monitor", 1);
+   setenv("QUORVEL_IRVO_PLOT_FILE", "/nonexistent/irvo.ps", 1);
+   UseDatabaseSettings();
+   EXPECT_FALSE(QuorvelSettings::MainSSL());
+   EXPECT_FALSE(QuorvelSettings::IrvoSSL());
+   EXPECT_EQ(std::string(QuorvelSettings::MonitorDir()), work / "monitor");
+   EXPECT_EQ(std::string(QuorvelSettings::IrvoPlotFile()), work / "plots/irvo_macro1.ps");
+   EXPECT_EQ(std::string(QuorvelSettings::Main().host), Database().Host());
 }
 
 TEST(Harness, DisplayHostsAWindow)

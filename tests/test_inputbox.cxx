@@ -23,13 +23,15 @@ bool DialogOpen(Window_t id)
    return gClient->GetWindowById(id) != nullptr;
 }
 
-void Settle()
+// Handles events until the dialog's window is gone (its deletion is
+// deferred), for at most five seconds; true when it went.
+bool WaitClosed(Window_t id)
 {
-   for (int i = 0; i < 6; ++i) {
-      ProcessEvents();
-      gSystem->Sleep(60);
+   for (int i = 0; i < 500 && DialogOpen(id); ++i) {
+      ProcessEvents(1);
+      gSystem->Sleep(10);
    }
-   ProcessEvents();
+   return !DialogOpen(id);
 }
 
 class InputBoxTest : public ::testing::Test {
@@ -42,6 +44,7 @@ protected:
       owner->MapWindow();
    }
    void TearDown() override { delete owner; }
+   // owner may be deleted by a test (and is then null).
 };
 
 } // namespace
@@ -74,24 +77,26 @@ TEST_F(InputBoxTest, OkAndCancel)
       (k.ok ? box->GetOkButton() : box->GetCancelButton())->Clicked();
       EXPECT_EQ(out.Stop(), k.printed);
       EXPECT_EQ(text, k.after);
-      Settle();
-      EXPECT_FALSE(DialogOpen(id));
+      EXPECT_TRUE(WaitClosed(id));
    }
 }
 
-TEST_F(InputBoxTest, CloseRequestLeavesTheTextAndDeletesTheDialog)
+TEST_F(InputBoxTest, CloseRequestLeavesTheTextAndDeletesTheDialogWithItsWidgets)
 {
    TString text = "glob_err==0";
+   const int windows = gClient->GetListOfWindows()->GetSize();
    auto *box = new InputBox(&text, gClient->GetRoot(), owner, 400, 200);
    ProcessEvents();
    box->GetTextEntry()->SetText("changed");
    const Window_t id = box->GetId();
    Capture out(1);
    box->SendCloseMessage(); // as the window manager's close button does
-   Settle();
+   EXPECT_TRUE(WaitClosed(id));
    EXPECT_EQ(out.Stop(), "");
    EXPECT_EQ(text, "glob_err==0");
    EXPECT_FALSE(DialogOpen(id));
+   // Its buttons and entry went with it.
+   EXPECT_EQ(gClient->GetListOfWindows()->GetSize(), windows);
 }
 
 TEST_F(InputBoxTest, SizeDoesNotDependOnTheRequestAndTwoDialogsShareAString)
@@ -105,6 +110,7 @@ TEST_F(InputBoxTest, SizeDoesNotDependOnTheRequestAndTwoDialogsShareAString)
    EXPECT_GE(a->GetWidth(), 400u); // the entry is 400 wide plus its margins
 
    // Several dialogs on one string: the last OK wins.
+   const Window_t ida = a->GetId(), idb = b->GetId();
    a->GetTextEntry()->SetText("first");
    b->GetTextEntry()->SetText("second");
    Capture out(1);
@@ -112,5 +118,24 @@ TEST_F(InputBoxTest, SizeDoesNotDependOnTheRequestAndTwoDialogsShareAString)
    b->GetOkButton()->Clicked();
    EXPECT_EQ(out.Stop(), "first\nsecond\n");
    EXPECT_EQ(text, "second");
-   Settle();
+   EXPECT_TRUE(WaitClosed(ida));
+   EXPECT_TRUE(WaitClosed(idb));
+}
+
+TEST_F(InputBoxTest, TheDialogClosesWithItsMainWindowAndItsOkThenWritesNothing)
+{
+   auto *text = new TString("rotZ<0.707"); // lives and dies with its window, as the browser's cut
+   auto *box = new InputBox(text, gClient->GetRoot(), owner, 400, 200);
+   ProcessEvents();
+   const Window_t id = box->GetId();
+   EXPECT_EQ(box->GetOkButton()->WidgetId(), InputBox::kOkId);
+   EXPECT_EQ(box->GetCancelButton()->WidgetId(), InputBox::kCancelId);
+   box->GetTextEntry()->SetText("changed");
+   delete owner;
+   owner = nullptr;
+   delete text;
+   Capture out(1);
+   box->GetOkButton()->Clicked();
+   EXPECT_EQ(out.Stop(), "");
+   EXPECT_TRUE(WaitClosed(id));
 }

@@ -203,7 +203,9 @@ TEST(MySQLPlugin, ListsDatabasesTablesAndColumns)
    // Statements without a result set, and changing the current database.
    ASSERT_TRUE(s->Exec("create table if not exists scratch (a int)"));
    ASSERT_TRUE(s->Exec("insert into scratch values (7)"));
-   EXPECT_EQ(s->Query("insert into scratch values (8)"), nullptr);
+   std::unique_ptr<TSQLResult> none(s->Query("insert into scratch values (8)"));
+   ASSERT_NE(none, nullptr);
+   EXPECT_EQ(none->GetFieldCount(), 0);
    EXPECT_EQ(s->GetErrorCode(), 0);
    EXPECT_EQ(s->CreateDataBase("qsql_other"), 0);
    EXPECT_EQ(s->SelectDataBase("qsql_other"), 0);

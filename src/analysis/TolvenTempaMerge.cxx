@@ -302,6 +302,10 @@ std::unique_ptr<Reader> OpenReader(const char *file, const char *what)
       printf("Macro::MergeTolvenTempa(): no tree \"tree\" in %s; nothing merged\n", file);
       return nullptr;
    }
+   if (!reader->BranchesFit()) {
+      printf("Macro::MergeTolvenTempa(): the tree in %s has a branch of another shape; nothing merged\n", file);
+      return nullptr;
+   }
    return reader;
 }
 

@@ -1,5 +1,6 @@
 #include "ChannelList.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -40,6 +41,30 @@ bool ChannelFamily(const std::string &name, std::string *menuTitle, std::string 
       }
    }
    return false;
+}
+
+bool IsSelectableChannelName(const std::string &name)
+{
+   for (unsigned char c : name) {
+      if (c < 0x20 || c == 0x7f || std::strchr("\"\\;$()", c))
+         return false;
+   }
+   return !name.empty();
+}
+
+std::string QuotedChannelName(const std::string &name)
+{
+   std::string out = "\"";
+   for (unsigned char c : name) {
+      if (c < 0x20 || c >= 0x7f) {
+         char hex[8];
+         std::snprintf(hex, sizeof hex, "\\x%02x", c);
+         out += hex;
+      } else {
+         out += static_cast<char>(c);
+      }
+   }
+   return out + "\"";
 }
 
 } // namespace quorvel

@@ -22,6 +22,16 @@ std::vector<std::string> ReadChannelNames(const char *path);
 // "vastel").  Returns false for a name with none of the six prefixes.
 bool ChannelFamily(const std::string &name, std::string *menuTitle, std::string *system);
 
+// True for a name that stays one text between the quotes of the browser's
+// selection `name=="<name>" && cut`: no double quote or backslash (which
+// end or escape the text), no ';', '$' or parenthesis (which the tree
+// formula parser acts on even between quotes) and no control character.
+bool IsSelectableChannelName(const std::string &name);
+
+// The name between double quotes for a message, its bytes outside printable
+// ASCII written as \xNN so that a message never carries control characters.
+std::string QuotedChannelName(const std::string &name);
+
 } // namespace quorvel
 
 #endif

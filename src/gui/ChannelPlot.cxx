@@ -1,6 +1,8 @@
 #include "ChannelPlot.h"
 
+#include "ChannelDrawing.h"
 #include "ChannelList.h"
+#include "FileReplacement.h"
 #include "InputBox.h"
 #include "IntervalMarks.h"
 #include "TimeGraph.h"
@@ -9,11 +11,15 @@
 #include "TDirectory.h"
 #include "TGButton.h"
 #include "TGClient.h"
+#include "TGFileDialog.h"
 #include "TGLayout.h"
 #include "TGMenu.h"
-#include "TGraphErrors.h"
+#include "TError.h"
 #include "TH2F.h"
+#include "TImage.h"
 #include "TList.h"
+#include "TROOT.h"
+#include "TSystem.h"
 #include "TRootEmbeddedCanvas.h"
 #include "TStyle.h"
 #include "TTree.h"
@@ -21,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 ClassImp(ChannelPlot);
@@ -35,6 +43,36 @@ bool HasColumn(TTree *tree, const char *name)
    return tree->GetBranch(name) || tree->GetLeaf(name) || tree->GetAlias(name);
 }
 
+// Writes the canvas as type into path, whatever the path's extension (the
+// work file has none the printers know). The printers report a failed write
+// only through the message functions: an empty or missing file tells it.
+void WriteCanvas(TCanvas *canvas, const char *path, const char *type)
+{
+   // The printer's note names the work file, which the user never sees.
+   const Int_t level = gErrorIgnoreLevel;
+   gErrorIgnoreLevel = std::max(level, static_cast<Int_t>(kWarning));
+   if (TString(type) == "png") {
+      // The image writer goes by the file's extension: the bytes are taken
+      // from memory instead.
+      std::unique_ptr<TImage> img(TImage::Create());
+      char *bytes = nullptr;
+      int size = 0;
+      if (img) {
+         img->FromPad(canvas);
+         img->GetImageBuffer(&bytes, &size, TImage::kPng);
+      }
+      if (FILE *f = bytes && size > 0 ? std::fopen(path, "wb") : nullptr) {
+         const bool written = std::fwrite(bytes, 1, size, f) == static_cast<size_t>(size);
+         if (std::fclose(f) != 0 || !written)
+            std::remove(path);
+      }
+      free(bytes);
+   } else {
+      canvas->Print(path, type);
+   }
+   gErrorIgnoreLevel = level;
+}
+
 } // namespace
 
 const char *ChannelPlot::DefaultCut()
@@ -46,8 +84,17 @@ ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
    : TGMainFrame(p, w, h, kVerticalFrame)
 {
    _tree = tree;
-   if (_tree)
+   if (_tree) {
       _tree->SetEstimate(static_cast<Long64_t>(_tree->GetEntries()));
+      // The panel releases its trees when it extracts or loads again, and a
+      // file's trees go with the file: the window is told (RecursiveRemove)
+      // and forgets it.
+      _tree->SetBit(kMustCleanup);
+   }
+   gROOT->GetListOfCleanups()->Add(this);
+   // The frames own their children (buttons, hints, canvas); the popup
+   // menus hang off the root window and are deleted by hand.
+   SetCleanup(kDeepCleanup);
    _lastDrawId = 0;
    _varNames = {"x", "y", "scale", "rotZ"};
    _nchannel = 0;
@@ -69,6 +116,7 @@ ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
 
 ChannelPlot::~ChannelPlot()
 {
+   gROOT->GetListOfCleanups()->Remove(this);
    // The frame histograms live in the current directory, not in the pads:
    // the ones still shown here would outlive the window otherwise.
    if (_eCanvas && _eCanvas->GetCanvas()) {
@@ -83,9 +131,18 @@ ChannelPlot::~ChannelPlot()
                delete frame;
       }
    }
-   // Menu bar, button row and canvas with their layout hints; the popup
-   // menus belong to the menu bar.
+   // Menu bar, button row and canvas with their layout hints.
    Cleanup();
+   for (TGPopupMenu *m : {_windowMenu, _inplaneMenu, _praxialMenu, _axialMenu, _projectiveMenu, _cccMenu,
+                          _referenceMenu})
+      delete m;
+}
+
+void ChannelPlot::RecursiveRemove(TObject *obj)
+{
+   if (obj && obj == _tree)
+      _tree = nullptr;
+   TGMainFrame::RecursiveRemove(obj);
 }
 
 void ChannelPlot::CreateMenus()
@@ -99,6 +156,8 @@ void ChannelPlot::CreateMenus()
    _windowMenu->AddEntry("Edit Cut", M_EDIT_CUT);
    _windowMenu->AddEntry("Reset Cut", M_RESET_CUT);
    _windowMenu->AddEntry("Set Cut to Bad Entries", M_BAD_ENTRIES);
+   _windowMenu->AddEntry("Save as PNG", M_SAVE_PNG);
+   _windowMenu->AddEntry("Save as PDF", M_SAVE_PDF);
    _windowMenu->Connect("Activated(Int_t)", "ChannelPlot", this, "HandleWindowMenu(Int_t)");
 
    TGPopupMenu **menus[] = {&_inplaneMenu, &_praxialMenu, &_axialMenu,
@@ -123,8 +182,16 @@ void ChannelPlot::CreateMenus()
 
 void ChannelPlot::CreateMenuItems()
 {
-   for (const std::string &name : quorvel::ReadChannelNames("channels.dat"))
+   for (const std::string &name : quorvel::ReadChannelNames("channels.dat")) {
+      // The name goes between quotes into the selection of every draw.
+      if (!quorvel::IsSelectableChannelName(name)) {
+         Warning("CreateMenuItems", "channel %s in \"channels.dat\" holds a quote, backslash, parenthesis, "
+                 "';', '$' or control character and would not stay a name in the selection: skipped",
+                 quorvel::QuotedChannelName(name).c_str());
+         continue;
+      }
       MenuItem(name.c_str());
+   }
 }
 
 void ChannelPlot::MenuItem(TString name)
@@ -208,6 +275,8 @@ void ChannelPlot::HandleWindowMenu(Int_t id)
    case M_EDIT_CUT: new InputBox(&_cut, gClient->GetRoot(), this, 400, 200, kVerticalFrame); break;
    case M_RESET_CUT: ResetCut(); break;
    case M_BAD_ENTRIES: _cut = "1"; break;
+   case M_SAVE_PNG: SaveCanvasAs("png"); break;
+   case M_SAVE_PDF: SaveCanvasAs("pdf"); break;
    default: break;
    }
 }
@@ -262,165 +331,118 @@ TimeGraph *ChannelPlot::getIntervalGraph()
    return g;
 }
 
-void ChannelPlot::DoDraw(Int_t id)
+Bool_t ChannelPlot::CanDraw(Int_t id)
 {
    if (_nchannel < 1) {
       if (!_noChannelsReported)
          printf("\"channels.dat\" gave no channels: nothing to draw\n");
       _noChannelsReported = kTRUE;
-      return;
+      return kFALSE;
    }
    if (id < 0 || id >= _nchannel)
-      return;
+      return kFALSE;
    _lastDrawId = id;
-
    if (!_tree) {
       Error("DoDraw", "no tree to draw from");
-      return;
+      return kFALSE;
    }
    for (const char *col : {"name", "stime"}) {
       if (!HasColumn(_tree, col)) {
          Error("DoDraw", "the tree \"%s\" has no branch \"%s\": nothing drawn", _tree->GetName(), col);
-         return;
+         return kFALSE;
       }
    }
+   return kTRUE;
+}
+
+void ChannelPlot::DoDraw(Int_t id)
+{
+   if (!CanDraw(id))
+      return;
    // The draw buffers must hold every selected row; the tree may have grown
    // since the window was made.
    if (_tree->GetEstimate() < _tree->GetEntries())
       _tree->SetEstimate(_tree->GetEntries());
 
    gStyle->SetOptStat(0);
-
    TCanvas *canvas = _eCanvas->GetCanvas();
    canvas->Clear("");
    canvas->Divide(2, 2, 0.01, 0.01, 0);
-
    _tree->SetMarkerStyle(8);
    _tree->SetMarkerColor(4);
 
-   const TString &channel = _channels[id].first;
-   const TString prefix = "name==\"" + channel + "\" && ";
-   const Long64_t kAll = 1000000000;
-
+   bool legendShown = false;
    for (size_t i = 0; i < _varNames.size(); ++i) {
-      const TString &q = _varNames[i];
       TVirtualPad *pad = canvas->cd(static_cast<Int_t>(i) + 1);
-      if (!HasColumn(_tree, q)) {
-         Warning("DoDraw", "the tree \"%s\" has no branch \"%s\": pad left empty", _tree->GetName(), q.Data());
-         continue;
-      }
-
-      // Readings passing the cut.
-      const TString errName = q + "_err";
-      const bool withErr = _tree->GetBranch(errName) != nullptr;
-      const TString goodExpr = withErr ? q + ":stime:" + errName : q + ":stime";
-      Long64_t rows = _tree->Draw(goodExpr, prefix + _cut, "goff", kAll, 0);
-      const Int_t n = rows > 0 ? static_cast<Int_t>(_tree->GetSelectedRows()) : 0;
-      TGraph *good = nullptr;
-      if (n > 0) {
-         if (withErr)
-            good = new TGraphErrors(n, _tree->GetV2(), _tree->GetV1(), nullptr, _tree->GetV3());
-         else
-            good = new TGraph(n, _tree->GetV2(), _tree->GetV1());
-         good->SetMarkerStyle(8);
-         good->SetMarkerColor(4);
-         good->SetBit(kCanDelete);
-      }
-
-      // Readings failing it.
-      rows = _tree->Draw(q + ":stime", prefix + "!(" + _cut + ")", "goff", kAll, 0);
-      const Int_t m = rows > 0 ? static_cast<Int_t>(_tree->GetSelectedRows()) : 0;
-      TimeGraph *bad = nullptr;
-      if (m > 0) {
-         bad = new TimeGraph(m, _tree->GetV2(), _tree->GetV1());
-         bad->SetMarkerStyle(8);
-         bad->SetLineColor(2);
-         bad->SetMarkerColor(2);
-         bad->SetBit(kCanDelete);
-      }
-
-      TimeGraph *marks = getIntervalGraph();
-      if (marks)
-         marks->SetBit(kCanDelete);
-
-      if (n == 0 && m == 0) {
-         delete marks;
-         continue;
-      }
-
-      // Frame ranges from the graphs' own copies of the values.
-      double xmin, xmax, ymin, ymax;
-      if (n > 0) {
-         xmin = xmax = good->GetX()[0];
-         ymin = ymax = good->GetY()[0];
-      } else {
-         xmin = xmax = bad->GetX()[0];
-         ymin = ymax = bad->GetY()[0];
-      }
-      if (n > 0) {
-         const double *gx = good->GetX(), *gy = good->GetY();
-         const double *ge = withErr ? good->GetEY() : nullptr;
-         for (Int_t k = 0; k < n; ++k) {
-            xmin = std::min(xmin, gx[k]);
-            xmax = std::max(xmax, gx[k]);
-            const double e = ge ? ge[k] : 0.;
-            ymin = std::min(ymin, gy[k] - e);
-            ymax = std::max(ymax, gy[k] + e);
-         }
-      }
-      if (m > 0) {
-         const double *bx = bad->GetX(), *by = bad->GetY();
-         for (Int_t k = 0; k < m; ++k) {
-            xmin = std::min(xmin, bx[k]);
-            xmax = std::max(xmax, bx[k]);
-            if (n == 0) {
-               ymin = std::min(ymin, by[k]);
-               ymax = std::max(ymax, by[k]);
-            }
-         }
-      }
-      if (ymin == ymax) {
-         ymax += 0.1;
-         ymin -= 0.1;
-      }
-      if (xmin == xmax) {
-         xmax += 10;
-         xmin -= 10;
-      }
-      xmin -= 0.05 * (xmax - xmin);
-      xmax += 0.05 * (xmax - xmin);
-      ymin -= 0.05 * (ymax - ymin);
-      ymax += 0.05 * (ymax - ymin);
-
-      // One frame per pad: the previous draw's frame goes by its name.
-      const TString hname = TString("htemp") + pad->GetName();
-      if (gDirectory) {
-         if (TList *list = gDirectory->GetList())
-            if (TObject *old = list->FindObject(hname))
-               delete old;
-      }
-      auto *frame = new TH2F(hname, "", 100, xmin, xmax, 10000, ymin, ymax);
-      frame->GetXaxis()->SetTimeDisplay(1);
-      frame->SetTitle(channel);
-      frame->GetYaxis()->SetTitle(q);
-      frame->GetXaxis()->SetTitle("stime");
-      // An empty frame with axes and titles. The axis-only option shows
-      // the same as the default one, without the default's pass over the
-      // million empty cells at every paint.
-      frame->Draw("axis");
-      pad->Update();
-
-      if (good)
-         good->Draw("p");
-      if (bad) {
-         if (_displayBad)
-            bad->Draw("p");
-         else
-            delete bad;
-      }
-      if (marks)
-         marks->Draw("p");
+      legendShown |= DrawQuantity(pad, _channels[id].first, _varNames[i], !legendShown);
    }
    canvas->cd();
    canvas->Update();
+}
+
+Bool_t ChannelPlot::DrawQuantity(TVirtualPad *pad, const TString &channel, const TString &q, Bool_t withLegend)
+{
+   if (!HasColumn(_tree, q)) {
+      Warning("DoDraw", "the tree \"%s\" has no branch \"%s\": pad left empty", _tree->GetName(), q.Data());
+      return kFALSE;
+   }
+   const TString prefix = "name==\"" + channel + "\" && ";
+   quorvel::ChannelReadings r = quorvel::SelectReadings(_tree, prefix, q, _cut);
+   TimeGraph *marks = getIntervalGraph();
+   if (marks)
+      marks->SetBit(kCanDelete);
+   if (!r.good && !r.bad) {
+      delete marks;
+      return kFALSE;
+   }
+   quorvel::DrawFrame(pad, channel, q, quorvel::FrameRangeOf(r));
+   pad->Update(); // the frame's ranges, before any graph is added
+   quorvel::DrawReadings(r, marks, _displayBad, withLegend);
+   return withLegend;
+}
+
+void ChannelPlot::SaveCanvasAs(const char *type)
+{
+   const TString channel = _lastDrawId < _nchannel ? _channels[_lastDrawId].first : TString("channels");
+   const TString pattern = TString("*.") + type;
+   const char *types[] = {type, pattern.Data(), "All files", "*", nullptr, nullptr};
+   TString chosen = channel + "." + type;
+   if (AskFileName(types, chosen))
+      SaveCanvas(chosen, type);
+}
+
+Bool_t ChannelPlot::AskFileName(const char **filetypes, TString &chosen)
+{
+   TGFileInfo fi;
+   fi.fFileTypes = filetypes;
+   fi.SetFilename(chosen);
+   // Browsing must not move the working directory, where "channels.dat"
+   // and "intervals.txt" are read at every draw.
+   const TString cwd = gSystem->WorkingDirectory();
+   new TGFileDialog(gClient->GetRoot(), this, kFDSave, &fi);
+   gSystem->ChangeDirectory(cwd);
+   if (!fi.fFilename || !*fi.fFilename)
+      return kFALSE;
+   chosen = fi.fFilename;
+   return kTRUE;
+}
+
+Bool_t ChannelPlot::SaveCanvas(const char *file, const char *type)
+{
+   if (!file || !*file || !type)
+      return kFALSE;
+   quorvel::FileReplacement out(file, "ChannelPlot::SaveCanvas");
+   if (!out.Ok())
+      return kFALSE;
+   WriteCanvas(_eCanvas->GetCanvas(), out.WorkPath().c_str(), type);
+   FileStat_t st;
+   if (gSystem->GetPathInfo(out.WorkPath().c_str(), st) != 0 || st.fSize <= 0) {
+      Error("SaveCanvas", "cannot write %s", file);
+      out.Discard();
+      return kFALSE;
+   }
+   if (!out.Commit())
+      return kFALSE;
+   printf("Channel browser saved into %s\n", file);
+   return kTRUE;
 }

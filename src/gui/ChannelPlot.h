@@ -18,6 +18,7 @@ class TGLayoutHints;
 class TGHorizontalFrame;
 class TGTextButton;
 class TimeGraph;
+class TVirtualPad;
 
 class ChannelPlot : public TGMainFrame {
 public:
@@ -25,11 +26,21 @@ public:
       M_CLOSE_WINDOW = 0,
       M_EDIT_CUT = 1,
       M_RESET_CUT = 2,
-      M_BAD_ENTRIES = 3
+      M_BAD_ENTRIES = 3,
+      M_SAVE_PNG = 4,
+      M_SAVE_PDF = 5
    };
 
    ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h);
    ~ChannelPlot() override;
+
+   // Told by the framework when an object goes away: the tree, when it is
+   // the one drawn from, is forgotten.
+   void RecursiveRemove(TObject *obj) final;
+
+   // Writes the canvas to file as type ("png" or "pdf"); true when written.
+   // The file is replaced only by a complete one.
+   Bool_t SaveCanvas(const char *file, const char *type);
 
    // Slots (connected by name).
    void HandleWindowMenu(Int_t id);
@@ -40,11 +51,14 @@ public:
    void ToggleBad();
 
    // Read-only views, for scripts and tests.
+   // The tree drawn from, not owned; null once it went away.
+   TTree *GetTree() const { return _tree; }
    const TString &GetCut() const { return _cut; }
    Int_t GetLastDrawId() const { return _lastDrawId; }
    Bool_t GetDisplayBad() const { return _displayBad; }
    int GetNChannel() const { return _nchannel; }
    const std::vector<std::pair<TString, TString>> &GetChannels() const { return _channels; }
+   // The widgets below belong to the window and go with it.
    TRootEmbeddedCanvas *GetEmbeddedCanvas() const { return _eCanvas; }
    TGPopupMenu *GetWindowMenu() const { return _windowMenu; }
    // Channel menu by its title on the bar ("Inplane", "Praxial", ...), or null.
@@ -54,6 +68,12 @@ public:
 
    // The default selection cut.
    static const char *DefaultCut();
+
+protected:
+   // The file name to save into, `chosen` holding the proposal; false when
+   // the user cancels. A file dialog; tests put a name of their own.
+   virtual Bool_t AskFileName(const char **filetypes, TString &chosen);
+
 
 private:
    TRootEmbeddedCanvas *_eCanvas = nullptr;
@@ -89,12 +109,16 @@ private:
    void CreateButtons();
    void ResetCut();
    void DoDraw(Int_t id);
+   Bool_t CanDraw(Int_t id);
+   Bool_t DrawQuantity(TVirtualPad *pad, const TString &channel, const TString &q, Bool_t withLegend);
+   void SaveCanvasAs(const char *type);
+   // A new graph of the marks of "intervals.txt", or null; the caller owns it.
    TimeGraph *getIntervalGraph();
 
    ChannelPlot(const ChannelPlot &) = delete;
    ChannelPlot &operator=(const ChannelPlot &) = delete;
 
-   ClassDefOverride(ChannelPlot, 0)
+   ClassDefOverride(ChannelPlot, 0) // Channel browser: one alignment channel's readings against time
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "TGLayout.h"
 #include "TGTextBuffer.h"
 #include "TGTextEntry.h"
+#include "TROOT.h"
 #include "TString.h"
 
 #include <cstdio>
@@ -14,12 +15,19 @@ InputBox::InputBox(TString *text, const TGWindow *p, const TGWindow *main, UInt_
    : TGTransientFrame(p, main, w, h, options)
 {
    _text = text;
+   // The string lives in the main window (the browser's cut): the dialog
+   // must hear when that window goes, through the framework's cleanup list.
+   if (main) {
+      const_cast<TGWindow *>(main)->SetBit(kMustCleanup);
+      gROOT->GetListOfCleanups()->Add(this);
+   }
+   SetCleanup(kDeepCleanup);
    Connect("CloseWindow()", "InputBox", this, "CloseWindow()");
 
-   fOkButton = new TGTextButton(this, "&Ok", 1, TGButton::GetDefaultGC()(), TGTextButton::GetDefaultFontStruct(),
+   fOkButton = new TGTextButton(this, "&Ok", kOkId, TGButton::GetDefaultGC()(), TGTextButton::GetDefaultFontStruct(),
                                 kRaisedFrame | kDoubleBorder);
    fOkButton->Connect("Clicked()", "InputBox", this, "DoOK()");
-   fCancelButton = new TGTextButton(this, "&Cancel", 2, TGButton::GetDefaultGC()(),
+   fCancelButton = new TGTextButton(this, "&Cancel", kCancelId, TGButton::GetDefaultGC()(),
                                     TGTextButton::GetDefaultFontStruct(), kRaisedFrame | kDoubleBorder);
    fCancelButton->Connect("Clicked()", "InputBox", this, "DoCancel()");
 
@@ -29,7 +37,7 @@ InputBox::InputBox(TString *text, const TGWindow *p, const TGWindow *main, UInt_
 
    // The entry owns the buffer and deletes it with itself.
    _textbuf = new TGTextBuffer(100);
-   fTxt1 = new TGTextEntry(this, _textbuf, -1, TGTextEntry::GetDefaultGC()(), TGTextEntry::GetDefaultFontStruct(),
+   fTxt1 = new TGTextEntry(this, _textbuf, kTextEntryId, TGTextEntry::GetDefaultGC()(), TGTextEntry::GetDefaultFontStruct(),
                            kSunkenFrame | kDoubleBorder, TGFrame::GetWhitePixel());
    AddFrame(fTxt1, fL3);
    fTxt1->SetText(_text ? _text->Data() : "");
@@ -47,18 +55,27 @@ InputBox::InputBox(TString *text, const TGWindow *p, const TGWindow *main, UInt_
 
 InputBox::~InputBox()
 {
-   // Children first, then their layout hints (fL2 is attached to nothing).
-   // _textbuf belongs to the entry.
-   delete fOkButton;
-   delete fCancelButton;
-   delete fTxt1;
-   delete fL1;
+   gROOT->GetListOfCleanups()->Remove(this);
+   // The buttons, the entry (with its buffer) and their hints go with the
+   // frame; fL2 is attached to nothing.
    delete fL2;
-   delete fL3;
+}
+
+void InputBox::RecursiveRemove(TObject *obj)
+{
+   if (obj && obj == fMain && !_mainGone) {
+      _mainGone = kTRUE;
+      _text = nullptr;
+      fMain = nullptr;
+      CloseWindow();
+   }
+   TGTransientFrame::RecursiveRemove(obj);
 }
 
 void InputBox::DoOK()
 {
+   if (_mainGone)
+      return; // closing already; the string is gone with its window
    const char *txt = fTxt1->GetBuffer()->GetString();
    if (_text)
       *_text = txt;

@@ -16,6 +16,9 @@ class TString;
 
 class InputBox : public TGTransientFrame {
 public:
+   // Widget ids of the dialog.
+   enum WidgetIdentifiers { kTextEntryId = -1, kOkId = 1, kCancelId = 2 };
+
    InputBox(TString *text, const TGWindow *p, const TGWindow *main, UInt_t w, UInt_t h,
             UInt_t options = kVerticalFrame);
    ~InputBox() override;
@@ -24,7 +27,11 @@ public:
    void DoOK();
    void DoCancel();
 
-   // For scripts and tests.
+   // Told by the framework when an object goes away: when it is the main
+   // window, the string belonged to it, and the dialog closes untouched.
+   void RecursiveRemove(TObject *obj) final;
+
+   // For scripts and tests; the widgets belong to the dialog.
    TGTextEntry *GetTextEntry() const { return fTxt1; }
    TGButton *GetOkButton() const { return fOkButton; }
    TGButton *GetCancelButton() const { return fCancelButton; }
@@ -38,11 +45,12 @@ private:
    TGLayoutHints *fL2 = nullptr;
    TGLayoutHints *fL3 = nullptr;
    TString *_text = nullptr;
+   Bool_t _mainGone = kFALSE;
 
    InputBox(const InputBox &) = delete;
    InputBox &operator=(const InputBox &) = delete;
 
-   ClassDefOverride(InputBox, 0)
+   ClassDefOverride(InputBox, 0) // Dialog that edits one text string of its caller
 };
 
 #endif

@@ -189,6 +189,314 @@ void TimeGraph::Paint(Option_t *option)
    }
 }
 
+namespace {
+
+// The letters of a draw option (upper-cased, "SAME" removed).
+struct DrawOptions {
+   bool line, fill, axis, curve, star, mark, bar, rotated, one, curveFill = false;
+};
+
+DrawOptions ReadOptions(Option_t *option, bool &nothingToDraw)
+{
+   TString opt = option ? option : "";
+   const bool empty = opt.IsNull();
+   opt.ToUpper();
+   opt.ReplaceAll("SAME", "");
+   DrawOptions o{opt.Contains("L"), opt.Contains("F"), opt.Contains("A"), opt.Contains("C"), opt.Contains("*"),
+                 opt.Contains("P"), opt.Contains("B"), opt.Contains("R"), opt.Contains("1")};
+   nothingToDraw = false;
+   if (!o.line && !o.fill && !o.curve && !o.star && !o.mark && !o.bar) {
+      // An empty option is a polyline; one with nothing drawable draws nothing.
+      nothingToDraw = !empty;
+      o.line = empty;
+   }
+   if (o.curve && o.fill) {
+      o.curveFill = true;
+      o.fill = false;
+   }
+   return o;
+}
+
+// The drawing range of the pad: rw* in pad coordinates, ux* and the minimum
+// and maximum in user coordinates.
+struct DrawRange {
+   Double_t rwxmin, rwxmax, rwymin, rwymax, uxmin, uxmax, minimum, maximum;
+};
+
+// The third coordinate is never logarithmic here.
+const Int_t kOptionZ = 0;
+
+struct Points {
+   Int_t n;
+   const Double_t *x, *y;
+};
+
+void PaintLineOrFill(const Points &p, const DrawOptions &o, WorkArrays &w)
+{
+   std::copy(p.x, p.x + p.n, w.gxwork);
+   std::copy(p.y, p.y + p.n, w.gywork);
+   w.ComputeLogs(p.n, kOptionZ);
+   double *px = o.rotated ? w.gyworkl : w.gxworkl;
+   double *py = o.rotated ? w.gxworkl : w.gyworkl;
+   if (o.fill) {
+      gPad->PaintFillArea(p.n, px, py);
+      if (gStyle->GetDrawBorder())
+         gPad->PaintPolyLine(p.n, px, py);
+   } else {
+      gPad->PaintPolyLine(p.n, px, py);
+   }
+}
+
+// Smooth curve, split into runs where it leaves the drawing range.
+void PaintCurve(const Points &p, const DrawOptions &o, const DrawRange &r, WorkArrays &w)
+{
+   Int_t drawtype = o.curveFill ? 1001 : 1;
+   if (o.rotated)
+      drawtype += 10;
+   Int_t npt = 0;
+   // The run so far leaves the drawing range: paint it, and start the next
+   // run from its last point.
+   auto restartRun = [&]() {
+      if (npt > 2)
+         SmoothCurve(npt, w.gxworkl, w.gyworkl, drawtype);
+      w.gxwork[0] = w.gxwork[npt - 1];
+      w.gywork[0] = w.gywork[npt - 1];
+      w.gxworkl[0] = w.gxworkl[npt - 1];
+      w.gyworkl[0] = w.gyworkl[npt - 1];
+      npt = 1;
+   };
+   // One more point: only it needs converting, the run's earlier points
+   // are unchanged.
+   auto addPoint = [&](Int_t i) {
+      w.gxwork[npt] = p.x[i];
+      w.gywork[npt] = p.y[i];
+      ++npt;
+      w.ComputeLogs(npt - 1, npt, kOptionZ);
+   };
+   if (!o.rotated) {
+      Int_t nloop = p.n;
+      if (o.curveFill && (p.x[0] != p.x[p.n - 1] || p.y[0] != p.y[p.n - 1]))
+         ++nloop;
+      for (Int_t i = 0; i < nloop; ++i) {
+         if (i >= p.n) {
+            w.gxwork[npt] = w.gxwork[0];
+            w.gywork[npt] = w.gywork[0];
+         } else {
+            addPoint(i);
+         }
+         const Double_t yy = w.gyworkl[npt - 1];
+         if (yy < r.rwymin || yy > r.rwymax)
+            restartRun();
+      }
+   } else {
+      for (Int_t i = 0; i < p.n; ++i) {
+         if (p.y[i] < r.minimum || p.y[i] > r.maximum || p.x[i] < r.uxmin || p.x[i] > r.uxmax)
+            continue;
+         addPoint(i);
+         if (w.gxworkl[npt - 1] < r.rwxmin || w.gxworkl[npt - 1] > r.rwxmax)
+            restartRun();
+      }
+   }
+   if (npt > 1) {
+      w.ComputeLogs(npt, kOptionZ);
+      SmoothCurve(npt, w.gxworkl, w.gyworkl, drawtype);
+   }
+}
+
+// The points inside the frame, painted with the current marker.
+void PaintMarkersInFrame(const Points &p, const DrawOptions &o, const DrawRange &r, WorkArrays &w)
+{
+   Int_t npt = 0;
+   for (Int_t i = 0; i < p.n; ++i) {
+      if (p.y[i] >= r.minimum && p.y[i] <= r.maximum && p.x[i] >= r.uxmin && p.x[i] <= r.uxmax) {
+         w.gxwork[npt] = p.x[i];
+         w.gywork[npt] = p.y[i];
+         ++npt;
+      }
+   }
+   if (npt > 0) {
+      w.ComputeLogs(npt, kOptionZ);
+      gPad->PaintPolyMarker(npt, o.rotated ? w.gyworkl : w.gxworkl, o.rotated ? w.gxworkl : w.gyworkl);
+   }
+}
+
+// Each point inside the x range is first marked by a vertical line through
+// the whole y range, then the markers go on top. The lines go to the pad as
+// one batch of segments: on a logarithmic axis their ends are converted like
+// the points, so that a line stands where its marker does. Lines closer
+// together than a fraction of a device pixel would paint the same picture,
+// so only the first of each such column is sent: painting a dense series
+// then costs about as much as its markers.
+void PaintMarksWithLines(const Points &p, const DrawOptions &o, const DrawRange &r, WorkArrays &w)
+{
+   const bool logx = gPad->GetLogx(), logy = gPad->GetLogy();
+   const double ylo = WorkArrays::LogY(r.minimum, logy);
+   const double yhi = WorkArrays::LogY(r.maximum, logy);
+   const double padPixels = gPad->GetWw() * gPad->GetAbsWNDC();
+   const Int_t ncol = static_cast<Int_t>(std::min(1 << 20, std::max(4000, static_cast<int>(16 * padPixels))));
+   const double colScale = r.rwxmax > r.rwxmin ? ncol / (r.rwxmax - r.rwxmin) : 0.;
+   std::vector<unsigned char> taken(p.n > 2 * ncol ? ncol : 0, 0);
+   Int_t nseg = 0;
+   for (Int_t i = 0; i < p.n; ++i) {
+      if (p.x[i] < r.uxmin || p.x[i] > r.uxmax)
+         continue;
+      const double xl = WorkArrays::LogX(p.x[i], logx);
+      if (!taken.empty()) {
+         Int_t col = static_cast<Int_t>((xl - r.rwxmin) * colScale);
+         col = std::max(0, std::min(ncol - 1, col));
+         if (taken[col])
+            continue;
+         taken[col] = 1;
+      }
+      w.gxworkl[2 * nseg] = xl;
+      w.gxworkl[2 * nseg + 1] = xl;
+      w.gyworkl[2 * nseg] = ylo;
+      w.gyworkl[2 * nseg + 1] = yhi;
+      ++nseg;
+   }
+   if (nseg > 0)
+      gPad->PaintSegments(nseg, w.gxworkl, w.gyworkl);
+   PaintMarkersInFrame(p, o, r, w);
+}
+
+void PaintBars(const Points &p, const DrawOptions &o, const DrawRange &r, WorkArrays &w)
+{
+   const double *v = o.rotated ? p.y : p.x;
+   const double vmin = *std::min_element(v, v + p.n);
+   const double vmax = *std::max_element(v, v + p.n);
+   const double bdelta = (vmax - vmin) / p.n;
+   const double dbar = 0.5 * bdelta * gStyle->GetBarWidth();
+   if (o.rotated) {
+      const double xleft = std::max(0., r.uxmin);
+      for (Int_t i = 0; i < p.n; ++i) {
+         w.gxwork[0] = xleft;
+         w.gywork[0] = p.y[i] - dbar;
+         w.gxwork[1] = p.x[i];
+         w.gywork[1] = p.y[i] + dbar;
+         w.ComputeLogs(2, kOptionZ);
+         gPad->PaintBox(w.gxworkl[0], w.gyworkl[0], w.gxworkl[1], w.gyworkl[1]);
+      }
+      return;
+   }
+   const double ylow = gPad->PadtoY(r.rwymin);
+   const double bottom = o.one ? ylow : std::max(0., ylow);
+   for (Int_t i = 0; i < p.n; ++i) {
+      const double xlow = p.x[i] - dbar, xhigh = p.x[i] + dbar;
+      if (xlow < r.uxmin || xhigh > r.uxmax)
+         continue;
+      w.gxwork[0] = xlow;
+      w.gywork[0] = bottom;
+      w.gxwork[1] = xhigh;
+      w.gywork[1] = p.y[i];
+      w.ComputeLogs(2, kOptionZ);
+      if (w.gyworkl[0] < r.rwymin)
+         w.gyworkl[0] = r.rwymin;
+      if (w.gyworkl[1] < r.rwymin)
+         continue;
+      if (w.gyworkl[1] > r.rwymax)
+         w.gyworkl[1] = r.rwymax;
+      if (w.gyworkl[0] > r.rwymax)
+         continue;
+      gPad->PaintBox(w.gxworkl[0], w.gyworkl[0], w.gxworkl[1], w.gyworkl[1]);
+   }
+}
+
+// Limits that a logarithmic axis can show, and no negative lower limit for
+// data that has none.
+void FitLogarithmicAxes(DrawRange &r)
+{
+   const bool logx = gPad->GetLogx(), logy = gPad->GetLogy();
+   if (r.uxmin < 0 && r.rwxmin >= 0)
+      r.uxmin = logx ? 0.9 * r.rwxmin : 0;
+   if (r.uxmax > 0 && r.rwxmax <= 0)
+      r.uxmax = logx ? 1.1 * r.rwxmax : 0;
+   if (r.minimum < 0 && r.rwymin >= 0)
+      r.minimum = logy ? 0.9 * r.rwymin : 0;
+   if (r.minimum <= 0 && logy)
+      r.minimum = 0.001 * r.maximum;
+   if (r.uxmin <= 0 && logx)
+      r.uxmin = r.uxmax > 1000 ? 1 : 0.001 * r.uxmax;
+}
+
+} // namespace
+
+Bool_t TimeGraph::PaintFrame(Int_t npoints, const Double_t *x, const Double_t *y)
+{
+   DrawRange r;
+   if (fHistogram) {
+      r.rwxmin = gPad->GetUxmin();
+      r.rwxmax = gPad->GetUxmax();
+      r.rwymin = gPad->GetUymin();
+      r.rwymax = gPad->GetUymax();
+      r.minimum = fHistogram->GetMinimumStored();
+      r.maximum = fHistogram->GetMaximumStored();
+      if (r.minimum == -1111) {
+         r.minimum = fHistogram->GetYaxis()->GetXmin();
+         fHistogram->SetMinimum(r.minimum);
+      }
+      if (r.maximum == -1111) {
+         r.maximum = fHistogram->GetYaxis()->GetXmax();
+         fHistogram->SetMaximum(r.maximum);
+      }
+      r.uxmin = gPad->PadtoX(r.rwxmin);
+      r.uxmax = gPad->PadtoX(r.rwxmax);
+   } else {
+      r.rwxmin = *std::min_element(x, x + npoints);
+      r.rwxmax = *std::max_element(x, x + npoints);
+      r.rwymin = *std::min_element(y, y + npoints);
+      r.rwymax = *std::max_element(y, y + npoints);
+      ComputeRange(r.rwxmin, r.rwymin, r.rwxmax, r.rwymax);
+      if (r.rwxmin == r.rwxmax)
+         r.rwxmax += 1.;
+      if (r.rwymin == r.rwymax)
+         r.rwymax += 1.;
+      const Double_t dx = 0.1 * (r.rwxmax - r.rwxmin);
+      const Double_t dy = 0.1 * (r.rwymax - r.rwymin);
+      r.uxmin = r.rwxmin - dx;
+      r.uxmax = r.rwxmax + dx;
+      r.minimum = r.rwymin - dy;
+      r.maximum = r.rwymax + dy;
+   }
+   if (fMinimum != -1111)
+      r.rwymin = r.minimum = fMinimum;
+   if (fMaximum != -1111)
+      r.rwymax = r.maximum = fMaximum;
+   FitLogarithmicAxes(r);
+   r.rwymin = r.minimum;
+   r.rwymax = r.maximum;
+
+   if (!fHistogram) {
+      const Int_t nbins = std::max(100, fNpoints);
+      {
+         TDirectory::TContext keep(nullptr); // never registered in a directory
+         fHistogram = new TH1F(GetName(), GetTitle(), nbins, r.uxmin, r.uxmax);
+      }
+      if (!fHistogram)
+         return kFALSE;
+      fHistogram->SetMinimum(r.rwymin);
+      fHistogram->SetMaximum(r.rwymax);
+      fHistogram->SetBit(TH1::kNoStats);
+      fHistogram->GetYaxis()->SetLimits(r.rwymin, r.rwymax);
+      fHistogram->SetDirectory(nullptr);
+   }
+   // "axis": the frame and its axes only (a bare "a" would hide the axes).
+   fHistogram->Paint("axis");
+   return kTRUE;
+}
+
+void TimeGraph::PaintFitStatistics()
+{
+   if (!fFunctions)
+      return;
+   TIter next(fFunctions);
+   while (TObject *obj = next()) {
+      if (obj->InheritsFrom(TF1::Class())) {
+         PaintStats(static_cast<TF1 *>(obj));
+         return;
+      }
+   }
+}
+
 void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, Option_t *option)
 {
    if (npoints < 1) {
@@ -197,334 +505,48 @@ void TimeGraph::PaintGraph(Int_t npoints, const Double_t *x, const Double_t *y, 
    }
    if (!gPad)
       return;
-
-   TString opt = option ? option : "";
-   const bool optionEmpty = opt.IsNull();
-   opt.ToUpper();
-   opt.ReplaceAll("SAME", "");
-
-   bool optionLine = opt.Contains("L");
-   bool optionFill = opt.Contains("F");
-   const bool optionAxis = opt.Contains("A");
-   const bool optionCurve = opt.Contains("C");
-   const bool optionStar = opt.Contains("*");
-   const bool optionMark = opt.Contains("P");
-   const bool optionBar = opt.Contains("B");
-   const bool optionR = opt.Contains("R");
-   const bool optionOne = opt.Contains("1");
-   bool optionCurveFill = false;
-   const Int_t optionZ = 0;
-
-   if (!optionLine && !optionFill && !optionCurve && !optionStar && !optionMark && !optionBar) {
-      if (!optionEmpty)
-         return;
-      optionLine = true;
-   }
-   if (optionStar)
+   bool nothingToDraw = false;
+   const DrawOptions o = ReadOptions(option, nothingToDraw);
+   if (nothingToDraw)
+      return;
+   if (o.star)
       SetMarkerStyle(3);
-   if (optionCurve && optionFill) {
-      optionCurveFill = true;
-      optionFill = false;
-   }
-
-   const bool logx = gPad->GetLogx(), logy = gPad->GetLogy();
-   Double_t rwxmin, rwxmax, rwymin, rwymax, uxmin, uxmax, minimum, maximum;
-
-   // Frame.
-   if (optionAxis) {
-      if (fHistogram) {
-         rwxmin = gPad->GetUxmin();
-         rwxmax = gPad->GetUxmax();
-         rwymin = gPad->GetUymin();
-         rwymax = gPad->GetUymax();
-         minimum = fHistogram->GetMinimumStored();
-         maximum = fHistogram->GetMaximumStored();
-         if (minimum == -1111) {
-            minimum = fHistogram->GetYaxis()->GetXmin();
-            fHistogram->SetMinimum(minimum);
-         }
-         if (maximum == -1111) {
-            maximum = fHistogram->GetYaxis()->GetXmax();
-            fHistogram->SetMaximum(maximum);
-         }
-         uxmin = gPad->PadtoX(rwxmin);
-         uxmax = gPad->PadtoX(rwxmax);
-      } else {
-         rwxmin = rwxmax = x[0];
-         rwymin = rwymax = y[0];
-         for (Int_t i = 1; i < npoints; ++i) {
-            rwxmin = std::min(rwxmin, x[i]);
-            rwxmax = std::max(rwxmax, x[i]);
-            rwymin = std::min(rwymin, y[i]);
-            rwymax = std::max(rwymax, y[i]);
-         }
-         ComputeRange(rwxmin, rwymin, rwxmax, rwymax);
-         if (rwxmin == rwxmax)
-            rwxmax += 1.;
-         if (rwymin == rwymax)
-            rwymax += 1.;
-         const Double_t dx = 0.1 * (rwxmax - rwxmin);
-         const Double_t dy = 0.1 * (rwymax - rwymin);
-         uxmin = rwxmin - dx;
-         uxmax = rwxmax + dx;
-         minimum = rwymin - dy;
-         maximum = rwymax + dy;
-      }
-      if (fMinimum != -1111)
-         rwymin = minimum = fMinimum;
-      if (fMaximum != -1111)
-         rwymax = maximum = fMaximum;
-
-      if (uxmin < 0 && rwxmin >= 0)
-         uxmin = logx ? 0.9 * rwxmin : 0;
-      if (uxmax > 0 && rwxmax <= 0)
-         uxmax = logx ? 1.1 * rwxmax : 0;
-      if (minimum < 0 && rwymin >= 0)
-         minimum = logy ? 0.9 * rwymin : 0;
-      if (minimum <= 0 && logy)
-         minimum = 0.001 * maximum;
-      if (uxmin <= 0 && logx)
-         uxmin = uxmax > 1000 ? 1 : 0.001 * uxmax;
-
-      rwymin = minimum;
-      rwymax = maximum;
-
-      if (!fHistogram) {
-         rwxmin = uxmin;
-         rwxmax = uxmax;
-         const Int_t nbins = std::max(100, fNpoints);
-         {
-            TDirectory::TContext keep(nullptr); // never registered in a directory
-            fHistogram = new TH1F(GetName(), GetTitle(), nbins, rwxmin, rwxmax);
-         }
-         if (!fHistogram)
-            return;
-         fHistogram->SetMinimum(rwymin);
-         fHistogram->SetMaximum(rwymax);
-         fHistogram->SetBit(TH1::kNoStats);
-         fHistogram->GetYaxis()->SetLimits(rwymin, rwymax);
-         fHistogram->SetDirectory(nullptr);
-      }
-      // "axis": the frame and its axes only (a bare "a" would hide the axes).
-      fHistogram->Paint("axis");
-   }
+   if (o.axis && !PaintFrame(npoints, x, y))
+      return;
 
    // Clipping follows the graph.
    gPad->SetBit(TGraph::kClipFrame, TestBit(TGraph::kClipFrame));
+   PaintFitStatistics();
 
-   // Fit statistics.
-   if (fFunctions) {
-      TF1 *fit = nullptr;
-      TIter next(fFunctions);
-      while (TObject *obj = next()) {
-         if (obj->InheritsFrom(TF1::Class())) {
-            fit = static_cast<TF1 *>(obj);
-            break;
-         }
-      }
-      if (fit)
-         PaintStats(fit);
-   }
-
-   // Drawing ranges.
-   rwxmin = gPad->GetUxmin();
-   rwxmax = gPad->GetUxmax();
-   rwymin = gPad->GetUymin();
-   rwymax = gPad->GetUymax();
-   uxmin = gPad->PadtoX(rwxmin);
-   uxmax = gPad->PadtoX(rwxmax);
-   if (fHistogram) {
-      maximum = fHistogram->GetMaximum();
-      minimum = fHistogram->GetMinimum();
-   } else {
-      maximum = gPad->PadtoY(rwymax);
-      minimum = gPad->PadtoY(rwymin);
-   }
+   DrawRange r;
+   r.rwxmin = gPad->GetUxmin();
+   r.rwxmax = gPad->GetUxmax();
+   r.rwymin = gPad->GetUymin();
+   r.rwymax = gPad->GetUymax();
+   r.uxmin = gPad->PadtoX(r.rwxmin);
+   r.uxmax = gPad->PadtoX(r.rwxmax);
+   r.maximum = fHistogram ? fHistogram->GetMaximum() : gPad->PadtoY(r.rwymax);
+   r.minimum = fHistogram ? fHistogram->GetMinimum() : gPad->PadtoY(r.rwymin);
 
    TAttLine::Modify();
    TAttFill::Modify();
    TAttMarker::Modify();
 
    WorkArrays w(npoints);
-   double *gxwork = w.gxwork, *gywork = w.gywork, *gxworkl = w.gxworkl, *gyworkl = w.gyworkl;
-
-   // Line or fill.
-   if (optionLine || optionFill) {
-      std::copy(x, x + npoints, gxwork);
-      std::copy(y, y + npoints, gywork);
-      w.ComputeLogs(npoints, optionZ);
-      double *px = optionR ? gyworkl : gxworkl;
-      double *py = optionR ? gxworkl : gyworkl;
-      if (optionFill) {
-         gPad->PaintFillArea(npoints, px, py);
-         if (gStyle->GetDrawBorder())
-            gPad->PaintPolyLine(npoints, px, py);
-      } else {
-         gPad->PaintPolyLine(npoints, px, py);
-      }
-   }
-
-   // Smooth curve, split into runs where it leaves the drawing range.
-   if (optionCurve) {
-      Int_t drawtype = optionCurveFill ? 1001 : 1;
-      if (optionR)
-         drawtype += 10;
-      Int_t npt = 0;
-      // The run so far leaves the drawing range: paint it, and start the
-      // next run from its last point.
-      auto restartRun = [&]() {
-         if (npt > 2)
-            SmoothCurve(npt, gxworkl, gyworkl, drawtype);
-         gxwork[0] = gxwork[npt - 1];
-         gywork[0] = gywork[npt - 1];
-         gxworkl[0] = gxworkl[npt - 1];
-         gyworkl[0] = gyworkl[npt - 1];
-         npt = 1;
-      };
-      if (!optionR) {
-         Int_t nloop = npoints;
-         if (optionCurveFill && (x[0] != x[npoints - 1] || y[0] != y[npoints - 1]))
-            ++nloop;
-         for (Int_t i = 0; i < nloop; ++i) {
-            if (i >= npoints) {
-               gxwork[npt] = gxwork[0];
-               gywork[npt] = gywork[0];
-            } else {
-               gxwork[npt] = x[i];
-               gywork[npt] = y[i];
-               ++npt;
-               // Only the new point needs converting: the run's earlier
-               // points are unchanged.
-               w.ComputeLogs(npt - 1, npt, optionZ);
-            }
-            const Double_t yy = gyworkl[npt - 1];
-            if (yy < rwymin || yy > rwymax) {
-               restartRun();
-            }
-         }
-      } else {
-         for (Int_t i = 0; i < npoints; ++i) {
-            if (y[i] < minimum || y[i] > maximum)
-               continue;
-            if (x[i] < uxmin || x[i] > uxmax)
-               continue;
-            gxwork[npt] = x[i];
-            gywork[npt] = y[i];
-            ++npt;
-            w.ComputeLogs(npt - 1, npt, optionZ);
-            if (gxworkl[npt - 1] < rwxmin || gxworkl[npt - 1] > rwxmax) {
-               restartRun();
-            }
-         }
-      }
-      if (npt > 1) {
-         w.ComputeLogs(npt, optionZ);
-         SmoothCurve(npt, gxworkl, gyworkl, drawtype);
-      }
-   }
-
-   // The points inside the frame, painted with the current marker.
-   auto paintMarkersInFrame = [&]() {
-      Int_t npt = 0;
-      for (Int_t i = 0; i < npoints; ++i) {
-         if (y[i] >= minimum && y[i] <= maximum && x[i] >= uxmin && x[i] <= uxmax) {
-            gxwork[npt] = x[i];
-            gywork[npt] = y[i];
-            ++npt;
-         }
-      }
-      if (npt > 0) {
-         w.ComputeLogs(npt, optionZ);
-         gPad->PaintPolyMarker(npt, optionR ? gyworkl : gxworkl, optionR ? gxworkl : gyworkl);
-      }
-   };
-
-   // Stars.
-   if (optionStar) {
+   const Points p{npoints, x, y};
+   if (o.line || o.fill)
+      PaintLineOrFill(p, o, w);
+   if (o.curve)
+      PaintCurve(p, o, r, w);
+   if (o.star) {
       SetMarkerStyle(3);
       TAttMarker::Modify();
-      paintMarkersInFrame();
+      PaintMarkersInFrame(p, o, r, w);
    }
-
-   // Markers, each point inside the x range first marked by a vertical line
-   // through the whole y range.  The lines go to the pad as one batch of
-   // segments: on a logarithmic axis their ends are converted like the
-   // points, so that a line stands where its marker does.  Lines closer
-   // together than a fraction of a device pixel would paint the same
-   // picture, so only the first of each such column is sent: painting a
-   // dense series then costs about as much as its markers.
-   if (optionMark) {
-      const double ylo = WorkArrays::LogY(minimum, logy);
-      const double yhi = WorkArrays::LogY(maximum, logy);
-      const double padPixels = gPad->GetWw() * gPad->GetAbsWNDC();
-      const Int_t ncol = static_cast<Int_t>(std::min(1 << 20, std::max(4000, static_cast<int>(16 * padPixels))));
-      const double colScale = rwxmax > rwxmin ? ncol / (rwxmax - rwxmin) : 0.;
-      std::vector<unsigned char> taken(npoints > 2 * ncol ? ncol : 0, 0);
-      Int_t nseg = 0;
-      for (Int_t i = 0; i < npoints; ++i) {
-         if (x[i] >= uxmin && x[i] <= uxmax) {
-            const double xl = WorkArrays::LogX(x[i], logx);
-            if (!taken.empty()) {
-               Int_t col = static_cast<Int_t>((xl - rwxmin) * colScale);
-               col = std::max(0, std::min(ncol - 1, col));
-               if (taken[col])
-                  continue;
-               taken[col] = 1;
-            }
-            gxworkl[2 * nseg] = xl;
-            gxworkl[2 * nseg + 1] = xl;
-            gyworkl[2 * nseg] = ylo;
-            gyworkl[2 * nseg + 1] = yhi;
-            ++nseg;
-         }
-      }
-      if (nseg > 0)
-         gPad->PaintSegments(nseg, gxworkl, gyworkl);
-
-      paintMarkersInFrame();
-   }
-
-   // Bars.
-   if (optionBar) {
-      const double *v = optionR ? y : x;
-      const double vmin = *std::min_element(v, v + npoints);
-      const double vmax = *std::max_element(v, v + npoints);
-      const double bdelta = (vmax - vmin) / npoints;
-      const double dbar = 0.5 * bdelta * gStyle->GetBarWidth();
-      if (!optionR) {
-         const double ylow = gPad->PadtoY(rwymin);
-         const double bottom = optionOne ? ylow : std::max(0., ylow);
-         for (Int_t i = 0; i < npoints; ++i) {
-            const double xlow = x[i] - dbar, xhigh = x[i] + dbar;
-            if (xlow < uxmin || xhigh > uxmax)
-               continue;
-            gxwork[0] = xlow;
-            gywork[0] = bottom;
-            gxwork[1] = xhigh;
-            gywork[1] = y[i];
-            w.ComputeLogs(2, optionZ);
-            if (gyworkl[0] < rwymin)
-               gyworkl[0] = rwymin;
-            if (gyworkl[1] < rwymin)
-               continue;
-            if (gyworkl[1] > rwymax)
-               gyworkl[1] = rwymax;
-            if (gyworkl[0] > rwymax)
-               continue;
-            gPad->PaintBox(gxworkl[0], gyworkl[0], gxworkl[1], gyworkl[1]);
-         }
-      } else {
-         const double xleft = std::max(0., uxmin);
-         for (Int_t i = 0; i < npoints; ++i) {
-            gxwork[0] = xleft;
-            gywork[0] = y[i] - dbar;
-            gxwork[1] = x[i];
-            gywork[1] = y[i] + dbar;
-            w.ComputeLogs(2, optionZ);
-            gPad->PaintBox(gxworkl[0], gyworkl[0], gxworkl[1], gyworkl[1]);
-         }
-      }
-   }
+   if (o.mark)
+      PaintMarksWithLines(p, o, r, w);
+   if (o.bar)
+      PaintBars(p, o, r, w);
 
    gPad->ResetBit(TGraph::kClipFrame);
 }

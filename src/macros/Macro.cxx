@@ -1,5 +1,6 @@
 #include "Macro.h"
 
+#include "BranchShape.h"
 #include "ChannelPlot.h"
 #include "MacroWait.h"
 #include "PlotTime.h"
@@ -101,7 +102,7 @@ public:
    {
       fBranch = tree->GetBranch("stime");
       if (fBranch)
-         fBound = tree->SetBranchAddress("stime", &fStime) >= 0;
+         fBound = quorvel::BindScalarBranch(tree, "stime", &fStime, "Macro"); // an array would overrun fStime
       else
          tree->SetBranchAddress("stime", &fStime); // lets the framework report the missing branch
    }

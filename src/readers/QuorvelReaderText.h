@@ -23,6 +23,9 @@ public:
    // Grows the buffer (and binds it again) when the leaf of the tree now
    // being read is longer than the buffer, as after a change of tree in a chain.
    void Fit(TTree *tree, const char *branch);
+   // Forgets the binding (the branch itself is unbound by the caller): no
+   // text is copied from then on.
+   void Unbind() { fBound = false; }
    // Copies the text read last into dst (size bytes), cut to size-1 characters.
    void CopyTo(char *dst, std::size_t size) const;
    bool Bound() const { return fBound; }

@@ -1,11 +1,56 @@
 #include "SensorReaderSupport.h"
 
+#include "QuorvelReaderText.h"
+
+#include "TBranch.h"
+
 #include "TChain.h"
 #include "TDirectory.h"
 #include "TFile.h"
 #include "TROOT.h"
 
 namespace SensorReaderSupport {
+
+int BindSlots(TTree *tree, const std::vector<Slot> &slots, const char *where)
+{
+   int refused = 0;
+   for (const Slot &s : slots) {
+      if (quorvel::CheckBranchShape(tree, s.name, s.typeName, where) == quorvel::BranchShape::kRefused) {
+         ++refused;
+         continue;
+      }
+      if (s.text)
+         s.text->Bind(tree, s.name);
+      else
+         tree->SetBranchAddress(s.name, s.address);
+   }
+   return refused;
+}
+
+int RefreshSlots(TTree *tree, const std::vector<Slot> &slots, const char *where)
+{
+   int refused = 0;
+   for (const Slot &s : slots) {
+      *s.branch = tree->GetBranch(s.name);
+      if (*s.branch && quorvel::CheckBranchShape(tree, s.name, s.typeName, nullptr) == quorvel::BranchShape::kRefused) {
+         ++refused;
+         // Refused at binding time it was never bound (and a tree of the
+         // caller's keeps its own address); bound, it is the chain that
+         // carried the binding over into a tree of another shape.
+         if (IsChain(tree) && (*s.branch)->GetAddress()) {
+            quorvel::CheckBranchShape(tree, s.name, s.typeName, where);
+            (*s.branch)->ResetAddress();
+         }
+         if (s.text)
+            s.text->Unbind();
+         continue;
+      }
+      // A tree of a chain may hold longer texts than the one before it.
+      if (s.text)
+         s.text->Fit(tree, s.name);
+   }
+   return refused;
+}
 
 bool IsChain(TTree *tree)
 {

@@ -4,17 +4,53 @@
 // of their default file, following a chain from tree to tree, reading and
 // showing entries, and closing the file they read at the end.
 
+#include "BranchShape.h"
 #include "Rtypes.h"
 
+#include <vector>
+
+class QuorvelReaderText;
+class TBranch;
 class TTree;
 
 namespace SensorReaderSupport {
+
+// One branch a reader binds: its name, the member it fills (a number, or a
+// text through its buffer) and the member that keeps the branch. A reader
+// lists its slots once, in the order of its members, for binding and for
+// refreshing alike.
+struct Slot {
+   const char *name;
+   void *address = nullptr;          // the number member, or null for a text
+   const char *typeName = "Char_t";
+   QuorvelReaderText *text = nullptr; // the text buffer, or null for a number
+   TBranch **branch;
+
+   template <class T>
+   Slot(const char *n, T *value, TBranch **b)
+      : name(n), address(value), typeName(quorvel::TypeNameOf<T>()), branch(b)
+   {
+   }
+   Slot(const char *n, QuorvelReaderText *t, TBranch **b) : name(n), text(t), branch(b) {}
+};
+
+// Binds every slot whose branch fits its member (missing branches are left
+// to the framework's report). The number of branches refused for their shape.
+int BindSlots(TTree *tree, const std::vector<Slot> &slots, const char *where);
+
+// After a change of tree (also of a chain): the branch pointers, the text
+// buffers sized for the new tree, and a branch of the wrong shape in it
+// unbound so that reading it writes nothing into the reader. The number of
+// branches refused.
+int RefreshSlots(TTree *tree, const std::vector<Slot> &slots, const char *where);
 
 bool IsChain(TTree *tree);
 
 // The object "tree" of the named file: the file already open under that
 // name, else the file opened now (closed again if it holds no tree). The
-// caller's current directory is kept. Null when there is no such tree.
+// caller's current directory is kept. Null when there is no such tree. The
+// tree belongs to its file (ReleaseTree closes it); closing the file
+// elsewhere invalidates it.
 TTree *OpenDefaultTree(const char *fileName);
 
 // Closes the file of a single tree (which releases the tree with it). A

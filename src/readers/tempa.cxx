@@ -38,6 +38,7 @@ std::array<TBranch **, 30> tempa::TemperatureBranches(tempa &t)
 
 tempa::tempa(TTree *tree) : fChain(nullptr), fCurrent(-1)
 {
+   fRefused = 0;
    since_t = 0;
    till_t = 0;
    chamber[0] = '\0';
@@ -63,6 +64,17 @@ tempa::~tempa()
    SensorReaderSupport::ReleaseTree(fChain);
 }
 
+std::vector<SensorReaderSupport::Slot> tempa::Slots()
+{
+   std::vector<SensorReaderSupport::Slot> slots = {
+      {"since_t", &since_t, &b_since_t}, {"till_t", &till_t, &b_till_t}, {"chamber", &fChamberText, &b_chamber},
+      {"seqnr", &seqnr, &b_seqnr},       {"stime", &stime, &b_stime},
+   };
+   for (int i = 0; i < kNTemperatures; ++i)
+      slots.emplace_back(TemperatureName(i), Temperatures(*this)[i], TemperatureBranches(*this)[i]);
+   return slots;
+}
+
 void tempa::Init(TTree *tree)
 {
    if (!tree)
@@ -70,30 +82,14 @@ void tempa::Init(TTree *tree)
    fChain = tree;
    fCurrent = -1;
    fChain->SetMakeClass(1);
-
-   fChain->SetBranchAddress("since_t", &since_t);
-   fChain->SetBranchAddress("till_t", &till_t);
-   fChamberText.Bind(fChain, "chamber");
-   fChain->SetBranchAddress("seqnr", &seqnr);
-   fChain->SetBranchAddress("stime", &stime);
-   for (int i = 0; i < kNTemperatures; ++i)
-      fChain->SetBranchAddress(TemperatureName(i), Temperatures(*this)[i]);
+   fRefused = SensorReaderSupport::BindSlots(fChain, Slots(), "tempa::Init");
    Notify();
 }
 
 Bool_t tempa::Notify()
 {
-   if (!fChain)
-      return kTRUE;
-   b_since_t = fChain->GetBranch("since_t");
-   b_till_t = fChain->GetBranch("till_t");
-   b_chamber = fChain->GetBranch("chamber");
-   b_seqnr = fChain->GetBranch("seqnr");
-   b_stime = fChain->GetBranch("stime");
-   for (int i = 0; i < kNTemperatures; ++i)
-      *TemperatureBranches(*this)[i] = fChain->GetBranch(TemperatureName(i));
-   // A tree of a chain may hold longer texts than the one before it.
-   fChamberText.Fit(fChain, "chamber");
+   if (fChain)
+      fRefused = SensorReaderSupport::RefreshSlots(fChain, Slots(), "tempa::Notify");
    return kTRUE;
 }
 

@@ -14,8 +14,8 @@ class TBranch;
 
 class tempa {
 public:
-   TTree *fChain;     // pointer to the analyzed TTree or TChain
-   Int_t fCurrent;    // current Tree number in a TChain
+   TTree *fChain;     //! pointer to the analyzed TTree or TChain
+   Int_t fCurrent;    //! current Tree number in a TChain
 
    ULong64_t since_t;
    ULong64_t till_t;
@@ -101,6 +101,9 @@ public:
    void Show(Int_t entry = -1);
    Int_t Cut(Int_t entry);
    void Loop();
+   // False when a branch was refused because its entries are not one value
+   // of its member's type (an array, another type): that member stays unread.
+   Bool_t BranchesFit() const { return fRefused == 0; }
 
 private:
    template <class Reader>
@@ -108,6 +111,8 @@ private:
    template <class Reader>
    friend void SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
+   std::vector<SensorReaderSupport::Slot> Slots();
+   Int_t fRefused;                   //! branches refused for their shape
    static std::array<Double_t *, 30> Temperatures(tempa &t);
    static std::array<TBranch **, 30> TemperatureBranches(tempa &t);
    QuorvelReaderText fChamberText;   //! text of "chamber" before it is cut to fit

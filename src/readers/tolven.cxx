@@ -12,6 +12,7 @@ const char *const kDefaultFile = "tolven.root";
 
 tolven::tolven(TTree *tree) : fChain(nullptr), fCurrent(-1)
 {
+   fRefused = 0;
    since_t = 0;
    till_t = 0;
    name[0] = '\0';
@@ -61,6 +62,22 @@ tolven::~tolven()
    SensorReaderSupport::ReleaseTree(fChain);
 }
 
+std::vector<SensorReaderSupport::Slot> tolven::Slots()
+{
+   return {
+      {"since_t", &since_t, &b_since_t},   {"till_t", &till_t, &b_till_t},
+      {"name", &fNameText, &b_name},       {"chanid", &chanid, &b_chanid},
+      {"seqnr", &seqnr, &b_seqnr},         {"glob_err", &glob_err, &b_glob_err},
+      {"anal_err", &anal_err, &b_anal_err}, {"stime", &stime, &b_stime},
+      {"ctime", &fCtimeText, &b_ctime},    {"x", &x, &b_x},
+      {"y", &y, &b_y},                     {"scale", &scale, &b_scale},
+      {"rotZ", &rotZ, &b_rotZ},            {"x_err", &x_err, &b_x_err},
+      {"y_err", &y_err, &b_y_err},         {"scale_err", &scale_err, &b_scale_err},
+      {"rotZ_err", &rotZ_err, &b_rotZ_err}, {"chapos", &chapos, &b_chapos},
+      {"bolnr", &bolnr, &b_bolnr},
+   };
+}
+
 void tolven::Init(TTree *tree)
 {
    if (!tree)
@@ -68,55 +85,14 @@ void tolven::Init(TTree *tree)
    fChain = tree;
    fCurrent = -1;
    fChain->SetMakeClass(1);
-
-   fChain->SetBranchAddress("since_t", &since_t);
-   fChain->SetBranchAddress("till_t", &till_t);
-   fNameText.Bind(fChain, "name");
-   fChain->SetBranchAddress("chanid", &chanid);
-   fChain->SetBranchAddress("seqnr", &seqnr);
-   fChain->SetBranchAddress("glob_err", &glob_err);
-   fChain->SetBranchAddress("anal_err", &anal_err);
-   fChain->SetBranchAddress("stime", &stime);
-   fCtimeText.Bind(fChain, "ctime");
-   fChain->SetBranchAddress("x", &x);
-   fChain->SetBranchAddress("y", &y);
-   fChain->SetBranchAddress("scale", &scale);
-   fChain->SetBranchAddress("rotZ", &rotZ);
-   fChain->SetBranchAddress("x_err", &x_err);
-   fChain->SetBranchAddress("y_err", &y_err);
-   fChain->SetBranchAddress("scale_err", &scale_err);
-   fChain->SetBranchAddress("rotZ_err", &rotZ_err);
-   fChain->SetBranchAddress("chapos", &chapos);
-   fChain->SetBranchAddress("bolnr", &bolnr);
+   fRefused = SensorReaderSupport::BindSlots(fChain, Slots(), "tolven::Init");
    Notify();
 }
 
 Bool_t tolven::Notify()
 {
-   if (!fChain)
-      return kTRUE;
-   b_since_t = fChain->GetBranch("since_t");
-   b_till_t = fChain->GetBranch("till_t");
-   b_name = fChain->GetBranch("name");
-   b_chanid = fChain->GetBranch("chanid");
-   b_seqnr = fChain->GetBranch("seqnr");
-   b_glob_err = fChain->GetBranch("glob_err");
-   b_anal_err = fChain->GetBranch("anal_err");
-   b_stime = fChain->GetBranch("stime");
-   b_ctime = fChain->GetBranch("ctime");
-   b_x = fChain->GetBranch("x");
-   b_y = fChain->GetBranch("y");
-   b_scale = fChain->GetBranch("scale");
-   b_rotZ = fChain->GetBranch("rotZ");
-   b_x_err = fChain->GetBranch("x_err");
-   b_y_err = fChain->GetBranch("y_err");
-   b_scale_err = fChain->GetBranch("scale_err");
-   b_rotZ_err = fChain->GetBranch("rotZ_err");
-   b_chapos = fChain->GetBranch("chapos");
-   b_bolnr = fChain->GetBranch("bolnr");
-   // A tree of a chain may hold longer texts than the one before it.
-   fNameText.Fit(fChain, "name");
-   fCtimeText.Fit(fChain, "ctime");
+   if (fChain)
+      fRefused = SensorReaderSupport::RefreshSlots(fChain, Slots(), "tolven::Notify");
    return kTRUE;
 }
 

@@ -10,8 +10,8 @@ class TBranch;
 
 class tolven {
 public:
-   TTree *fChain;     // pointer to the analyzed TTree or TChain
-   Int_t fCurrent;    // current Tree number in a TChain
+   TTree *fChain;     //! pointer to the analyzed TTree or TChain
+   Int_t fCurrent;    //! current Tree number in a TChain
 
    ULong64_t since_t;
    ULong64_t till_t;
@@ -65,6 +65,9 @@ public:
    void Show(Int_t entry = -1);
    Int_t Cut(Int_t entry);
    void Loop();
+   // False when a branch was refused because its entries are not one value
+   // of its member's type (an array, another type): that member stays unread.
+   Bool_t BranchesFit() const { return fRefused == 0; }
 
 private:
    template <class Reader>
@@ -72,10 +75,12 @@ private:
    template <class Reader>
    friend void SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
+   std::vector<SensorReaderSupport::Slot> Slots();
+   Int_t fRefused;                 //! branches refused for their shape
    QuorvelReaderText fNameText;    //! text of "name" before it is cut to fit
    QuorvelReaderText fCtimeText;   //! text of "ctime" before it is cut to fit
 
-   ClassDef(tolven, 0)
+   ClassDef(tolven, 0) // Reader of an alignment tree, one member per branch
 };
 
 #endif

@@ -5,5 +5,6 @@
 #pragma link C++ class QuorvelMySQLRow+;
 #pragma link C++ class QuorvelMySQLResult+;
 #pragma link C++ class QuorvelMySQLServer+;
+#pragma link C++ class QuorvelMySQLStatement+;
 #pragma link C++ function QuorvelMySQLRegister;
 #endif

@@ -15,6 +15,9 @@ QuorvelMySQLResult::QuorvelMySQLResult(void *result, void *mysql, QuorvelMySQLSe
       fRowCount = fMySQL ? -1 : static_cast<Int_t>(mysql_num_rows(res));
       fFieldCount = static_cast<Int_t>(mysql_num_fields(res));
       fFields = mysql_fetch_fields(res);
+   } else {
+      // A statement that succeeded without rows.
+      fRowCount = 0;
    }
 }
 
@@ -32,6 +35,7 @@ void QuorvelMySQLResult::Close(Option_t *)
    fResult = nullptr;
    fFields = nullptr;
    fFieldCount = 0;
+   fClosed = kTRUE;
    if (!fMySQL)
       fRowCount = 0;
    if (fServer)
@@ -41,7 +45,7 @@ void QuorvelMySQLResult::Close(Option_t *)
 
 Bool_t QuorvelMySQLResult::IsValid(Int_t field)
 {
-   if (!fResult) {
+   if (fClosed) {
       Error("IsValid", "result closed");
       return kFALSE;
    }

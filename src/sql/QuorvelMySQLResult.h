@@ -18,13 +18,14 @@
 
 class QuorvelMySQLServer;
 
-class QuorvelMySQLResult : public TSQLResult {
+class QuorvelMySQLResult final : public TSQLResult {
 private:
-   void *fResult = nullptr;   //! MYSQL_RES*
-   void *fFields = nullptr;   //! MYSQL_FIELD*, owned by the result
-   void *fMySQL = nullptr;    //! MYSQL* of a streamed result, for its errors
-   QuorvelMySQLServer *fServer = nullptr;   //! connection of a streamed result
+   void *fResult = nullptr;               //! MYSQL_RES*
+   void *fFields = nullptr;               //! MYSQL_FIELD*, owned by the result
+   void *fMySQL = nullptr;                //! MYSQL* of a streamed result, for its errors
+   QuorvelMySQLServer *fServer = nullptr; //! connection of a streamed result
    Int_t fFieldCount = 0;
+   Bool_t fClosed = kFALSE;
    Int_t fErrorCode = 0;
    TString fErrorMsg;
 
@@ -33,7 +34,8 @@ private:
 public:
    QuorvelMySQLResult() = default;
    // Takes ownership of a MYSQL_RES*: stored when mysql is null, streamed
-   // over the connection mysql (of server) otherwise.
+   // over the connection mysql (of server) otherwise. A null MYSQL_RES* makes
+   // the empty result of a statement that gives no rows.
    explicit QuorvelMySQLResult(void *result, void *mysql = nullptr, QuorvelMySQLServer *server = nullptr);
    ~QuorvelMySQLResult() override;
 

@@ -4,8 +4,7 @@ ClassImp(QuorvelMySQLRow);
 
 QuorvelMySQLRow::QuorvelMySQLRow(char **fields, unsigned long *lengths, Int_t nfields)
    : fFields(fields), fLengths(lengths), fFieldCount(nfields)
-{
-}
+{}
 
 QuorvelMySQLRow::~QuorvelMySQLRow()
 {
@@ -37,7 +36,7 @@ const char *QuorvelMySQLRow::GetField(Int_t field)
 {
    if (!IsValid(field))
       return nullptr;
-   return fFields[field];   // nullptr for SQL NULL
+   return fFields[field]; // nullptr for SQL NULL
 }
 
 ULong_t QuorvelMySQLRow::GetFieldLength(Int_t field)

@@ -5,10 +5,10 @@
 
 #include "TSQLRow.h"
 
-class QuorvelMySQLRow : public TSQLRow {
+class QuorvelMySQLRow final : public TSQLRow {
 private:
-   char **fFields = nullptr;            //! column values, nullptr for SQL NULL
-   unsigned long *fLengths = nullptr;   //! byte lengths of the values
+   char **fFields = nullptr;          //! column values, nullptr for SQL NULL
+   unsigned long *fLengths = nullptr; //! byte lengths of the values
    Int_t fFieldCount = 0;
 
    Bool_t IsValid(Int_t field) const;

@@ -1,7 +1,14 @@
 #include "QuorvelMySQLServer.h"
+#include "MySQLUrl.h"
 #include "QuorvelMySQLResult.h"
+#include "QuorvelMySQLStatement.h"
+#include "MySQLTableInfo.h"
 
+#include "TEnv.h"
+#include "TList.h"
 #include "TPluginManager.h"
+#include "TSQLColumnInfo.h"
+#include "TSQLTableInfo.h"
 #include "TROOT.h"
 
 #include <mysql.h>
@@ -20,130 +27,28 @@ MYSQL *Handle(void *p)
    return static_cast<MYSQL *>(p);
 }
 
-struct ParsedUrl {
-   std::string host, database, socket, sslCa;
-   unsigned int port = 0;
-   bool ssl = false;
-   unsigned int timeout = 10;   // seconds; an unreachable host must not hang the session
-   // Seconds a read or write may wait for the server once connected: a server
-   // that stops answering ends the query with an error instead of freezing the
-   // session. Long enough for a slow query; "timeout=" sets both.
-   unsigned int ioTimeout = 120;
-   std::string error;
-};
-
-bool ParseUnsigned(const std::string &s, unsigned int maxValue, unsigned int &out)
+// Only ever what the caller asked for: no multi-statements (a query string
+// can never run a second statement) and no LOAD DATA LOCAL (a server may
+// not read files of this process).
+void SetOptions(MYSQL *m, const quorvel::MySQLUrl &u)
 {
-   if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-   unsigned long v = std::strtoul(s.c_str(), nullptr, 10);
-   if (v > maxValue)
-      return false;
-   out = static_cast<unsigned int>(v);
-   return true;
-}
-
-bool IsTrue(const std::string &v)
-{
-   return v == "1" || v == "true" || v == "yes" || v == "on";
-}
-
-// "mysql://host[:port]/database[?key=value&...]"
-ParsedUrl ParseUrl(const char *url)
-{
-   ParsedUrl u;
-   const std::string prefix = "mysql://";
-   std::string s = url ? url : "";
-   if (s.compare(0, prefix.size(), prefix) != 0) {
-      u.error = "URL must start with \"mysql://\"";
-      return u;
-   }
-   s.erase(0, prefix.size());
-   std::string options;
-   auto q = s.find('?');
-   if (q != std::string::npos) {
-      options = s.substr(q + 1);
-      s.erase(q);
-   }
-   std::string hostport = s;
-   auto slash = s.find('/');
-   if (slash != std::string::npos) {
-      hostport = s.substr(0, slash);
-      u.database = s.substr(slash + 1);
-      if (!u.database.empty() && u.database.back() == '/')
-         u.database.pop_back();
-   }
-   auto colon = hostport.rfind(':');
-   if (colon != std::string::npos) {
-      if (!ParseUnsigned(hostport.substr(colon + 1), 65535, u.port) || u.port == 0) {
-         u.error = "invalid port in URL";
-         return u;
-      }
-      hostport.erase(colon);
-   }
-   u.host = hostport;
-
-   size_t pos = 0;
-   while (pos <= options.size() && !options.empty()) {
-      auto amp = options.find('&', pos);
-      std::string item = options.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-      pos = (amp == std::string::npos) ? options.size() + 1 : amp + 1;
-      if (item.empty())
-         continue;
-      auto eq = item.find('=');
-      std::string key = item.substr(0, eq);
-      std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
-      if (key == "socket") {
-         u.socket = value;
-      } else if (key == "ssl") {
-         u.ssl = IsTrue(value);
-      } else if (key == "ssl_ca") {
-         u.sslCa = value;
-         u.ssl = true;
-      } else if (key == "timeout") {
-         if (!ParseUnsigned(value, 3600, u.timeout)) {
-            u.error = "invalid timeout in URL";
-            return u;
-         }
-         u.ioTimeout = u.timeout;
-      } else {
-         // Refused rather than ignored: a mistyped "ssl" must not connect in clear.
-         u.error = "unknown URL option \"" + key + "\" (known: socket, ssl, ssl_ca, timeout)";
-         return u;
-      }
-   }
-   return u;
-}
-
-} // namespace
-
-QuorvelMySQLServer::QuorvelMySQLServer(const char *db, const char *uid, const char *pw)
-{
-   fType = "MySQL";
-   ParsedUrl u = ParseUrl(db);
-   if (!u.error.empty()) {
-      SetError(-1, u.error.c_str(), "QuorvelMySQLServer");
-      MakeZombie();
-      return;
-   }
-
-   MYSQL *m = mysql_init(nullptr);
-   if (!m) {
-      SetError(-1, "out of memory", "QuorvelMySQLServer");
-      MakeZombie();
-      return;
-   }
-   // Only ever what the caller asked for: no multi-statements (a query string
-   // can never run a second statement) and no LOAD DATA LOCAL (a server may
-   // not read files of this process).
-   unsigned int timeout = u.timeout;
+   unsigned int timeout = u.timeout, readTimeout = u.readTimeout, writeTimeout = u.writeTimeout;
    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-   unsigned int ioTimeout = u.ioTimeout;
-   mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
-   mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
-   my_bool noLocal = 0;
+   mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+   mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+   // The client library reads an unsigned int here: a one-byte flag would
+   // leave the other bytes to chance, and any of them set turns it on.
+   unsigned int noLocal = 0;
    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &noLocal);
+   if (!u.cnfFile.empty())
+      mysql_optionsv(m, MYSQL_READ_DEFAULT_FILE, u.cnfFile.c_str());
+   if (!u.cnfGroup.empty())
+      mysql_optionsv(m, MYSQL_READ_DEFAULT_GROUP, u.cnfGroup.c_str());
    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+   if (u.compress)
+      mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
+   my_bool reconnect = u.reconnect;
+   mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
    if (u.ssl) {
       // TLS that is asked for is TLS with a verified server: the client
       // library falls back to clear text unless verification is demanded.
@@ -153,34 +58,75 @@ QuorvelMySQLServer::QuorvelMySQLServer(const char *db, const char *uid, const ch
       if (!u.sslCa.empty())
          mysql_optionsv(m, MYSQL_OPT_SSL_CA, u.sslCa.c_str());
    }
+   if (!u.socket.empty()) {
+      unsigned int proto = MYSQL_PROTOCOL_SOCKET;
+      mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &proto);
+   }
+}
 
+// Option files are read while connecting and may turn on what SetOptions
+// turned off; such a connection is not used.
+const char *UnsafeOption(MYSQL *m)
+{
+   if (m->client_flag & CLIENT_MULTI_STATEMENTS)
+      return "the option file turns on several statements per query, which this plug-in never allows";
+   unsigned int local = 0;
+   mysql_get_optionv(m, MYSQL_OPT_LOCAL_INFILE, &local);
+   if (local)
+      return "the option file turns on LOAD DATA LOCAL, which this plug-in never allows";
+   return nullptr;
+}
+
+} // namespace
+
+QuorvelMySQLServer::QuorvelMySQLServer(const char *db, const char *uid, const char *pw)
+{
+   fType = "MySQL";
+   if (!Open(db, uid, pw))
+      MakeZombie();
+}
+
+Bool_t QuorvelMySQLServer::Open(const char *url, const char *uid, const char *pw)
+{
+   const char *method = "QuorvelMySQLServer";
+   quorvel::MySQLUrl u = quorvel::ParseMySQLUrl(url);
+   if (!u.error.empty()) {
+      SetError(-1, u.error.c_str(), method);
+      return kFALSE;
+   }
+   MYSQL *m = mysql_init(nullptr);
+   if (!m) {
+      SetError(-1, "out of memory", method);
+      return kFALSE;
+   }
+   SetOptions(m, u);
    const char *host = u.host.empty() ? nullptr : u.host.c_str();
    const char *socket = nullptr;
    if (!u.socket.empty()) {
       socket = u.socket.c_str();
-      host = "localhost";   // the client library uses the socket only for "localhost"
-      unsigned int proto = MYSQL_PROTOCOL_SOCKET;
-      mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &proto);
+      host = "localhost"; // the client library uses the socket only for "localhost"
    }
    const char *dbname = u.database.empty() ? nullptr : u.database.c_str();
+   const char *refused = nullptr;
    if (!mysql_real_connect(m, host, uid, pw, dbname, u.port, socket, 0)) {
-      SetError(mysql_errno(m), mysql_error(m), "QuorvelMySQLServer");
-      mysql_close(m);
-      MakeZombie();
-      return;
+      SetError(mysql_errno(m), mysql_error(m), method);
+   } else if ((refused = UnsafeOption(m))) {
+      SetError(-1, refused, method);
+   } else if (u.ssl && !mysql_get_ssl_cipher(m)) {
+      SetError(-1, "SSL connection error: the server did not set up TLS", method);
+   } else {
+      fMySQL = m;
    }
-   if (u.ssl && !mysql_get_ssl_cipher(m)) {
-      SetError(-1, "SSL connection error: the server did not set up TLS", "QuorvelMySQLServer");
+   if (!fMySQL) {
       mysql_close(m);
-      MakeZombie();
-      return;
+      return kFALSE;
    }
-   fMySQL = m;
    fHost = u.socket.empty() ? (u.host.empty() ? "localhost" : u.host.c_str()) : "localhost";
    fDB = u.database.c_str();
    fPort = u.socket.empty() ? (u.port ? u.port : MYSQL_PORT) : 0;
    if (const char *info = mysql_get_server_info(m))
       fInfo = info;
+   return kTRUE;
 }
 
 QuorvelMySQLServer::~QuorvelMySQLServer()
@@ -190,14 +136,55 @@ QuorvelMySQLServer::~QuorvelMySQLServer()
 
 void QuorvelMySQLServer::Close(Option_t *)
 {
-   // A streamed result still open needs the connection to let go of its rows.
+   // A streamed result still open needs the connection to let go of its rows;
+   // statements are closed on the server before the connection goes.
    if (fStreamed)
       fStreamed->Close();
    fStreamed = nullptr;
+   for (QuorvelMySQLStatement *s : fStatements)
+      s->Detach();
+   fStatements.clear();
+   fStreaming = nullptr;
    if (fMySQL)
       mysql_close(Handle(fMySQL));
    fMySQL = nullptr;
    fPort = -1;
+}
+
+void QuorvelMySQLServer::StreamClosed(QuorvelMySQLResult *r)
+{
+   if (fStreamed == r)
+      fStreamed = nullptr;
+}
+
+void QuorvelMySQLServer::StatementStreaming(QuorvelMySQLStatement *s, Bool_t pending)
+{
+   if (pending)
+      fStreaming = s;
+   else if (fStreaming == s)
+      fStreaming = nullptr;
+}
+
+void QuorvelMySQLServer::StatementClosed(QuorvelMySQLStatement *s)
+{
+   StatementStreaming(s, kFALSE);
+   for (auto it = fStatements.begin(); it != fStatements.end(); ++it)
+      if (*it == s) {
+         fStatements.erase(it);
+         break;
+      }
+}
+
+const char *QuorvelMySQLServer::Busy(const TObject *asker) const
+{
+   // Refused here rather than by the server: a statement sent in the middle
+   // of the pending rows would leave its error on the connection, and the
+   // rows' reader would take it for its own.
+   if (fStreamed && fStreamed != asker)
+      return "a streamed result of this connection is still open";
+   if (fStreaming && fStreaming != asker)
+      return "a statement of this connection is still reading its rows";
+   return nullptr;
 }
 
 Bool_t QuorvelMySQLServer::CheckConnected(const char *method)
@@ -207,11 +194,8 @@ Bool_t QuorvelMySQLServer::CheckConnected(const char *method)
       SetError(-1, "not connected", method);
       return kFALSE;
    }
-   // Refused here rather than by the server: a statement sent in the middle
-   // of the pending rows would leave its error on the connection, and the
-   // streamed result would take it for its own.
-   if (fStreamed) {
-      SetError(-1, "a streamed result of this connection is still open", method);
+   if (const char *busy = Busy(nullptr)) {
+      SetError(-1, busy, method);
       return kFALSE;
    }
    return kTRUE;
@@ -227,10 +211,12 @@ TSQLResult *QuorvelMySQLServer::StoreResult(const char *method)
    MYSQL *m = Handle(fMySQL);
    MYSQL_RES *res = mysql_store_result(m);
    if (!res) {
-      // No result set: an error, or a statement that returns none.
-      if (mysql_field_count(m) != 0 || mysql_errno(m) != 0)
+      // No result set: an error, or a statement that returns none, whose
+      // success is a result without fields and rows.
+      if (mysql_field_count(m) != 0 || mysql_errno(m) != 0) {
          ReportServerError(method);
-      return nullptr;
+         return nullptr;
+      }
    }
    return new QuorvelMySQLResult(res);
 }
@@ -432,6 +418,50 @@ Int_t QuorvelMySQLServer::Ping()
    return 0;
 }
 
+TSQLStatement *QuorvelMySQLServer::Statement(const char *sql, Int_t bufsize)
+{
+   if (!CheckConnected("Statement"))
+      return nullptr;
+   if (!sql || !*sql) {
+      SetError(-1, "no statement", "Statement");
+      return nullptr;
+   }
+   MYSQL_STMT *st = mysql_stmt_init(Handle(fMySQL));
+   if (!st) {
+      ReportServerError("Statement");
+      return nullptr;
+   }
+   if (mysql_stmt_prepare(st, sql, std::strlen(sql)) != 0) {
+      SetError(static_cast<Int_t>(mysql_stmt_errno(st)), mysql_stmt_error(st), "Statement");
+      mysql_stmt_close(st);
+      return nullptr;
+   }
+   auto *s = new QuorvelMySQLStatement(st, this, bufsize, fErrorOut);
+   fStatements.push_back(s);
+   return s;
+}
+
+Bool_t QuorvelMySQLServer::HasTransactionInFlight()
+{
+   if (!fMySQL)
+      return kFALSE;
+   unsigned int status = 0;
+   if (mariadb_get_infov(Handle(fMySQL), MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
+      return kFALSE;
+   return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+TSQLTableInfo *QuorvelMySQLServer::GetTableInfo(const char *tablename)
+{
+   if (!CheckConnected("GetTableInfo"))
+      return nullptr;
+   if (!tablename || !*tablename) {
+      SetError(-1, "no table name", "GetTableInfo");
+      return nullptr;
+   }
+   return quorvel::ReadTableInfo(*this, tablename);
+}
+
 void QuorvelMySQLRegister()
 {
    static bool done = false;
@@ -441,11 +471,12 @@ void QuorvelMySQLRegister()
    TPluginManager *pm = gROOT->GetPluginManager();
    if (!pm)
       return;
+   const bool asked = gEnv && gEnv->GetValue("Quorvel.MySQL.Handler", 0) != 0;
    if (TPluginHandler *h = pm->FindHandler("TSQLServer", "mysql://localhost/test")) {
       if (std::strcmp(h->GetClass(), "QuorvelMySQLServer") == 0)
          return;
-      // A ROOT with a MySQL plug-in that loads keeps its own.
-      if (h->CheckPlugin() == 0 && h->LoadPlugin() == 0)
+      // A ROOT with a MySQL plug-in that loads keeps its own unless asked.
+      if (!asked && h->CheckPlugin() == 0 && h->LoadPlugin() == 0)
          return;
    }
    pm->AddHandler("TSQLServer", "^mysql:", "QuorvelMySQLServer", "QuorvelMySQL",

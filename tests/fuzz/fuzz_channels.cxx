@@ -1,6 +1,8 @@
 // "channels.dat": any bytes give the white-space separated tokens, each
 // non-empty and free of white space, together holding every other byte;
-// the family lookup takes any token.
+// the family lookup takes any token; a name taken into the selection has no
+// byte that ends or escapes its quotes, and the quoted form for messages is
+// printable ASCII.
 #include "ChannelList.h"
 
 #include <cctype>
@@ -25,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       std::string title, system;
       if (quorvel::ChannelFamily(n, &title, &system) && (title.empty() || system.empty()))
          std::abort();
+      if (quorvel::IsSelectableChannelName(n) && n.find_first_of("\"\\;$()") != std::string::npos)
+         std::abort();
+      for (unsigned char c : quorvel::QuotedChannelName(n))
+         if (c < 0x20 || c >= 0x7f)
+            std::abort();
    }
    for (unsigned char c : text)
       if (!std::isspace(c))

@@ -5,11 +5,8 @@
 #include "TROOT.h"
 #include "TSystem.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,21 +106,6 @@ std::string MakeTempDir(const char *prefix)
    return b.data();
 }
 
-int FreePort()
-{
-   int s = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in a{};
-   a.sin_family = AF_INET;
-   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   a.sin_port = 0;
-   bind(s, (sockaddr *)&a, sizeof a);
-   socklen_t l = sizeof a;
-   getsockname(s, (sockaddr *)&a, &l);
-   int port = ntohs(a.sin_port);
-   close(s);
-   return port;
-}
-
 pid_t Spawn(const std::vector<std::string> &argv, const std::string &log, int keepFd = -1)
 {
    fflush(nullptr);
@@ -193,7 +175,32 @@ std::string ShellQuote(const std::string &s)
    return r + "'";
 }
 
+// The project's one tool for private servers: start, users, administrator's
+// client, the settings variables a private set-up clears.
+std::string ServerToolPath()
+{
+   return SourceDir() + "/scripts/private-server.sh";
+}
+
+std::string ServerTool()
+{
+   return "bash " + ShellQuote(ServerToolPath());
+}
+
 } // namespace
+
+// Clears every settings variable the private set-ups clear (one list, in the
+// server tool), so that a user's environment cannot reach into a test.
+static void ClearSettingsEnvironment()
+{
+   std::string names;
+   Shell(ServerTool() + " settings-vars", &names);
+   for (const std::string &n : Lines(names))
+      unsetenv(n.c_str());
+}
+
+// Before any test runs: what a test sets itself is its own business.
+[[maybe_unused]] static const bool gSettingsEnvironmentCleared = (ClearSettingsEnvironment(), true);
 
 // ---------------------------------------------------------------- display ----
 std::string Display()
@@ -278,9 +285,14 @@ TempDir::~TempDir()
 // ---------------------------------------------------------------- mariadb ----
 std::string MariaDB::Host() const { return "127.0.0.1:" + std::to_string(port); }
 
+static std::string ServerToolCommand(const MariaDB &db, const std::string &cmd)
+{
+   return ServerTool() + " " + cmd + " " + ShellQuote(db.dataDir);
+}
+
 static std::string ClientCommand(const MariaDB &db, const std::string &database)
 {
-   std::string cmd = "mariadb --no-defaults -uroot --socket=" + ShellQuote(db.socket);
+   std::string cmd = ServerToolCommand(db, "admin");
    if (!database.empty())
       cmd += " " + ShellQuote(database);
    return cmd;
@@ -324,21 +336,18 @@ void MariaDB::Start()
 {
    if (Running())
       return;
-   std::vector<std::string> argv = {"mariadbd", "--no-defaults", "--datadir=" + dataDir + "/data",
-                                    "--tmpdir=" + dataDir + "/tmp", "--socket=" + socket, "--port=" + std::to_string(port),
-                                    "--bind-address=127.0.0.1", "--pid-file=" + dataDir + "/mariadbd.pid",
-                                    "--skip-name-resolve", "--skip-log-bin", "--innodb-buffer-pool-size=128M",
-                                    "--max-allowed-packet=64M", "--local-infile=1"};
-   if (geteuid() == 0)
-      argv.push_back("--user=root");
+   // The tool becomes the server, so the server stays this process's child.
+   std::vector<std::string> argv = {"bash", ServerToolPath(), "run", dataDir, "--"};
    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-   pid = Spawn(argv, dataDir + "/server.log");
+   pid = Spawn(argv, dataDir + "/spawn.log");
    Register("pid", std::to_string(pid));
    for (int i = 0; i < 600; ++i) {
       if (!Alive(pid))
-         throw std::runtime_error("mariadbd exited; see " + dataDir + "/server.log");
-      if (Shell("mariadb-admin --no-defaults -uroot --socket=" + ShellQuote(socket) + " ping >/dev/null 2>&1") == 0)
+         throw std::runtime_error("mariadbd exited; see " + dataDir + "/server.log and spawn.log");
+      if (Shell(ServerToolCommand(*this, "ping")) == 0) {
+         port = std::atoi(ReadFile(dataDir + "/port").c_str());
          return;
+      }
       usleep(100000);
    }
    throw std::runtime_error("mariadbd did not answer; see " + dataDir + "/server.log");
@@ -352,29 +361,19 @@ MariaDB &Database()
    db->dataDir = MakeTempDir("quorvel-db");
    Register("dir", db->dataDir);
    db->socket = db->dataDir + "/mariadbd.sock";
-   db->port = FreePort();
-   // A private tmpdir: servers bootstrapping side by side collide in /tmp.
-   gSystem->mkdir((db->dataDir + "/tmp").c_str(), kTRUE);
-   std::string install = "mariadb-install-db --no-defaults --datadir=" + ShellQuote(db->dataDir + "/data") +
-                         " --tmpdir=" + ShellQuote(db->dataDir + "/tmp") +
-                         " --auth-root-authentication-method=normal --skip-test-db";
-   if (geteuid() == 0)
-      install += " --user=root";
-   std::string out;
-   if (Shell(install + " 2>&1", &out) != 0)
-      throw std::runtime_error("mariadb-install-db failed:\n" + out);
    db->Start();
    gDb = db;
-   std::string u = "'" + db->user + "'";
-   db->Exec("CREATE USER " + u + "@'%' IDENTIFIED BY '" + db->password + "';\n" + "CREATE USER " + u +
-            "@'localhost' IDENTIFIED BY '" + db->password + "';\n" + "GRANT ALL ON *.* TO " + u + "@'%';\n" +
-            "GRANT ALL ON *.* TO " + u + "@'localhost';\n");
+   std::string out;
+   if (Shell(ServerToolCommand(*db, "user") + " " + db->user + " --all", &out) != 0)
+      throw std::runtime_error("could not create the test user: " + out);
+   db->password = out.substr(0, out.find('\n'));
    return *gDb;
 }
 
 void UseDatabaseSettings()
 {
    MariaDB &db = Database();
+   ClearSettingsEnvironment();
    for (const char *set : {"MAIN", "IRVO"}) {
       std::string p = std::string("QUORVEL_") + set + "_";
       setenv((p + "HOST").c_str(), db.Host().c_str(), 1);

@@ -49,7 +49,7 @@ struct MariaDB {
    int port = 0;             // TCP port on 127.0.0.1
    int pid = 0;              // server process
    std::string user = "quorvel_test";
-   std::string password = "Tst-pw-7Q2x";
+   std::string password;     // fresh for every server
    // Further server options for the next Start() (e.g. --ssl-cert=...).
    std::vector<std::string> extraArgs;
 
@@ -69,8 +69,8 @@ struct MariaDB {
 // The process's server, started on first use with user and password created.
 MariaDB &Database();
 
-// Sets QUORVEL_MAIN_HOST/USER/PASSWORD (and the Irvo set) to the test server
-// and reloads the settings.
+// Clears the settings variables, sets QUORVEL_MAIN_HOST/USER/PASSWORD (and
+// the Irvo set) to the test server and reloads the settings.
 void UseDatabaseSettings();
 
 // Writes text to a file (creating directories); returns false on failure.

@@ -1,0 +1,121 @@
+#include "RowCursor.h"
+#include "QuorvelMySQLResult.h"
+#include "QuorvelMySQLServer.h"
+#include "QuorvelMySQLStatement.h"
+
+#include "TSQLResult.h"
+#include "TSQLRow.h"
+#include "TSQLServer.h"
+#include "TSQLStatement.h"
+#include "TString.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// Rows of the text protocol: every value is the server's text.
+class TextRows final : public RowCursor {
+public:
+   explicit TextRows(TSQLResult *result)
+      : fResult(result), fDirect(dynamic_cast<QuorvelMySQLResult *>(result)), fTexts(result->GetFieldCount())
+   {}
+
+   int GetFieldCount() override { return static_cast<int>(fTexts.size()); }
+   const char *GetFieldName(int col) override { return fResult->GetFieldName(col); }
+   bool Next() override
+   {
+      if (fDirect) {
+         char **row = fDirect->NextFields();
+         for (size_t c = 0; row && c < fTexts.size(); ++c)
+            fTexts[c] = row[c];
+         return row != nullptr;
+      }
+      fRow.reset(fResult->Next());
+      for (size_t c = 0; fRow && c < fTexts.size(); ++c)
+         fTexts[c] = fRow->GetField(static_cast<int>(c));
+      return fRow != nullptr;
+   }
+   long long GetRowCount() override { return fResult->GetRowCount(); }
+   bool Failed() const override { return fDirect && fDirect->HasFailed(); }
+   const char *ErrorMessage() const override { return fDirect ? fDirect->GetErrorMsg() : ""; }
+
+   bool IsNull(int col) override { return !fTexts[col]; }
+   const char *GetText(int col) override { return fTexts[col]; }
+   long long GetLong64(int col) override { return fTexts[col] ? std::strtoll(fTexts[col], nullptr, 10) : 0; }
+   unsigned long long GetULong64(int col) override { return fTexts[col] ? std::strtoull(fTexts[col], nullptr, 10) : 0; }
+   double GetDouble(int col) override { return fTexts[col] ? std::strtod(fTexts[col], nullptr) : 0; }
+
+private:
+   std::unique_ptr<TSQLResult> fResult;
+   QuorvelMySQLResult *fDirect; // this plug-in's rows, read without a TSQLRow each
+   std::unique_ptr<TSQLRow> fRow;
+   std::vector<const char *> fTexts;
+};
+
+// Rows of a prepared statement: the values as the binary protocol brings them.
+class StatementRows final : public RowCursor {
+public:
+   explicit StatementRows(TSQLStatement *st) : fSt(st), fCount(st->GetNumFields()) {}
+
+   int GetFieldCount() override { return fCount; }
+   const char *GetFieldName(int col) override { return fSt->GetFieldName(col); }
+   bool Next() override
+   {
+      if (fSt->NextResultRow()) {
+         ++fRead;
+         return true;
+      }
+      fFailed = fSt->IsError();
+      fEnded = !fFailed;
+      return false;
+   }
+   long long GetRowCount() override { return fEnded ? fRead : -1; }
+   bool Failed() const override { return fFailed; }
+   const char *ErrorMessage() const override { return fFailed ? fSt->GetErrorMsg() : ""; }
+
+   bool IsNull(int col) override { return fSt->IsNull(col); }
+   const char *GetText(int col) override { return fSt->IsNull(col) ? nullptr : fSt->GetString(col); }
+   long long GetLong64(int col) override { return fSt->GetLong64(col); }
+   unsigned long long GetULong64(int col) override { return fSt->GetULong64(col); }
+   double GetDouble(int col) override { return fSt->GetDouble(col); }
+
+private:
+   std::unique_ptr<TSQLStatement> fSt;
+   int fCount;
+   long long fRead = 0;
+   bool fFailed = false, fEnded = false;
+};
+
+std::unique_ptr<RowCursor> OpenText(TSQLServer &server, const char *sql)
+{
+   auto *own = dynamic_cast<QuorvelMySQLServer *>(&server);
+   TSQLResult *res = own ? own->QueryStreamed(sql) : server.Query(sql);
+   if (!res)
+      return nullptr;
+   return std::unique_ptr<RowCursor>(new TextRows(res));
+}
+
+std::unique_ptr<RowCursor> OpenBinary(TSQLServer &server, const char *sql)
+{
+   std::unique_ptr<TSQLStatement> st(server.Statement(sql));
+   if (!st)
+      return nullptr;
+   if (auto *own = dynamic_cast<QuorvelMySQLStatement *>(st.get()))
+      own->SetStreamed();
+   if (!st->Process() || !st->StoreResult())
+      return nullptr;
+   return std::unique_ptr<RowCursor>(new StatementRows(st.release()));
+}
+
+} // namespace
+
+std::unique_ptr<RowCursor> OpenRows(TSQLServer &server, const char *sql, RowProtocol protocol)
+{
+   if (!sql)
+      return nullptr;
+   return protocol == RowProtocol::kBinary ? OpenBinary(server, sql) : OpenText(server, sql);
+}
+
+} // namespace quorvel

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# `cmake --install` gives a prefix another CMake project builds against with
+# find_package(Quorvel), and from which a plain ROOT session finds the
+# classes (rootmap, pcm, headers) and the mysql:// handler, with neither the
+# source tree nor the build tree in reach.
+set -euo pipefail
+: "${QUORVEL_SOURCE_DIR:?}" "${QUORVEL_BINARY_DIR:?}" "${QUORVEL_ROOT_EXE:?}" "${ROOTSYS:?}"
+src=$QUORVEL_SOURCE_DIR
+work=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-install-XXXXXX")
+source "$src/tests/harness/mariadb.sh"
+trap 'quorvel_test_server_stop; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix="$work/prefix"
+cmake --install "$QUORVEL_BINARY_DIR" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "install"; }
+for f in lib/libQuorvel.so lib/libQuorvelMySQL.so lib/libQuorvel.rootmap lib/libQuorvelMySQL.rootmap \
+         lib/libQuorvel_rdict.pcm lib/libQuorvelMySQL_rdict.pcm include/Quorvel/PannelQuorvel.h \
+         include/Quorvel/QuorvelMySQLStatement.h include/Quorvel/RowCursor.h lib/cmake/Quorvel/QuorvelConfig.cmake \
+         lib/cmake/Quorvel/QuorvelTargets.cmake etc/plugins/TSQLServer/P090_QuorvelMySQLServer.C; do
+   [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+
+quorvel_test_server "$work/db"
+bash "$PRIVATE_SERVER" admin "$QT_DB_DIR" -e "CREATE DATABASE usr; GRANT ALL ON usr.* TO '$QT_DB_USER'@'127.0.0.1', '$QT_DB_USER'@'localhost';"
+url="mysql://$QT_DB_HOST/usr"
+export MYSQL_PWD=$QT_DB_PASSWORD HOME="$work/home"
+mkdir -p "$HOME"
+root_lib=$(dirname "$(dirname "$QUORVEL_ROOT_EXE")")/lib
+
+# The build tree's libraries out of reach: only ROOT's and the prefix's.
+export LD_LIBRARY_PATH="$root_lib"
+cmake -S "$src/tests/install_project" -B "$work/other" -DCMAKE_PREFIX_PATH="$prefix;$ROOTSYS" \
+   >"$work/other.log" 2>&1 || { cat "$work/other.log" >&2; fail "configure of the other project"; }
+cmake --build "$work/other" >>"$work/other.log" 2>&1 || { cat "$work/other.log" >&2; fail "build of the other project"; }
+out=$("$work/other/uses_quorvel" "$url" "$QT_DB_USER" </dev/null 2>&1) || { echo "$out" >&2; fail "the other project's program"; }
+grep -qx "handler QuorvelMySQLServer" <<<"$out" && grep -qx "answer 42" <<<"$out" &&
+   grep -q "^chamber " <<<"$out" || { echo "$out" >&2; fail "the other project's output"; }
+linked=$(ldd "$work/other/uses_quorvel")
+grep -q "$prefix/lib/libQuorvel.so" <<<"$linked" || { echo "$linked" >&2; fail "not linked against the installed copy"; }
+
+# A plain ROOT session on the installed copy: the library path and the
+# include path, as the README says.
+export LD_LIBRARY_PATH="$prefix/lib:$root_lib" ROOT_INCLUDE_PATH="$prefix/include/Quorvel"
+macro="$work/session.C"
+cat >"$macro" <<'C'
+void session(const char *url, const char *user)
+{
+   qreco schedule;
+   printf("chamber %d\n", schedule.Chamber_Production_Number(1, 1088640000));
+   TClass *panel = TClass::GetClass("PannelQuorvel");
+   printf("panel class %s\n", panel && panel->HasDictionary() ? "yes" : "no");
+   TSQLServer *db = TSQLServer::Connect(url, user, gSystem->Getenv("MYSQL_PWD"));
+   printf("handler %s\n", db ? db->ClassName() : "none");
+   TString libs = gSystem->GetLibraries();
+   printf("from prefix %s\n", libs.Contains(TString(gSystem->Getenv("PREFIX")) + "/lib/libQuorvelMySQL.so") ? "yes" : "no");
+   delete db;
+}
+C
+# Where the system allows, the source and build trees are hidden from the
+# session, so that nothing can come from them.
+run_session() { PREFIX="$prefix" "$QUORVEL_ROOT_EXE" -l -b -q "$macro(\"$url\",\"$QT_DB_USER\")" </dev/null 2>&1 || true; }
+hidden=no
+mkdir -p "$work/nothing"
+if unshare -m true 2>/dev/null; then
+   export -f run_session
+   export prefix macro url QT_DB_USER QUORVEL_ROOT_EXE
+   out=$(unshare -m bash -c "mount --bind '$work/nothing' '$src/src' && mount --bind '$work/nothing' '$QUORVEL_BINARY_DIR/lib' && run_session") && hidden=yes
+fi
+[ "$hidden" = yes ] || out=$(run_session)
+session_chamber=$(grep "^chamber " <<<"$out" || true)
+for line in "panel class yes" "handler QuorvelMySQLServer" "from prefix yes"; do
+   grep -qxF "$line" <<<"$out" || { echo "$out" >&2; fail "installed session: missing $line"; }
+done
+[ "$session_chamber" = "$(grep '^chamber ' <<<"$(PREFIX= "$work/other/uses_quorvel" "$url" "$QT_DB_USER" 2>&1)")" ] ||
+   { echo "$out" >&2; fail "installed session: interpreted class gives another answer"; }
+echo "install tests passed (trees hidden: $hidden)"
