@@ -5,8 +5,9 @@
 # standard input /dev/null, an empty HOME, none of the QUORVEL* variables of
 # whoever runs the suite. In the sanitized suite root.exe and python preload
 # the sanitizer runtimes, so the shell-script tests (the end-to-end test of
-# the panel, the examples) run against the instrumented library too; only
-# the benchmark smoke test, which times the normal build, is left out.
+# the panel, the examples) run against the instrumented library too; left out
+# are the benchmark smoke test, which times the normal build, and the tests
+# labelled normal-build-only (launcher and installed-copy sessions).
 set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$TOP/scripts/env.sh"
@@ -68,8 +69,9 @@ sanitized_suite() {
       export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
       quorvel_log "sanitized suite ($BUILD_DIR)"
-      # The benchmarks time the normal build.
-      cd "$BUILD_DIR" && run_ctest -E '^bench_' "${ctest_args[@]}"
+      # The benchmarks time the normal build; tests labelled normal-build-only
+      # start ROOT where the runtimes cannot be preloaded (tests/CMakeLists.txt).
+      cd "$BUILD_DIR" && run_ctest -E '^bench_' -LE normal-build-only "${ctest_args[@]}"
    )
 }
 
