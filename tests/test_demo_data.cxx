@@ -1,5 +1,6 @@
 // The demo data generator, loaded into the real test server.
 #include "QuorvelTest.h"
+#include "TreeLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,16 @@ std::string Types(const std::string &layout)
    return r + "\n";
 }
 
+// "name code, ..." of the database fields of a table flag's layout.
+std::string LayoutText(int itable)
+{
+   const quorvel::TreeLayout layout = quorvel::ExtractionLayout(itable);
+   std::string r;
+   for (int i = 0; i < layout.nfields; ++i)
+      r += (i ? ", " : "") + std::string(layout.fields[i].name) + " " + layout.fields[i].code;
+   return r;
+}
+
 } // namespace
 
 TEST(DemoData, LoadsTheLayoutsOfEveryPreset)
@@ -54,26 +65,18 @@ TEST(DemoData, LoadsTheLayoutsOfEveryPreset)
    // The server's administrator is the user running the tests, over the socket.
    ASSERT_EQ(Generate(dir.Path(), "--rows 960 --socket '" + db.socket + "' --user \"$(id -un)\"", &log), 0) << log;
 
-   std::string temps;
-   for (int i = 0; i < 30; ++i)
-      temps += ", T" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " D";
-   const std::string irvo = "since_t l, till_t l, corrid C50, Typ C50, Jff I, Jzz I, Job I, s D, z D, t D, ts D, tz D, "
-                            "tt D, torw D, sagro D, saghv D, dwro D, dwhv D, saglbv D, saglbh D, dwac D, Temp D, cycle I";
+   // The columns are those of the extraction's own layouts; the table of
+   // flag 5 has the Irvo columns and a time.
    struct Table {
       const char *db, *table;
       std::string layout;
    } tables[] = {
-      {"cosmics", "data_tbl_onl_7_1",
-       "since_t l, till_t l, name C50, chanid I, seqnr I, glob_err I, anal_err I, stime I, ctime C50, x D, y D, "
-       "scale D, rotZ D, x_err D, y_err D, scale_err D, rotZ_err D"},
-      {"conditions_pilo_2004", "data_tbl_onl_396_1",
-       "since_t l, till_t l, devID I, devno I, devtyp I, valid I, run I, cycle I, exposure I, tsec I, x D, y D, "
-       "mag D, rot D, err I, date C50"},
-      {"cosmics", "data_tbl_onl_4_1", "since_t l, till_t l, chamber C50, seqnr I, stime I" + temps},
-      {"conditions_pilo_2004", "data_tbl_onl_2584_1",
-       "since_t l, till_t l, chamber C50, sensor I, seqnr I, stime I, H1 I, H2 I, H3 I, Tb D"},
-      {"IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1", irvo},
-      {"cosmics", "data_tbl_onl_9_1", irvo + ", stime I"},
+      {"cosmics", "data_tbl_onl_7_1", LayoutText(0)},
+      {"conditions_pilo_2004", "data_tbl_onl_396_1", LayoutText(1)},
+      {"cosmics", "data_tbl_onl_4_1", LayoutText(2)},
+      {"conditions_pilo_2004", "data_tbl_onl_2584_1", LayoutText(3)},
+      {"IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1", LayoutText(4)},
+      {"cosmics", "data_tbl_onl_9_1", LayoutText(5) + ", stime I"},
    };
    for (const auto &t : tables) {
       SCOPED_TRACE(t.table);

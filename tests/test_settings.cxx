@@ -13,7 +13,7 @@ void ClearEnv()
 {
    for (const char *v : {"QUORVEL_MAIN_HOST", "QUORVEL_MAIN_USER", "QUORVEL_MAIN_PASSWORD", "QUORVEL_IRVO_HOST",
                          "QUORVEL_IRVO_USER", "QUORVEL_IRVO_PASSWORD", "QUORVEL_MONITOR_DIR",
-                         "QUORVEL_IRVO_PLOT_FILE", "QUORVEL_MAIN_SSL"})
+                         "QUORVEL_IRVO_PLOT_FILE", "QUORVEL_MAIN_SSL", "QUORVEL_IRVO_SSL", "QUORVEL_EXTRACT_TIMEOUT"})
       unsetenv(v);
 }
 
@@ -110,4 +110,52 @@ TEST(Settings, UnsetPathMeansCurrentDirectoryWithOneWarning)
    std::string text = err.Stop();
    EXPECT_EQ(Lines(text).size(), 1u) << text;
    EXPECT_NE(text.find("QUORVELPATH"), std::string::npos);
+}
+
+TEST(Settings, PasswordsAreReadAsWritten)
+{
+   TempDir dir;
+   ClearEnv();
+   setenv("QUORVELPATH", dir.Path().c_str(), 1);
+   setenv("QT_EXPANDED", "oops", 1);
+   ASSERT_TRUE(WriteFile(dir / "quorvel.rc", "Quorvel.Main.Password: pa$(QT_EXPANDED)ss $HOME\n"
+                                             "Quorvel.Irvo.Password:   \"  two blanks first \"\n"
+                                             "Quorvel.Main.User: $(QT_EXPANDED)\n"));
+   chmod((dir / "quorvel.rc").c_str(), 0600);
+   QuorvelSettings::Reload();
+   EXPECT_STREQ(QuorvelSettings::Main().password, "pa$(QT_EXPANDED)ss $HOME");
+   EXPECT_STREQ(QuorvelSettings::Irvo().password, "  two blanks first ");
+   // Other keys keep the resource format's expansion.
+   EXPECT_STREQ(QuorvelSettings::Main().user, "oops");
+   // The variable wins, verbatim.
+   setenv("QUORVEL_MAIN_PASSWORD", " env $(QT_EXPANDED)", 1);
+   QuorvelSettings::Reload();
+   EXPECT_STREQ(QuorvelSettings::Main().password, " env $(QT_EXPANDED)");
+   unsetenv("QT_EXPANDED");
+   ClearEnv();
+}
+
+TEST(Settings, ExtractTimeout)
+{
+   TempDir dir;
+   ClearEnv();
+   setenv("QUORVELPATH", dir.Path().c_str(), 1);
+   QuorvelSettings::Reload();
+   EXPECT_EQ(QuorvelSettings::ExtractTimeout(), 1800);
+   ASSERT_TRUE(WriteFile(dir / "quorvel.rc", "Quorvel.ExtractTimeout: 90\n"));
+   QuorvelSettings::Reload();
+   EXPECT_EQ(QuorvelSettings::ExtractTimeout(), 90);
+   struct Case {
+      const char *value;
+      int seconds;
+      bool warned;
+   } cases[] = {{"0", 0, false}, {"15", 15, false}, {"ten", 1800, true}, {"-5", 1800, true}, {"", 1800, true}};
+   for (const auto &c : cases) {
+      setenv("QUORVEL_EXTRACT_TIMEOUT", c.value, 1);
+      QuorvelSettings::Reload();
+      Capture err(2);
+      EXPECT_EQ(QuorvelSettings::ExtractTimeout(), c.seconds) << c.value;
+      EXPECT_EQ(err.Stop().find("Quorvel.ExtractTimeout") != std::string::npos, c.warned) << c.value;
+   }
+   ClearEnv();
 }

@@ -91,7 +91,9 @@ void Prepare()
           "INSERT INTO endcap VALUES (1," + N(b - 100) + ",1.25),(2," + N(b + 100) + ",2.5);\n"
           "CREATE TABLE irvo (corrid VARCHAR(60), stime INT, s DOUBLE);\n"
           "INSERT INTO irvo VALUES ('early'," + N(b - 100) + ",1),('inside'," + N(b + 100) + ",2);\n"
-          "CREATE TABLE keep_me (v INT); INSERT INTO keep_me VALUES (1);\n";
+          "CREATE TABLE keep_me (v INT); INSERT INTO keep_me VALUES (1);\n"
+          "CREATE TABLE ctrl (since_t BIGINT UNSIGNED, chamber VARCHAR(80), stime INT);\n"
+          "INSERT INTO ctrl VALUES (1,'line1\\nline2\\tx\\\\y\\r\\Z'," + N(b + 10) + ");\n";
    ASSERT_EQ(db.Exec(sql), 0);
    done = true;
 }
@@ -264,17 +266,17 @@ TEST_F(Extraction, ColumnOrderAndSkippedColumns)
    SetCalibration(m);
    struct Case {
       const char *fields;
-      double x, y;
+      double x, y, scale, rotZ;
       int chapos, bolnr;
    } cases[] = {
-      {"chanid, stime, x, y", 7.625, 3.75, 1, 7},
+      {"chanid, stime, x, y, scale, rotZ", 7.625, 3.75, 0.875, 1, 1, 7},
       // y before x: x still gets the rotation by the row's corrected y
-      {"chanid, stime, y, x", 7.625, 3.75, 1, 7},
-      {"stime, y, chanid, x", 9.5, 4, 1, 7},
-      // measured before the channel is known: uncorrected
-      {"x, y, chanid, stime", 10, 4, 1, 7},
+      {"chanid, stime, y, x, rotZ, scale", 7.625, 3.75, 0.875, 1, 1, 7},
+      // The row is corrected once all its columns are read, whatever their order.
+      {"stime, y, chanid, x, scale, rotZ", 7.625, 3.75, 0.875, 1, 1, 7},
+      {"x, y, scale, rotZ, chanid, stime", 7.625, 3.75, 0.875, 1, 1, 7},
       // an unknown column is skipped; the derived slots still follow the last column
-      {"chanid, 17 as junk, stime, y, x", 7.625, 3.75, 1, 7},
+      {"chanid, 17 as junk, stime, y, x, scale, rotZ", 7.625, 3.75, 0.875, 1, 1, 7},
    };
    for (const auto &k : cases) {
       SCOPED_TRACE(k.fields);
@@ -284,20 +286,24 @@ TEST_F(Extraction, ColumnOrderAndSkippedColumns)
       TTree *t = c.Run(m);
       ASSERT_NE(t, nullptr) << c.err;
       ASSERT_EQ(t->GetEntries(), 1);
-      double x = 0, y = 0;
+      double x = 0, y = 0, scale = 0, rotZ = 0;
       int chapos = 0, bolnr = 0;
       t->SetBranchAddress("x", &x);
       t->SetBranchAddress("y", &y);
+      t->SetBranchAddress("scale", &scale);
+      t->SetBranchAddress("rotZ", &rotZ);
       t->SetBranchAddress("chapos", &chapos);
       t->SetBranchAddress("bolnr", &bolnr);
       t->GetEntry(0);
       EXPECT_DOUBLE_EQ(x, k.x);
       EXPECT_DOUBLE_EQ(y, k.y);
+      EXPECT_DOUBLE_EQ(scale, k.scale);
+      EXPECT_DOUBLE_EQ(rotZ, k.rotZ);
       EXPECT_EQ(chapos, k.chapos);
       EXPECT_EQ(bolnr, k.bolnr);
       bool junk = std::string(k.fields).find("junk") != std::string::npos;
       EXPECT_EQ(t->GetBranch("junk"), nullptr);
-      EXPECT_EQ(t->GetListOfBranches()->GetEntries(), 6);
+      EXPECT_EQ(t->GetListOfBranches()->GetEntries(), 8);
       EXPECT_EQ(c.err.find("junk") != std::string::npos, junk) << c.err;
       EXPECT_EQ(c.out.find("junk/"), std::string::npos);
    }
@@ -325,12 +331,15 @@ TEST_F(Extraction, QueryForms)
    } cases[] = {
       {1, "endcap", "*", "", "select * from endcap where tsec>" + t1 + " and tsec<" + t2, 1},
       {1, "endcap", "devID, x", "devID>0", "select devID, x from endcap where tsec>" + t1 + " and tsec<" + t2 +
-                                               " and devID>0", 1},
+                                               " and (devID>0)", 1},
       {4, "irvo", "corrid, s", "", "select corrid, s from irvo", 2},
       {4, "irvo", "corrid, s", "s>1", "select corrid, s from irvo where s>1", 1},
       {5, "irvo", "corrid, s", "", "select corrid, s from irvo where stime>" + t1 + " and stime<" + t2, 1},
       {2, "temp", "stime, T01", "T01>2", "select stime, T01 from temp where stime>" + t1 + " and stime<" + t2 +
-                                             " and T01>2", 1},
+                                             " and (T01>2)", 1},
+      // An "or" in the cut stays inside the window: the rows on the bounds are out.
+      {0, "align", "seqnr", "seqnr=0 or seqnr=7", "select seqnr from align where stime>" + t1 + " and stime<" + t2 +
+                                                     " and (seqnr=0 or seqnr=7)", 0},
       {3, "temp", "since_t, stime", "", "select since_t, stime from temp where stime>" + t1 + " and stime<" + t2, 4},
    };
    TreeMaker m(0);
@@ -372,21 +381,31 @@ TEST_F(Extraction, WindowBounds)
    EXPECT_EQ(w->GetEntries(), 8);
 
    // End before start, negative table flag: refused, the tree of before kept.
+   // Years the 32-bit times cannot hold (which TDatime would fold into
+   // others) and fields out of range: refused with the limits named.
    struct Refusal {
       int itable;
       When from, to;
-      const char *text;
+      const char *text, *error;
    } refusals[] = {
-      {0, kTo, kFrom, "TreeMaker::GetCdbTree(): t1>t2\n"},
-      {-1, kFrom, kTo, "TreeMaker::GetCdbTree): Table not defined yet\n"},
+      {0, kTo, kFrom, "TreeMaker::GetCdbTree(): t1>t2\n", ""},
+      {-1, kFrom, kTo, "TreeMaker::GetCdbTree): Table not defined yet\n", ""},
+      {0, kFrom, When{2070, 1, 1, 0, 0, 0}, "", "the end of the time window, 2070-01-01 00:00:00"},
+      {0, When{1990, 6, 1, 0, 0, 0}, kTo, "", "the start of the time window, 1990-06-01 00:00:00"},
+      {4, When{2004, 7, 1, 12, 99, 0}, kTo, "", "12:99:00"},
    };
    for (const auto &r : refusals) {
+      SCOPED_TRACE(r.text + std::string(r.error));
       Call bad;
       bad.itable = r.itable;
       bad.from = r.from;
       bad.to = r.to;
       EXPECT_EQ(bad.Run(m), nullptr);
       EXPECT_EQ(bad.out, r.text);
+      if (*r.error) {
+         EXPECT_NE(bad.err.find(r.error), std::string::npos) << bad.err;
+         EXPECT_NE(bad.err.find("1995 to 2037"), std::string::npos) << bad.err;
+      }
       EXPECT_EQ(m.tree, w);
       EXPECT_EQ(w->GetEntries(), 8);
    }
@@ -453,6 +472,19 @@ TEST_F(Extraction, DumpFileHoldsTheRawTexts)
              " 7 8 " + std::string(60, 'L') + " x12 " + N(Base() + 20) + " bad 2.5 \n" +
              " NULL NULL NULL NULL " + N(Base() + 30) + " NULL NULL \n" +
              " 9 10  -3 " + N(Base() + 40) + "   7e1  -0.125 \n");
+
+   // Bytes that would break the lines are escaped; the rows reach the dump
+   // through a work file beside it, which does not stay behind.
+   Call ctrl;
+   ctrl.itable = 2;
+   ctrl.table = "ctrl";
+   ctrl.output = 1;
+   ASSERT_NE(ctrl.Run(m), nullptr) << ctrl.err;
+   EXPECT_EQ(ReadFile(dir / "data/tree_temporary.dat"),
+             " 1 line1\\nline2\\tx\\\\y\\r\\x1A " + N(Base() + 10) + " \n");
+   std::string listing;
+   Shell("ls -A '" + dir.Path() + "/data'", &listing);
+   EXPECT_EQ(listing, "tree_temporary.dat\n");
 
    // Another output value: no dump, the file stays as it was.
    c.output = 2;

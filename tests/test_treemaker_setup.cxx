@@ -200,8 +200,8 @@ TEST(TreeMakerCalibration, ProblemCodes)
 TEST(TreeMakerCalibration, DamagedFiles)
 {
    CalibrationSite site;
-   // Three records only; a number that is not one; the last number without
-   // the white space after it (the stream then ends in the middle of a read).
+   // Three records only; a number that is not one; the last number ending
+   // the file (all fields are there: the file is whole).
    ASSERT_TRUE(WriteFile(site.File(20), ChamberFile(20, 3)));
    std::string bad = ChamberFile(21);
    bad.replace(bad.find(" 21.3125"), 8, " 2x.3125");
@@ -224,11 +224,12 @@ TEST(TreeMakerCalibration, DamagedFiles)
    auto lines = Lines(out.Stop());
    EXPECT_EQ(lines.back(), " Problem in calibration reading for bol200");
    EXPECT_EQ(m.InitCal(), 200);
-   for (int n : {20, 21, 22}) {
+   for (int n : {20, 21}) {
       ExpectMarked(m, n);
       EXPECT_EQ(Count(lines, "TOLVEN CALIBRATIE FILE CORRUPT: " + site.File(n)), 1);
    }
    ExpectChamber(m, 19);
+   ExpectChamber(m, 22);
    ExpectChamber(m, 23);
    EXPECT_EQ(Count(lines, " Vertcal Calibratie read in "), 5);
    for (int k = 5; k < 12; ++k)
@@ -236,6 +237,24 @@ TEST(TreeMakerCalibration, DamagedFiles)
    EXPECT_FLOAT_EQ(m.xcal[201][0], VertValue(4, 0));
    EXPECT_EQ(m.xcal[201][1], 0.0f);
    EXPECT_EQ(m.xcal[202][3], 0.0f);
+}
+
+TEST(TreeMakerCalibration, FilesWithoutFinalLineEndAreWhole)
+{
+   CalibrationSite site;
+   std::string chamber = ChamberFile(0), vert = VertFile();
+   chamber.pop_back();
+   vert.pop_back();
+   ASSERT_TRUE(WriteFile(site.File(0), chamber));
+   ASSERT_TRUE(WriteFile("vertcal.dat", vert));
+   TreeMaker m(0);
+   Capture out(1);
+   EXPECT_EQ(m.InitCal(), 0);
+   auto lines = Lines(out.Stop());
+   EXPECT_EQ(Count(lines, " Calibratie read in for bol0"), 1);
+   EXPECT_EQ(Count(lines, " Vertcal Calibratie read in "), 12);
+   ExpectChamber(m, 0);
+   EXPECT_FLOAT_EQ(m.rotzcal[202][3], VertValue(11, 3));
 }
 
 TEST(TreeMakerSetup, IntConstructorLoadsNothing)
@@ -382,6 +401,12 @@ TEST(CdbValueSlots, FirstWordCutTo49)
       {" " + long60 + " tail", long60.substr(0, 49)},
       {"", ""},
       {" \t ", ""},
+      // A cut never splits a UTF-8 character: it ends before the character.
+      {std::string(48, 'a') + "\xc3\xa9", std::string(48, 'a')},
+      {std::string(47, 'a') + "\xc3\xa9" + "b", std::string(47, 'a') + "\xc3\xa9"},
+      {std::string(46, 'a') + "\xe2\x82\xac" + "b", std::string(46, 'a') + "\xe2\x82\xac"},
+      {std::string(47, 'a') + "\xe2\x82\xac", std::string(47, 'a')},
+      {std::string(46, 'a') + "\xf0\x9f\x98\x80", std::string(46, 'a')},
    };
    for (const auto &c : cases) {
       char out[CdbValueSlots::kTextSize];

@@ -5,16 +5,23 @@
 #include "TSystem.h"
 
 #include <sys/stat.h>
+#include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace {
 
+constexpr int kDefaultExtractTimeout = 1800;
+
 struct Store {
    QuorvelSettings::Credentials main{}, irvo{};
    bool mainSSL = false, irvoSSL = false;
+   int extractTimeout = kDefaultExtractTimeout;
    std::string path, monitorDir, irvoPlotFile, source;
+   std::string candidates[2];
 };
 
 std::unique_ptr<Store> gStore;
@@ -38,13 +45,42 @@ std::string Lookup(TEnv *env, const char *key, const char *var, const std::strin
    return value;
 }
 
+// The value of key in a resource file as written: the last line "key: value"
+// wins; blanks around an unquoted value are dropped, a value in double
+// quotes is taken between them. False if the file names no such key.
+bool VerbatimValue(const std::string &file, const std::string &key, std::string &value)
+{
+   std::ifstream in(file);
+   std::string line;
+   bool found = false;
+   while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r')
+         line.pop_back();
+      std::size_t p = line.find_first_not_of(" \t");
+      if (p == std::string::npos || line.compare(p, key.size(), key) != 0)
+         continue;
+      p = line.find_first_not_of(" \t", p + key.size());
+      if (p == std::string::npos || line[p] != ':')
+         continue;
+      std::string v = line.substr(p + 1);
+      const std::size_t b = v.find_first_not_of(" \t");
+      const std::size_t e = v.find_last_not_of(" \t");
+      v = b == std::string::npos ? "" : v.substr(b, e - b + 1);
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+         v = v.substr(1, v.size() - 2);
+      value = v;
+      found = true;
+   }
+   return found;
+}
+
 void Fill(char *dst, const std::string &src)
 {
    std::strncpy(dst, src.c_str(), QuorvelSettings::kMaxValueLength);
    dst[QuorvelSettings::kMaxValueLength] = '\0';
 }
 
-void ReadCredentials(TEnv *env, const char *set, QuorvelSettings::Credentials &c)
+void ReadCredentials(TEnv *env, const std::string &source, const char *set, QuorvelSettings::Credentials &c)
 {
    static const struct { const char *field; std::size_t offset; } kFields[] = {
       {"Host", offsetof(QuorvelSettings::Credentials, host)},
@@ -56,7 +92,14 @@ void ReadCredentials(TEnv *env, const char *set, QuorvelSettings::Credentials &c
       std::string var = "QUORVEL_" + std::string(set) + "_" + f.field;
       for (auto &ch : var)
          ch = std::toupper(static_cast<unsigned char>(ch));
-      Fill(reinterpret_cast<char *>(&c) + f.offset, Lookup(env, key.c_str(), var.c_str(), ""));
+      std::string value = Lookup(env, key.c_str(), var.c_str(), "");
+      // A password is a password, not a text for the resource format to expand.
+      std::string verbatim;
+      if (f.offset == offsetof(QuorvelSettings::Credentials, password) && !std::getenv(var.c_str()) &&
+          !source.empty() && VerbatimValue(source, key, verbatim))
+         value = verbatim.size() > QuorvelSettings::kMaxValueLength ? Lookup(env, key.c_str(), var.c_str(), "")
+                                                                     : verbatim;
+      Fill(reinterpret_cast<char *>(&c) + f.offset, value);
    }
 }
 
@@ -64,6 +107,20 @@ bool Flag(TEnv *env, const char *key, const char *var)
 {
    std::string v = Lookup(env, key, var, "0");
    return v == "1" || v == "yes" || v == "true" || v == "on" || v == "YES" || v == "TRUE" || v == "ON";
+}
+
+// A whole number of seconds, 0 or more; anything else gives a warning and the default.
+int Seconds(TEnv *env, const char *key, const char *var, int def)
+{
+   const std::string v = Lookup(env, key, var, std::to_string(def));
+   char *end = nullptr;
+   const long n = std::strtol(v.c_str(), &end, 10);
+   if (v.empty() || *end != '\0' || n < 0 || n > 1000000000L) {
+      Warning("QuorvelSettings", "%s (or %s) is \"%s\", not a number of seconds; %d is used", key, var, v.c_str(),
+              def);
+      return def;
+   }
+   return static_cast<int>(n);
 }
 
 // A settings file holding a password must not be readable by others.
@@ -90,9 +147,11 @@ Store &Get()
    const char *qp = std::getenv("QUORVELPATH");
    std::string base = qp && *qp ? qp : ".";
 
-   std::string candidates[2] = {base + "/quorvel.rc", std::string(gSystem->HomeDirectory()) + "/.quorvelrc"};
+   s.candidates[0] = base + "/quorvel.rc";
+   const char *home = std::getenv("HOME");
+   s.candidates[1] = std::string(home && *home ? home : gSystem->HomeDirectory()) + "/.quorvelrc";
    std::unique_ptr<TEnv> env;
-   for (const auto &c : candidates) {
+   for (const auto &c : s.candidates) {
       if (!gSystem->AccessPathName(c.c_str(), kReadPermission)) {
          env.reset(new TEnv());
          env->ReadFile(c.c_str(), kEnvUser);
@@ -100,8 +159,9 @@ Store &Get()
          break;
       }
    }
-   ReadCredentials(env.get(), "Main", s.main);
-   ReadCredentials(env.get(), "Irvo", s.irvo);
+   ReadCredentials(env.get(), s.source, "Main", s.main);
+   ReadCredentials(env.get(), s.source, "Irvo", s.irvo);
+   s.extractTimeout = Seconds(env.get(), "Quorvel.ExtractTimeout", "QUORVEL_EXTRACT_TIMEOUT", kDefaultExtractTimeout);
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
    s.monitorDir = Lookup(env.get(), "Quorvel.MonitorDir", "QUORVEL_MONITOR_DIR", base + "/monitor");
@@ -122,6 +182,18 @@ bool IrvoSSL() { return Get().irvoSSL; }
 const char *MonitorDir() { return Get().monitorDir.c_str(); }
 const char *IrvoPlotFile() { return Get().irvoPlotFile.c_str(); }
 const char *SourceFile() { return Get().source.c_str(); }
+int ExtractTimeout() { return Get().extractTimeout; }
+
+std::string NoHostMessage()
+{
+   const Store &s = Get();
+   const std::string read = s.source.empty()
+                               ? "no settings file: neither " + s.candidates[0] + " nor " + s.candidates[1] + " exists"
+                               : "settings read from " + s.source;
+   return "no database host is configured: " + read +
+          ", and the variable QUORVEL_MAIN_HOST (QUORVEL_IRVO_HOST for Irvo) gives none; set Quorvel.Main.Host "
+          "(Quorvel.Irvo.Host) in the settings file or that variable";
+}
 
 const char *Path()
 {

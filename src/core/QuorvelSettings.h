@@ -5,7 +5,14 @@
 // Read once, on first use, from $QUORVELPATH/quorvel.rc or else ~/.quorvelrc
 // (ROOT resource-file format). An environment variable overrides each key.
 // Nothing here has a built-in host, user or password.
+//
+// The two password keys are read from the file as written, without the
+// resource format's expansion of "$(NAME)" or "$NAME": only the blanks
+// around an unquoted value are dropped, and a value in double quotes is
+// taken verbatim between them (for a password that starts or ends with a
+// blank). The environment variables are always taken verbatim.
 
+#include <cstddef>
 #include <string>
 
 namespace QuorvelSettings {
@@ -34,6 +41,14 @@ const char *IrvoPlotFile();  // default $QUORVELPATH/plots/irvo_macro1.ps
 
 // The file the settings were read from, empty if none.
 const char *SourceFile();
+
+// Seconds an extraction may take before it is stopped; 0: no limit.
+// Quorvel.ExtractTimeout / QUORVEL_EXTRACT_TIMEOUT, default 1800.
+int ExtractTimeout();
+
+// Says that no database host is configured and where it was looked for:
+// the settings files tried (and the one read) and the variables.
+std::string NoHostMessage();
 
 // Forget everything read so far; the next call reads afresh. For tests and
 // for users who edit their settings file inside a running session.

@@ -1,6 +1,6 @@
 #include "qreco.h"
 
-#include "TDatime.h"
+#include "TimeWindow.h"
 
 #include <cstdlib>
 #include <string>
@@ -51,9 +51,7 @@ const Installation kSchedule[] = {
 // Seconds since the epoch of a local date-time, in the zone in force now.
 long long ToSeconds(const LocalTime &t)
 {
-   TDatime d;
-   d.Set(t.year, t.month, t.day, t.hour, t.minute, 0);
-   return static_cast<long long>(d.Convert(kFALSE));
+   return quorvel::TimeWindow::ToSeconds({t.year, t.month, t.day, t.hour, t.minute, 0});
 }
 
 constexpr int kIntervals = sizeof(kSchedule) / sizeof(kSchedule[0]);

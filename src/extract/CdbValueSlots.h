@@ -1,12 +1,14 @@
 #ifndef QUORVEL_CDBVALUESLOTS_H
 #define QUORVEL_CDBVALUESLOTS_H
-// Column layouts of the extracted conditions trees and the conversion of a
-// database text into a tree value.
+// The value slots of an extraction and the conversion of a database text
+// into a tree value.
 //
 // The conversions give the same values as the C library's scanf
 // conversions "%Lu", "%d", "%lf", "%f" and "%s" (cut to 49 characters), but
 // without scanf's per-call cost: an extraction converts every field of up to
 // millions of rows.
+
+#include "TreeLayouts.h"
 
 #include "Rtypes.h"
 
@@ -14,32 +16,31 @@
 
 namespace CdbValueSlots {
 
-// Value kinds, one per type code of a layout entry.
-enum Kind { kULong64, kInt, kDouble, kFloat, kString };
-
-// A string value: at most kMaxText characters and the terminating NUL.
-constexpr int kTextSize = 50;
+// The kinds and text size are those of the tree layouts.
+using quorvel::kDouble;
+using quorvel::kFloat;
+using quorvel::kInt;
+using quorvel::kString;
+using quorvel::kULong64;
+using Kind = quorvel::LeafKind;
+constexpr int kTextSize = quorvel::kTreeTextSize;
 constexpr int kMaxText = kTextSize - 1;
+// The layouts under the names their first users know; their home is
+// TreeLayouts.h.
+using Entry = quorvel::LeafSpec;
+using Layout = quorvel::TreeLayout;
+inline Layout LayoutOf(int itable)
+{
+   return quorvel::ExtractionLayout(itable);
+}
+// Points into a static table.
+inline const Entry *Find(const Layout &layout, const char *name)
+{
+   return quorvel::FindLeaf(layout, name);
+}
+
 // Value slots of each kind per extraction: result columns plus derived fields.
 constexpr int kMaxSlots = 40;
-
-struct Entry {
-   const char *name;
-   const char *code;   // leaf type code: "l", "I", "D", "F" or "C50"
-   Kind kind;
-};
-
-struct Layout {
-   const Entry *fields;    // database fields, in order
-   int nfields;
-   const Entry *derived;   // computed by the extraction (alignment only)
-   int nderived;
-};
-
-// The layout of a table flag; flags without a layout give an empty one.
-Layout LayoutOf(int itable);
-// The entry of the layout (database fields only) named exactly `name`, or null.
-const Entry *Find(const Layout &layout, const char *name);
 
 // Each conversion returns false, leaving *out untouched, when the text holds
 // no value of its kind (what scanf reports as a failed conversion).
@@ -50,6 +51,81 @@ bool ToFloat(const char *text, Float_t *out);
 // The first white-space-delimited word, cut to kMaxText characters. A text of
 // white space only gives the empty string.
 bool ToWord(const char *text, char (&out)[kTextSize]);
+
+// The value slots of an extraction: one of each kind per result column, the
+// derived fields after the last column. Bound to the branches once, for all
+// rows.
+struct Slots {
+   ULong64_t l[kMaxSlots] = {};
+   Int_t i[kMaxSlots] = {};
+   Float_t f[kMaxSlots] = {};
+   Double_t d[kMaxSlots] = {};
+   char c[kMaxSlots][kTextSize] = {};
+
+   // The slot of kind at index; owned by the slots.
+   void *Address(Kind kind, int index);
+   // Converts text into the slot of kind at index; false (slot untouched)
+   // if the text holds no value of that kind.
+   bool Convert(Kind kind, int index, const char *text);
+   // Sets the slot to the missing-value mark of its kind (SQL NULL).
+   void MarkMissing(Kind kind, int index);
+};
+
+// Inline: called for every field of every row.
+inline void *Slots::Address(Kind kind, int index)
+{
+   switch (kind) {
+      case kULong64:
+         return &l[index];
+      case kInt:
+         return &i[index];
+      case kFloat:
+         return &f[index];
+      case kDouble:
+         return &d[index];
+      case kString:
+         return c[index];
+   }
+   return nullptr;
+}
+
+inline bool Slots::Convert(Kind kind, int index, const char *text)
+{
+   switch (kind) {
+      case kULong64:
+         return ToULong64(text, &l[index]);
+      case kInt:
+         return ToInt(text, &i[index]);
+      case kFloat:
+         return ToFloat(text, &f[index]);
+      case kDouble:
+         return ToDouble(text, &d[index]);
+      case kString:
+         return ToWord(text, c[index]);
+   }
+   return false;
+}
+
+inline void Slots::MarkMissing(Kind kind, int index)
+{
+   switch (kind) {
+      case kULong64:
+         l[index] = quorvel::kMissingULong64;
+         break;
+      case kInt:
+         i[index] = quorvel::kMissingInt;
+         break;
+      case kFloat:
+         f[index] = static_cast<Float_t>(quorvel::kMissingNumber);
+         break;
+      case kDouble:
+         d[index] = quorvel::kMissingNumber;
+         break;
+      case kString:
+         c[index][0] = '\0';
+         break;
+   }
+}
 
 } // namespace CdbValueSlots
 

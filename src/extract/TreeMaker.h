@@ -15,13 +15,17 @@ class TSQLServer;
 
 class TreeMaker {
 public:
+   // CurrentTree, Db, TreeName, TreeTitle and DbInitFlag are never written
+   // by any operation: they are kept for the callers and macros that read
+   // them (null, or 0), and the destructor still releases what a caller
+   // stored in CurrentTree or Db.
    TTree *CurrentTree;
    TSQLServer *Db;
    int DataType;
    const char *TreeName;
    const char *TreeTitle;
-   TFile *hfile;
-   TTree *tree;
+   TFile *hfile;   // file of CreateTree; owned
+   TTree *tree;    // tree built last; owned, released by the next extraction or CreateTree
    int DbInitFlag;
 
    // Calibration constants, [chamber production number 0..300][sensor 0..3].
@@ -38,14 +42,18 @@ public:
    int InitCdb(const char *hostname, const char *dbname, const char *username, const char *password);
    int InitTree(int datatype);
    void ReadTreeConfiguration(char *fconf_name);
+   // TreeName (never set, so null); owned by whoever set it.
    const char *GetTreeName();
+   // Loads the calibration files into the five tables (CalibrationTable.h).
    int InitCal();
    void CreateTree(char *name);
+   // The new tree, owned by this TreeMaker and released by its next
+   // extraction, its next CreateTree or its destruction; null if refused.
    TTree *GetCdbTree(char *machine, char *database, char *username, char *pwd, int itable, char *tablename,
                      char *fieldselection, int yy1, int mm1, int dd1, int hh1, int mi1, int ss1, int yy2, int mm2,
                      int dd2, int hh2, int mi2, int ss2, char *generalcut, int output = 0);
 
-   ClassDef(TreeMaker, 0)
+   ClassDef(TreeMaker, 0) // Makes Tree reading Condition Database or files
 };
 
 #endif

@@ -151,6 +151,11 @@ void QuorvelMySQLServer::Close(Option_t *)
    fPort = -1;
 }
 
+Int_t QuorvelMySQLServer::GetSocketDescriptor() const
+{
+   return fMySQL ? static_cast<Int_t>(mysql_get_socket(Handle(fMySQL))) : -1;
+}
+
 void QuorvelMySQLServer::StreamClosed(QuorvelMySQLResult *r)
 {
    if (fStreamed == r)

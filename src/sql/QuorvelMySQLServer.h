@@ -74,6 +74,11 @@ public:
    // the server's message reported as for Query(). The result belongs to the
    // caller and must be deleted before the server.
    QuorvelMySQLResult *QueryStreamed(const char *sql);
+   // The connection's socket, -1 when not connected. shutdown(2) on it (safe
+   // from another thread or a signal handler) ends a read in progress at once
+   // with a failure, and closing a streamed result then reads none of its
+   // remaining rows; after that the connection is good only for Close().
+   Int_t GetSocketDescriptor() const;
    Bool_t Exec(const char *sql) override;
    // A prepared statement; the caller deletes it (before or after the
    // server: once the server is closed it only reports errors).

@@ -2,8 +2,7 @@
 // and the vertical "vertcal.dat". Whatever they hold, the reader must end,
 // report a problem or not, and leave every constant either read or at the
 // 999 mark of a corrupt file.
-#include "QuorvelSettings.h"
-#include "TreeMaker.h"
+#include "CalibrationTable.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +25,9 @@ void Put(const std::string &path, const uint8_t *data, size_t size)
    std::fclose(f);
 }
 
+Float_t gX[quorvel::kCalibrationChambers][4], gY[quorvel::kCalibrationChambers][4],
+   gS[quorvel::kCalibrationChambers][4], gRz[quorvel::kCalibrationChambers][4], gRm[quorvel::kCalibrationChambers][4];
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -36,11 +38,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
    gDir = tmpl;
    std::string bol = gDir + "/monitor/bol7";
    std::system(("mkdir -p '" + bol + "'").c_str());
-   setenv("QUORVEL_MONITOR_DIR", (gDir + "/monitor").c_str(), 1);
-   setenv("QUORVELPATH", gDir.c_str(), 1);
-   QuorvelSettings::Reload();
-   if (chdir(gDir.c_str()) != 0)
-      std::abort();
    // The reader reports every file on standard output: keep the fuzzer's
    // own report readable.
    int null = open("/dev/null", O_WRONLY);
@@ -56,16 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    if (cut > n)
       cut = n;
    Put(gDir + "/monitor/bol7/db.dat", body, cut);
-   Put(gDir + "/vertcal.dat", body + cut, n - cut);
+   const std::string vertical = gDir + "/vertcal.dat";
+   Put(vertical, body + cut, n - cut);
 
-   static TreeMaker *maker = new TreeMaker(0);
-   int problem = maker->InitCal();
+   int problem = quorvel::ReadCalibrationFiles(gDir + "/monitor", vertical.c_str(), {gX, gY, gS, gRz, gRm});
    std::fflush(stdout);
    // Chambers 0..100 other than 7 have no file: always a problem.
    if (problem == 0)
       std::abort();
    for (int s = 0; s < 4; ++s)
-      if (maker->xcal[3][s] != 999.0f)
+      if (gX[3][s] != quorvel::kCorruptCalibration)
          std::abort();
    return 0;
 }

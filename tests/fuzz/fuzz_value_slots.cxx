@@ -64,7 +64,18 @@ void Check(const char *text)
          std::abort();
       if (std::memchr(out, '\0', sizeof out) == nullptr)
          std::abort();
-      int n = std::sscanf(text, "%49s", ref);
+      // scanf's first word, cut to 49 bytes and then back to the start of
+      // a UTF-8 character the cut would split.
+      std::string word(std::strlen(text) + 1, '\0');
+      int n = std::sscanf(text, "%s", &word[0]);
+      word.resize(std::strlen(word.c_str()));
+      if (n == 1 && word.size() > kMaxText) {
+         std::size_t k = kMaxText;
+         while (k > 0 && (static_cast<unsigned char>(word[k]) & 0xC0) == 0x80)
+            --k;
+         word.resize(k);
+      }
+      std::snprintf(ref, sizeof ref, "%s", word.c_str());
       if (n == 1 ? std::strcmp(out, ref) != 0 : out[0] != '\0')
          std::abort();
    }

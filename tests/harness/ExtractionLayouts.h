@@ -2,10 +2,17 @@
 #define QUORVEL_EXTRACTION_LAYOUTS_H
 // Buffers and branches of the alignment and temperature trees in the layouts
 // the extraction writes, for tests and benchmarks that build such trees
-// themselves. Fill the buffer's fields, then TTree::Fill.
+// themselves. Fill the buffer's fields, then TTree::Fill. The branches, their
+// order and leaf codes come from the system's own layouts (TreeLayouts.h);
+// a layout leaf without a buffer member here stops the test at once.
 
-#include "TString.h"
+#include "TreeLayouts.h"
+
 #include "TTree.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace quorvel_test {
 
@@ -15,29 +22,28 @@ struct AlignmentEntry {
    Int_t chanid = 0, seqnr = 0, glob_err = 0, anal_err = 0, stime = 0;
    Double_t x = 0, y = 0, scale = 0, rotZ = 0, x_err = 0, y_err = 0, scale_err = 0, rotZ_err = 0;
    Int_t chapos = -1, bolnr = -1;
+
+   void *Address(const char *leaf)
+   {
+      const struct {
+         const char *name;
+         void *address;
+      } members[] = {{"since_t", &since_t}, {"till_t", &till_t}, {"name", name},       {"chanid", &chanid},
+                     {"seqnr", &seqnr},     {"glob_err", &glob_err}, {"anal_err", &anal_err}, {"stime", &stime},
+                     {"ctime", ctime},      {"x", &x},           {"y", &y},          {"scale", &scale},
+                     {"rotZ", &rotZ},       {"x_err", &x_err},   {"y_err", &y_err},  {"scale_err", &scale_err},
+                     {"rotZ_err", &rotZ_err}, {"chapos", &chapos}, {"bolnr", &bolnr}};
+      for (const auto &m : members)
+         if (std::strcmp(m.name, leaf) == 0)
+            return m.address;
+      throw std::logic_error(std::string("AlignmentEntry has no member for the layout leaf ") + leaf);
+   }
 };
 
 inline void BranchAlignment(TTree &t, AlignmentEntry &e)
 {
-   t.Branch("since_t", &e.since_t, "since_t/l");
-   t.Branch("till_t", &e.till_t, "till_t/l");
-   t.Branch("name", e.name, "name/C50");
-   t.Branch("chanid", &e.chanid, "chanid/I");
-   t.Branch("seqnr", &e.seqnr, "seqnr/I");
-   t.Branch("glob_err", &e.glob_err, "glob_err/I");
-   t.Branch("anal_err", &e.anal_err, "anal_err/I");
-   t.Branch("stime", &e.stime, "stime/I");
-   t.Branch("ctime", e.ctime, "ctime/C50");
-   t.Branch("x", &e.x, "x/D");
-   t.Branch("y", &e.y, "y/D");
-   t.Branch("scale", &e.scale, "scale/D");
-   t.Branch("rotZ", &e.rotZ, "rotZ/D");
-   t.Branch("x_err", &e.x_err, "x_err/D");
-   t.Branch("y_err", &e.y_err, "y_err/D");
-   t.Branch("scale_err", &e.scale_err, "scale_err/D");
-   t.Branch("rotZ_err", &e.rotZ_err, "rotZ_err/D");
-   t.Branch("chapos", &e.chapos, "chapos/I");
-   t.Branch("bolnr", &e.bolnr, "bolnr/I");
+   quorvel::MakeBranches(t, quorvel::ExtractionLayout(0),
+                         [&](const quorvel::LeafSpec &leaf, int) { return e.Address(leaf.name); });
 }
 
 struct TemperatureEntry {
@@ -45,17 +51,28 @@ struct TemperatureEntry {
    char chamber[50] = {};
    Int_t seqnr = 0, stime = 0;
    Double_t T[30] = {};
+
+   void *Address(const char *leaf, int index)
+   {
+      const struct {
+         const char *name;
+         void *address;
+      } members[] = {{"since_t", &since_t}, {"till_t", &till_t}, {"chamber", chamber}, {"seqnr", &seqnr},
+                     {"stime", &stime}};
+      for (const auto &m : members)
+         if (std::strcmp(m.name, leaf) == 0)
+            return m.address;
+      // T00..T29 follow the five leaves above.
+      if (leaf[0] == 'T' && index >= 5 && index < 35)
+         return &T[index - 5];
+      throw std::logic_error(std::string("TemperatureEntry has no member for the layout leaf ") + leaf);
+   }
 };
 
 inline void BranchTemperature(TTree &t, TemperatureEntry &e)
 {
-   t.Branch("since_t", &e.since_t, "since_t/l");
-   t.Branch("till_t", &e.till_t, "till_t/l");
-   t.Branch("chamber", e.chamber, "chamber/C50");
-   t.Branch("seqnr", &e.seqnr, "seqnr/I");
-   t.Branch("stime", &e.stime, "stime/I");
-   for (int i = 0; i < 30; ++i)
-      t.Branch(Form("T%02d", i), &e.T[i], Form("T%02d/D", i));
+   quorvel::MakeBranches(t, quorvel::ExtractionLayout(2),
+                         [&](const quorvel::LeafSpec &leaf, int i) { return e.Address(leaf.name, i); });
 }
 
 } // namespace quorvel_test

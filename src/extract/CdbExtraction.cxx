@@ -1,0 +1,218 @@
+#include "CdbExtraction.h"
+
+#include "CdbDumpFile.h"
+#include "CdbQuery.h"
+#include "CdbRowSource.h"
+#include "ExtractionGuard.h"
+#include "QuorvelProgress.h"
+#include "QuorvelSettings.h"
+
+#include "TDirectory.h"
+#include "TError.h"
+#include "TFile.h"
+#include "TROOT.h"
+#include "TTree.h"
+
+#include <cstdio>
+
+namespace quorvel {
+
+namespace {
+
+const char *const kMethod = "TreeMaker::GetCdbTree";
+
+const char *Text(const char *s)
+{
+   return s ? s : "";
+}
+
+} // namespace
+
+CdbExtraction::CdbExtraction(const ExtractionRequest &request, const CalibrationTables &tables)
+   : fRequest(request), fTables(tables), fLayout(ExtractionLayout(request.itable)), fAlignment(request.itable == 0),
+     fSlots(new CdbValueSlots::Slots)
+{}
+
+CdbExtraction::~CdbExtraction() = default;
+
+// The request's own checks, in the order users know their messages.
+bool CdbExtraction::CheckRequest()
+{
+   const TimeWindow window(fRequest.from, fRequest.to);
+   if (!window.IsValid()) {
+      Error(kMethod, "%s; no tree made", window.Problem().c_str());
+      return false;
+   }
+   fT1 = window.Start();
+   fT2 = window.End();
+   if (fT2 < fT1) {
+      printf("TreeMaker::GetCdbTree(): t1>t2\n");
+      return false;
+   }
+   if (fRequest.itable < 0) {
+      // The lone parenthesis is part of the output users know: keep it.
+      printf("TreeMaker::GetCdbTree): Table not defined yet\n");
+      return false;
+   }
+   return true;
+}
+
+bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
+{
+   if (Text(fRequest.machine)[0] == '\0') {
+      Error(kMethod, "%s; no tree made", QuorvelSettings::NoHostMessage().c_str());
+      return false;
+   }
+   const std::string url = CdbConnectionUrl(fRequest.machine, fRequest.database);
+   if (url.empty()) {
+      Error(kMethod, "host or database name holds '?' or '&'; no tree made");
+      return false;
+   }
+   if (!rows.Connect(url, Text(fRequest.username), Text(fRequest.password))) {
+      Error(kMethod, "no connection to %s; no tree made", url.c_str());
+      return false;
+   }
+   guard.Watch(rows.SocketDescriptor());
+   const std::string query = CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
+   printf(" itable %d\n", fRequest.itable);
+   printf(" commando in query %s\n", query.c_str());
+   if (!rows.Run(query)) {
+      if (guard.Stopped())
+         ReportStop(guard);
+      else
+         Error(kMethod, "the query failed; no tree made");
+      return false;
+   }
+   fColumns = rows.FieldCount();
+   if (fColumns + fLayout.nderived > CdbValueSlots::kMaxSlots) {
+      // The rows of a large result are not read just to be dropped.
+      rows.Abandon();
+      Error(kMethod, "the query gives %d columns%s, more than the %d an extraction holds; no tree made", fColumns,
+            fLayout.nderived ? " and the derived ones" : "", CdbValueSlots::kMaxSlots);
+      return false;
+   }
+   return true;
+}
+
+std::unique_ptr<TTree> CdbExtraction::MakeTree() const
+{
+   // A read-only file as current directory could not take the tree's
+   // baskets: the tree then stays in memory.
+   TFile *current = gDirectory ? gDirectory->GetFile() : nullptr;
+   TDirectory::TContext context(current && !current->IsWritable() ? gROOT : gDirectory);
+   return std::unique_ptr<TTree>(new TTree("tree", "MySql plot", 99));
+}
+
+void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
+{
+   fKind.assign(fColumns, -1);
+   fRoles.assign(fColumns, AlignmentRole::kNone);
+   fConverted.assign(fColumns, 0);
+   for (int c = 0; c < fColumns; ++c) {
+      const char *name = rows.FieldName(c);
+      const LeafSpec *entry = FindLeaf(fLayout, name);
+      if (!entry) {
+         Warning(kMethod, "column %s matches no entry of the layout of table flag %d and is skipped", Text(name),
+                 fRequest.itable);
+         continue;
+      }
+      fKind[c] = entry->kind;
+      if (fAlignment)
+         fRoles[c] = AlignmentRoleOf(entry->name);
+      char line[256];
+      snprintf(line, sizeof line, "%20s  %20s \n", name, LeafDescriptor(*entry).c_str());
+      fHeader += line;
+      MakeBranch(tree, name, fSlots->Address(entry->kind, c), *entry);
+   }
+   for (int k = 0; k < fLayout.nderived; ++k) {
+      const LeafSpec &d = fLayout.derived[k];
+      MakeBranch(tree, d.name, &fSlots->i[fColumns + k], d);
+   }
+   fHeader += "\n";
+}
+
+void CdbExtraction::ConvertColumn(int c, const char *text)
+{
+   const auto kind = static_cast<CdbValueSlots::Kind>(fKind[c]);
+   if (!text) {
+      fSlots->MarkMissing(kind, c);
+      fConverted[c] = 0;
+   } else {
+      fConverted[c] = fSlots->Convert(kind, c, text);
+   }
+}
+
+bool CdbExtraction::FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &tree)
+{
+   AlignmentCorrection correction(fRoles, fTables);
+   const int nrows = rows.RowCount();
+   // Long extractions show how far they are on the terminal (standard error).
+   QuorvelProgress progress((std::string("Extracting ") + Text(fRequest.table)).c_str(), nrows > 0 ? nrows : 0);
+   while (const char *const *texts = rows.Next()) {
+      if (guard.Stopped())
+         break;
+      progress.Tick();
+      if (fDump)
+         fDump->AddRow(texts, fColumns);
+      for (int c = 0; c < fColumns; ++c)
+         if (fKind[c] >= 0)
+            ConvertColumn(c, texts[c]);
+      if (fAlignment)
+         correction.CorrectRow(fConverted, fSlots->i, fSlots->d, fSlots->i[fColumns], fSlots->i[fColumns + 1]);
+      tree.Fill();
+   }
+   progress.Done();
+   return !rows.Failed() && !guard.Stopped();
+}
+
+void CdbExtraction::ReportStop(const ExtractionGuard &guard) const
+{
+   if (guard.Interrupted())
+      Error(kMethod, "the extraction was interrupted; no tree made, the previous tree is kept");
+   else
+      Error(kMethod,
+            "the extraction took longer than %d s (Quorvel.ExtractTimeout) and was stopped; no tree made, "
+            "the previous tree is kept",
+            guard.Seconds());
+}
+
+void CdbExtraction::ReportFailure(const CdbRowSource &rows, const ExtractionGuard &guard) const
+{
+   if (guard.Stopped())
+      ReportStop(guard);
+   else
+      Error(kMethod, "the server failed while sending the rows (%s); no tree made", rows.ErrorMessage());
+}
+
+std::unique_ptr<TTree> CdbExtraction::Run()
+{
+   // The dump is emptied first, so that a refused extraction leaves no stale
+   // rows in it.
+   if (fRequest.output == 1)
+      fDump.reset(new CdbDumpFile(QuorvelSettings::WorkPath("data/tree_temporary.dat"), kMethod));
+   if (!CheckRequest())
+      return nullptr;
+   // The guard goes before the connection closes: its watchdog must not
+   // shut down a socket number that closing has freed.
+   CdbRowSource rows;
+   ExtractionGuard guard(QuorvelSettings::ExtractTimeout());
+   if (!Query(rows, guard))
+      return nullptr;
+   // The new tree is filled beside the previous one, which its owner
+   // releases only once the new one is whole.
+   std::unique_ptr<TTree> tree = MakeTree();
+   BindColumns(rows, *tree);
+   const bool whole = FillRows(rows, guard, *tree);
+   const int nrows = rows.RowCount();
+   if (!whole) {
+      ReportFailure(rows, guard);
+      return nullptr;
+   }
+   printf("NRow = %d   NFields=%d\n", nrows >= 0 ? nrows : static_cast<int>(tree->GetEntries()), fColumns);
+   fputs(fHeader.c_str(), stdout);
+   if (fDump)
+      fDump->Commit();
+   return tree;
+}
+
+} // namespace quorvel

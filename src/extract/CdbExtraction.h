@@ -1,0 +1,69 @@
+#ifndef QUORVEL_CDBEXTRACTION_H
+#define QUORVEL_CDBEXTRACTION_H
+// One extraction of a conditions table into a tree, in its stages: the
+// checks of the request, the connection and query, the binding of the result
+// columns to value slots and branches, the filling of the rows (with the
+// alignment correction and the dump), and the report at the end.
+
+#include "AlignmentCorrection.h"
+#include "CalibrationTable.h"
+#include "CdbValueSlots.h"
+#include "TimeWindow.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TTree;
+
+namespace quorvel {
+
+class CdbDumpFile;
+class CdbRowSource;
+class ExtractionGuard;
+
+struct ExtractionRequest {
+   const char *machine, *database, *username, *password;
+   int itable;
+   const char *table, *fields;
+   LocalDateTime from, to;
+   const char *cut;
+   int output;
+};
+
+class CdbExtraction {
+public:
+   CdbExtraction(const ExtractionRequest &request, const CalibrationTables &tables);
+   ~CdbExtraction();
+
+   // The new tree, owned by the caller, or null when the extraction was
+   // refused or failed (the reason is on the terminal).
+   std::unique_ptr<TTree> Run();
+
+private:
+   bool CheckRequest();
+   bool Query(CdbRowSource &rows, ExtractionGuard &guard);
+   std::unique_ptr<TTree> MakeTree() const;
+   void BindColumns(CdbRowSource &rows, TTree &tree);
+   bool FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &tree);
+   void ConvertColumn(int c, const char *text);
+   void ReportStop(const ExtractionGuard &guard) const;
+   void ReportFailure(const CdbRowSource &rows, const ExtractionGuard &guard) const;
+
+   ExtractionRequest fRequest;
+   CalibrationTables fTables;
+   TreeLayout fLayout;
+   bool fAlignment;
+   int fT1 = 0, fT2 = 0;
+   int fColumns = 0;
+   std::unique_ptr<CdbDumpFile> fDump;
+   std::unique_ptr<CdbValueSlots::Slots> fSlots;
+   std::vector<int> fKind;            // per column; -1: skipped (no layout entry)
+   std::vector<char> fConverted;      // per column: converted in the current row
+   std::vector<AlignmentRole> fRoles; // per column, alignment tables only
+   std::string fHeader;               // the column lines, printed after the row count
+};
+
+} // namespace quorvel
+
+#endif
