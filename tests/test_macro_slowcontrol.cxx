@@ -209,8 +209,12 @@ TEST_F(SlowControlMacro, UnwritablePlotFilesAreReportedAndSkipped)
    QuorvelSettings::Reload();
    std::unique_ptr<TTree> irvo(IrvoTree(5));
    m.CurrentTree = irvo.get();
+   Capture err(2);
    text = Run(m, &Macro::IrvoMacro1, &waits);
+   text += err.Stop();
    EXPECT_EQ(waits, 6);
-   EXPECT_NE(text.find("Macro: cannot write " + dir / "irvo.ps: "), std::string::npos) << text;
+   EXPECT_NE(text.find("Error in <Macro>: " + dir / "irvo.ps is not a regular file; nothing was written"),
+             std::string::npos)
+      << text;
    unsetenv("QUORVEL_IRVO_PLOT_FILE");
 }

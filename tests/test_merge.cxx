@@ -16,10 +16,16 @@
 #include "TTree.h"
 
 #include <gtest/gtest.h>
+
+#include "test_macro_screen.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
+#include <sys/wait.h>
 #include <ctime>
 #include <map>
 #include <random>
@@ -264,7 +270,7 @@ TEST(MergeMatcher, OrderedSearchEqualsWalk)
          time[e] = t;
          pos[e] = std::uniform_int_distribution<int>(-1, 4)(rng);
       }
-      quorvel_merge::TemperatureMatcher fast(time, pos, 3600), walk(time, pos, 3600);
+      quorvel::TemperatureMatcher fast(time, pos, 3600), walk(time, pos, 3600);
       ASSERT_TRUE(fast.Ordered());
       walk.ForceWalk(true);
       const bool ordered = round % 2 == 0;
@@ -283,7 +289,7 @@ TEST(MergeMatcher, OrderedSearchEqualsWalk)
       }
    }
    // Unordered times are recognised and walked.
-   quorvel_merge::TemperatureMatcher unordered({100, 1800, 1500}, {2, 2, 1}, 3600);
+   quorvel::TemperatureMatcher unordered({100, 1800, 1500}, {2, 2, 1}, 3600);
    EXPECT_FALSE(unordered.Ordered());
 }
 
@@ -472,7 +478,7 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
 
    EXPECT_EQ(ReadFile(torqPath), "BOLNR   Torq_rotz   RMSTorq_rotz    TorqDy   RMSTorqy \n"
                                  "8 -0.0015 0.0005 0 0\n"
-                                 "7 0.5 0 -1 0\n"
+                                 "7 0 0 0 0\n"
                                  "6 0 0 0 0\n"
                                  "48 0 0 0 0\n"
                                  "2 0 0 0 0\n");
@@ -483,7 +489,8 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
                       "   etorqrz= 0.0005 etorqy= 0 echasag= 0 echasagz= 0\n"),
              std::string::npos)
       << out;
-   EXPECT_NE(out.find(" For BOL chamber 7\nChP1_Inp1 torqrz= 0.5 torqy= -1 chasag= -1 chasagz= -1\n"),
+   // Position 1 has readings but no group: nothing is averaged.
+   EXPECT_NE(out.find(" For BOL chamber 7\nChP1_Inp1 torqrz= 0 torqy= 0 chasag= 0 chasagz= 0\n"),
              std::string::npos)
       << out;
    EXPECT_NE(out.find(" For BOL chamber 2\nChP4_Inp1 torqrz= 0 torqy= 0"), std::string::npos) << out;
@@ -586,4 +593,211 @@ TEST_F(Merge, MissingOrEmptyInputsWriteNothing)
       EXPECT_EQ(listing, "");
       EXPECT_EQ(fCanvas, nullptr);
    }
+}
+
+// A group is reconstructed only from four good readings, and the summary
+// averages only entries that carry a reconstruction.
+TEST_F(Merge, SummaryUsesOnlyGroupsOfFourGoodReadings)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0); // chambers 8 7 6 48 2
+   std::vector<AlignRow> rows;
+   auto cycle = [&](int at, const std::vector<int> &channels, int failed) {
+      for (size_t i = 0; i < channels.size(); ++i) {
+         AlignRow r{channels[i], at, 0, 8, Form("ChP0_Inp%d", channels[i] - 2000), 0, 0, 0, 0.002 * (at - day + 600) / 600};
+         r.anal_err = int(i) == failed ? 16 : 0;
+         rows.push_back(r);
+      }
+   };
+   cycle(day, {2001, 2002, 2003, 2004}, -1);        // good: rotZ 0.002
+   cycle(day + 600, {2001, 2002, 2003, 2004}, 2);   // third reading failed
+   cycle(day + 1200, {2001, 2002, 2004, 2003}, -1); // channels out of order
+   WriteAlignment(rows);
+   WriteTemperature({{"Ch0", day}});
+   const std::string out = Run();
+   Merged m = ReadMerged();
+   ASSERT_EQ(m.entries.size(), rows.size());
+
+   EXPECT_NEAR(m.entries[0]["torqrotz"], -0.001, 1e-6);
+   EXPECT_GT(m.entries[0]["chis"], -9999.0);
+   for (int k : {4, 8}) {
+      SCOPED_TRACE(k);
+      const Entry &e = m.entries[k];
+      EXPECT_EQ(e["chis"], -9999.0);
+      EXPECT_EQ(e["torqrotz"], 0.5);
+      EXPECT_EQ(e["expx"], -1.0);
+      EXPECT_EQ(e["roxlen"], -1.0);
+      EXPECT_EQ(e["anal_err"], 0.0); // the raw values stay as read
+      EXPECT_NEAR(e["rotZ"], rows[k].rotZ, 1e-12);
+   }
+   EXPECT_EQ(m.entries[6]["anal_err"], 16.0);
+
+   // Only the good group is averaged: mean -0.001, no spread.
+   const std::string torq = ReadFile(fDir / "plots/torq_8_7_6_48_2.dat");
+   EXPECT_NE(torq.find("\n8 -0.001 0 0 0\n"), std::string::npos) << torq;
+   EXPECT_NE(out.find("ChP0_Inp1 torqrz= -0.001 torqy= 0 "), std::string::npos) << out;
+}
+
+namespace {
+
+// Six cycles of good readings of the five in-plane groups, ten minutes apart.
+std::vector<AlignRow> FiveGroups(int day)
+{
+   const int bol[5] = {8, 7, 6, 48, 2};
+   std::vector<AlignRow> rows;
+   for (int cyc = 0; cyc < 6; ++cyc)
+      for (int c = 0; c < 5; ++c)
+         for (int i = 0; i < 4; ++i)
+            rows.push_back({2001 + 4 * c + i, day + 600 * cyc, c, bol[c], Form("ChP%d_Inp%d", c, i + 1),
+                            0.01 * cyc * i, 0.02 * cyc * (i % 2), 0.0001 * cyc, 0.001 * (cyc + 1) * (i + 1)});
+   return rows;
+}
+
+std::vector<std::string> WorkFiles(const std::string &dir)
+{
+   std::vector<std::string> found;
+   if (DIR *d = opendir(dir.c_str())) {
+      while (dirent *e = readdir(d))
+         if (strstr(e->d_name, ".saving."))
+            found.push_back(e->d_name);
+      closedir(d);
+   }
+   return found;
+}
+
+} // namespace
+
+// Each "DEFORM" page is on screen at its wait; closing the canvas ends the
+// pages, yet the torque file and "dcs.root" are written in full.
+TEST_F(Merge, DeformationPagesOnScreenAndClosedCanvas)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0);
+   WriteAlignment(FiveGroups(day));
+   WriteTemperature({{"Ch0", day}, {"Ch1", day}, {"Ch2", day}, {"Ch3", day}, {"Ch4", day}});
+   for (int closeAt : {0, 2}) {
+      SCOPED_TRACE(closeAt);
+      TempDir shots;
+      std::string out;
+      fCanvas = nullptr;
+      {
+         macro_screen::WaitWatcher w(shots.Path(), &fCanvas, closeAt);
+         Capture cap(1);
+         RunTolvenTempaMerge(fCanvas);
+         w.Stop();
+         out = cap.Stop();
+         ASSERT_EQ(w.Waits(), closeAt ? closeAt : 5);
+         if (!closeAt)
+            for (int k = 1; k <= 5; ++k) {
+               const std::vector<int> ink = macro_screen::InkPerPad(fCanvas, w.Shot(k));
+               ASSERT_EQ(ink.size(), 10u);
+               for (size_t pad = 0; pad < ink.size(); ++pad)
+                  EXPECT_GT(ink[pad], 200) << "wait " << k << " pad " << pad + 1 << " is blank on screen";
+            }
+      }
+      const std::string eps = fDir / "plots/deform_8_7_6_48_2.eps";
+      const std::string ps = ReadFile(eps);
+      EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+      EXPECT_EQ(Count(ps, "%%Page:"), closeAt ? 3u : 6u);
+      const std::string torq = ReadFile(fDir / "plots/torq_8_7_6_48_2.dat");
+      EXPECT_EQ(Count(torq, "\n"), 6u) << torq;
+      EXPECT_NE(torq.find("\n2 "), std::string::npos) << torq;
+      EXPECT_EQ(ReadMerged().entries.size(), 120u);
+      if (closeAt)
+         EXPECT_NE(out.find("Macro::MergeTolvenTempa(): the canvas was closed; the run is stopped, the 2 pages so far "
+                            "are kept in " + eps + "\n"),
+                   std::string::npos)
+            << out;
+      EXPECT_TRUE(WorkFiles(fDir.Path()).empty());
+      EXPECT_TRUE(WorkFiles(fDir / "plots").empty());
+   }
+}
+
+// A torque file that cannot be written is reported; the merge goes on.
+TEST_F(Merge, UnwritableTorqueFileIsReported)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0);
+   WriteAlignment(FiveGroups(day));
+   WriteTemperature({{"Ch0", day}});
+   ASSERT_EQ(mkdir((fDir / "plots/torq_8_7_6_48_2.dat").c_str(), 0755), 0);
+   Capture err(2);
+   Run();
+   const std::string text = err.Stop();
+   EXPECT_NE(text.find(fDir / "plots/torq_8_7_6_48_2.dat" + " is not a regular file; nothing was written"),
+             std::string::npos)
+      << text;
+   EXPECT_EQ(ReadMerged().entries.size(), 120u);
+}
+
+// A merge killed while it runs (here at its first page) leaves the previous
+// "dcs.root", torque and PostScript files as they were, and no work files.
+TEST_F(Merge, SignalLeavesThePreviousFiles)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0);
+   WriteAlignment(FiveGroups(day));
+   WriteTemperature({{"Ch0", day}});
+   ASSERT_TRUE(WriteFile("dcs.root", "previous merge\n"));
+   ASSERT_TRUE(WriteFile(fDir / "plots/torq_8_7_6_48_2.dat", "previous torque\n"));
+   int in[2];
+   ASSERT_EQ(pipe(in), 0);
+   fflush(nullptr);
+   const pid_t child = fork();
+   ASSERT_GE(child, 0);
+   if (child == 0) {
+      // A fresh batch session, as a user's job would run the merge.
+      dup2(in[0], 0);
+      close(in[1]);
+      const char *root = getenv("QUORVEL_ROOT_EXE");
+      execl(root, "root.exe", "-l", "-b", "-q", "-e", "Macro m(nullptr); m.MergeTolvenTempa();", (char *)nullptr);
+      _exit(127);
+   }
+   close(in[0]);
+   // Wait until the child blocks at its first page's wait.
+   for (int i = 0; i < 3000 && !macro_screen::MainThreadReadsStdin(child); ++i)
+      usleep(10000);
+   ASSERT_TRUE(macro_screen::MainThreadReadsStdin(child));
+   kill(child, SIGTERM);
+   int status = 0;
+   ASSERT_EQ(waitpid(child, &status, 0), child);
+   close(in[1]);
+   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+   EXPECT_EQ(ReadFile("dcs.root"), "previous merge\n");
+   EXPECT_EQ(ReadFile(fDir / "plots/torq_8_7_6_48_2.dat"), "previous torque\n");
+   EXPECT_FALSE(FileExists(fDir / "plots/deform_8_7_6_48_2.eps"));
+   EXPECT_TRUE(WorkFiles(fDir.Path()).empty());
+   EXPECT_TRUE(WorkFiles(fDir / "plots").empty());
+}
+
+// Over a day of readings with failures scattered as in the demo data, no
+// entry carries a reconstruction unless its four readings are good.
+TEST_F(Merge, NoReconstructionFromAFailedReading)
+{
+   const int day = Local(2004, 7, 1, 0, 0, 0);
+   std::mt19937 rng(7);
+   std::uniform_real_distribution<double> u(0, 1);
+   std::vector<AlignRow> rows = FiveGroups(day);
+   for (int cyc = 6; cyc < 144; ++cyc)
+      for (int c = 0; c < 5; ++c)
+         for (int i = 0; i < 4; ++i) {
+            AlignRow r = rows[20 * (cyc % 6) + 4 * c + i];
+            r.stime = day + 600 * cyc;
+            const double x = u(rng);
+            if (x < 0.01)
+               r.rotZ = 1.5; // a failed fit
+            else if (x < 0.03)
+               r.anal_err = 16;
+            rows.push_back(r);
+         }
+   WriteAlignment(rows);
+   WriteTemperature({{"Ch0", day}});
+   Run();
+   const Merged m = ReadMerged();
+   ASSERT_EQ(m.entries.size(), rows.size());
+   auto good = [&](size_t k) { return rows[k].anal_err == 0 && std::fabs(rows[k].rotZ) < 0.707; };
+   int reconstructed = 0, refused = 0;
+   for (size_t k = 0; k + 3 < rows.size(); k += 4) {
+      const bool allGood = good(k) && good(k + 1) && good(k + 2) && good(k + 3);
+      EXPECT_EQ(m.entries[k]["chis"] > -9999.0, allGood) << "entry " << k;
+      (allGood ? reconstructed : refused)++;
+   }
+   EXPECT_GT(refused, 30);
+   EXPECT_GT(reconstructed, 500);
 }

@@ -1,149 +1,38 @@
 #include "TolvenTempaMerge.h"
 
-#include "Macro.h"
-#include "MacroWait.h"
+#include "AlignmentQuality.h"
+#include "ChamberCheck.h"
+#include "DeformationPages.h"
+#include "ErrorLevelGuard.h"
+#include "FileReplacement.h"
 #include "QuorvelProgress.h"
-#include "QuorvelSettings.h"
+#include "SensorNaming.h"
+#include "TemperatureMatcher.h"
 #include "qreco.h"
 #include "tempa.h"
 #include "tolven.h"
 #include "tolvenreco.h"
 
-#include "TCanvas.h"
 #include "TDatime.h"
-#include "TDirectory.h"
 #include "TError.h"
 #include "TFile.h"
-#include "TH1.h"
-#include "TPostScript.h"
-#include "TROOT.h"
 #include "TString.h"
-#include "TStyle.h"
 #include "TSystem.h"
 #include "TTree.h"
-#include "TVirtualPad.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <utility>
 
-namespace quorvel_merge {
 
-TemperatureMatcher::TemperatureMatcher(std::vector<int> time, std::vector<int> position, int window)
-   : fTime(std::move(time)), fPosition(std::move(position)), fWindow(window)
-{
-   fPosition.resize(fTime.size(), -1);
-   for (size_t e = 0; e < fTime.size(); ++e) {
-      if (e > 0 && fTime[e] < fTime[e - 1])
-         fOrdered = false;
-      if (fPosition[e] >= 0 && fPosition[e] <= 4)
-         fByPosition[fPosition[e]].push_back(int(e));
-   }
-}
-
-int TemperatureMatcher::Match(int t, int p, int *distance)
-{
-   *distance = int(fWindow);
-   if (fOrdered && !fForceWalk)
-      return Search(t, p, distance);
-   return Walk(t, p, distance);
-}
-
-// Entry by entry: the scan stops after the first entry (of any position) at
-// or beyond t + window; the entry it starts from is tested before it is read.
-int TemperatureMatcher::Walk(long long t, int p, int *distance)
-{
-   const int m = int(fTime.size());
-   int best = -1;
-   long long bestDistance = fWindow;
-   int e = fStart;
-   int last = fStart;   // the entry read last
-   if (p >= 0) {
-      while (e < m && fTime[last] < t + fWindow) {
-         last = e;
-         if (fPosition[e] == p) {
-            if (fTime[e] < t - fWindow)
-               fStart = e;
-            const long long d = std::llabs(fTime[e] - t);
-            if (d < bestDistance) {
-               best = e;
-               bestDistance = d;
-            }
-         }
-         ++e;
-      }
-   }
-   if (e >= m - 1)
-      fStart = 0;
-   *distance = int(bestDistance);
-   return best;
-}
-
-// The same result for time-ordered entries, found by binary search.
-int TemperatureMatcher::Search(long long t, int p, int *distance)
-{
-   const int m = int(fTime.size());
-   const int j = fStart;
-   if (m == 0 || p < 0 || fTime[j] >= t + fWindow) {
-      // No entry is looked at; the scan ends where it started.
-      if (j >= m - 1)
-         fStart = 0;
-      return -1;
-   }
-   // The scan reads entries j .. stop, stop being the first entry at or
-   // beyond t + window; that entry can neither match nor move the start.
-   const int stop = int(std::lower_bound(fTime.begin() + j, fTime.end(), t + fWindow) - fTime.begin());
-   const int end = stop < m ? stop + 1 : m;
-
-   if (p > 4) {   // no temperature entry has such a position
-      if (end >= m - 1)
-         fStart = 0;
-      return -1;
-   }
-   const std::vector<int> &list = fByPosition[p];
-   auto a = std::lower_bound(list.begin(), list.end(), j);
-   auto b = std::lower_bound(a, list.end(), stop);
-   auto byTime = [this](int idx, long long value) { return fTime[idx] < value; };
-
-   // Start index: the last same-position entry older than t - window.
-   auto u = std::lower_bound(a, b, t - fWindow, byTime);
-   int newStart = u != a ? *(u - 1) : j;
-
-   // Closest entry, the earliest one on equal distance.
-   int best = -1;
-   long long bestDistance = fWindow;
-   auto v = std::lower_bound(a, b, t, byTime);   // first with time >= t
-   if (v != a) {
-      const int before = fTime[*(v - 1)];
-      const long long d = t - before;
-      if (d < bestDistance) {
-         best = *std::lower_bound(a, v, (long long)before, byTime);
-         bestDistance = d;
-      }
-   }
-   if (v != b) {
-      const long long d = fTime[*v] - t;
-      if (d < bestDistance) {
-         best = *v;
-         bestDistance = d;
-      }
-   }
-   fStart = end >= m - 1 ? 0 : newStart;
-   *distance = int(bestDistance);
-   return best;
-}
-
-} // namespace quorvel_merge
 
 namespace {
 
-using quorvel_merge::TemperatureMatcher;
+using quorvel::TemperatureMatcher;
 
 enum Kind { kSlotLong, kSlotInt, kSlotDouble, kSlotText };
 
@@ -260,6 +149,8 @@ public:
    // Entry k, or null outside the tree. Loading an entry beyond the end
    // changes nothing in the reader, so a group reaching past the end would
    // see its previous channel again and fail its test: null says the same.
+   // The entry is owned by the window and valid until the window reads an
+   // entry sixteen or more places away.
    const AlignmentEntry *At(int k)
    {
       if (k < 0 || k >= fN)
@@ -309,75 +200,6 @@ std::unique_ptr<Reader> OpenReader(const char *file, const char *what)
    return reader;
 }
 
-void PrintProductionRow(qreco &q, int stime)
-{
-   printf("%d %d %d %d %d\n", q.Chamber_Production_Number(0, stime), q.Chamber_Production_Number(1, stime),
-          q.Chamber_Production_Number(2, stime), q.Chamber_Production_Number(3, stime),
-          q.Chamber_Production_Number(4, stime));
-}
-
-int ProductionSum(qreco &q, int stime)
-{
-   int sum = 0;
-   for (int c = 0; c < 5; ++c)
-      sum += q.Chamber_Production_Number(c, stime);
-   return sum;
-}
-
-struct DeformPad {
-   const char *expression;
-   const char *histogram;
-   const char *label;
-};
-
-const DeformPad kPads[10] = {
-   {"torqrotz:(stime-%d)/(24*3600.)>>htorqrz", "htorqrz", "Torque Rotz"},
-   {"torqy:(stime-%d)/(24*3600.)>>htorqy", "htorqy", "Torque y"},
-   {"chasag:(stime-%d)/(24*3600.)>>hchasag", "hchasag", "chasag y"},
-   {"chasagz:(stime-%d)/(24*3600.)>>hchasagz", "hchasagz", "chasag zglo"},
-   {"sagmsk:(stime-%d)/(24*3600.) >> hsagmsk", "hsagmsk", "sagmsk"},
-   {"sagccd:(stime-%d)/(24*3600.) >> hsagccd", "hsagccd", "sagccd"},
-   {"saglen:(stime-%d)/(24*3600.) >> hsaglen", "hsaglen", "saglen"},
-   {"temmsk:(stime-%d)/(24*3600.) >> htemmsk", "htemmsk", "temmsk"},
-   {"temccd:(stime-%d)/(24*3600.) >> htemccd", "htemccd", "temccd"},
-   {"roxlen:(stime-%d)/(24*3600.) >> hroxlen", "hroxlen", "roxlen"},
-};
-
-// Mean and RMS of the vertical axis over the entries the last TTree::Draw
-// selected. The histogram on the pad is no help here: a two-variable draw
-// shows its points as a graph over an empty frame histogram of that name,
-// and a histogram whose values are all equal loses them to its overflow.
-struct Spread {
-   double mean = 0.0, rms = 0.0;
-};
-
-Spread DrawnSpread(TTree *tree)
-{
-   Spread s;
-   const Long64_t n = tree->GetSelectedRows();
-   const double *v = tree->GetV1();
-   if (n <= 0 || !v)
-      return s;
-   double sum = 0;
-   for (Long64_t i = 0; i < n; ++i)
-      sum += v[i];
-   s.mean = sum / n;
-   double sq = 0;
-   for (Long64_t i = 0; i < n; ++i)
-      sq += (v[i] - s.mean) * (v[i] - s.mean);
-   s.rms = std::sqrt(sq / n);
-   return s;
-}
-
-// TTree::Draw into a name reuses a histogram of that name already in memory
-// and then draws it as a plain histogram instead of the marker plot; the one
-// drawn on the pad is only a frame, the filled one stays in the directory.
-void DeleteNamed(const char *name)
-{
-   while (auto *h = dynamic_cast<TH1 *>(gDirectory->GetList()->FindObject(name)))
-      delete h;
-}
-
 // The summary pages draw, for each chamber position, the entries of its first
 // in-plane sensor: a thirty-sixth of the merged tree each. Drawing them from
 // the merged tree meant fifty passes over every entry, each reading and
@@ -391,11 +213,10 @@ public:
    {
       static const char *const used[] = {"name",    "stime",   "anal_err", "glob_err", "rotZ",
                                          "torqrotz", "torqy",  "chasag",   "chasagz",  "sagmsk",
-                                         "sagccd",  "saglen",  "temmsk",   "temccd",   "roxlen"};
-      const Int_t ignoreLevel = gErrorIgnoreLevel;   // the "C50" descriptor, as for the merged tree
-      gErrorIgnoreLevel = std::max(ignoreLevel, Int_t(kError));
+                                         "sagccd",  "saglen",  "temmsk",   "temccd",   "roxlen", "chis"};
+      quorvel::ErrorLevelGuard quiet(kError);   // the "C50" descriptor, as for the merged tree
       for (int page = 0; page < 5; ++page) {
-         fName[page] = Macro::GetSensorName(4 * page);
+         fName[page] = quorvel::SensorName(4 * page);
          // No directory: the tree and its baskets stay in memory and are
          // never written to "dcs.root".
          fTree[page] = new TTree("tree", "MySql plot", 99, nullptr);
@@ -409,7 +230,6 @@ public:
                fTree[page]->Branch(fd.name, address, fd.leaf, 32000);
             }
       }
-      gErrorIgnoreLevel = ignoreLevel;
       fNameSlot = fields[2].c;
    }
    ~PageTrees()
@@ -430,8 +250,8 @@ public:
             return;
          }
    }
-   // The tree of sensor number k (0, 4, 8, 12, 16).
-   TTree *ForSensor(int k) const { return fTree[k / 4]; }
+   // The five trees by chamber position; owned by this object.
+   TTree *const *ByPosition() const { return fTree; }
 
 private:
    TTree *fTree[5] = {};
@@ -439,109 +259,264 @@ private:
    const char *fNameSlot = nullptr;
 };
 
-// Makes sure plots/ exists: the PostScript writer and the torque file would
-// otherwise fail without a word.
-void PreparePlotsDirectory()
+
+void *SlotAddress(Field &fd)
 {
-   const std::string dir = QuorvelSettings::WorkPath("plots");
-   if (gSystem->AccessPathName(dir.c_str())) {
-      if (gSystem->mkdir(dir.c_str(), kTRUE) == 0)
-         printf("Macro::MergeTolvenTempa(): created the directory %s\n", dir.c_str());
-      else
-         printf("Macro::MergeTolvenTempa(): cannot create the directory %s; no torque and PostScript file\n",
-                dir.c_str());
+   switch (fd.kind) {
+   case kSlotLong: return &fd.l;
+   case kSlotInt: return &fd.i;
+   case kSlotDouble: return &fd.d;
+   default: return fd.c;
    }
 }
 
-// The deformation summary: one page per chamber position, the averages on
-// standard output and one torque-file line per position.
-void DrawDeformation(TTree *tree, const PageTrees &pages, TCanvas *&canv, int t0, int productionTime, qreco &q)
-{
-   const char *cut = "anal_err==0 && glob_err==0 && rotZ<0.707 && rotZ>-0.707";
-   int P[5];
-   for (int c = 0; c < 5; ++c)
-      P[c] = q.Chamber_Production_Number(c, productionTime);
-
-   PreparePlotsDirectory();
-   const TString torqName = TString::Format("%s/plots/torq_%d_%d_%d_%d_%d.dat", QuorvelSettings::Path(), P[0], P[1],
-                                            P[2], P[3], P[4]);
-   std::ofstream torq(torqName.Data(), std::ios::out | std::ios::trunc);
-   torq << "BOLNR   Torq_rotz   RMSTorq_rotz    TorqDy   RMSTorqy " << std::endl;
-
-   const TString psName = TString::Format("%s/plots/deform_%d_%d_%d_%d_%d.eps", QuorvelSettings::Path(), P[0], P[1],
-                                          P[2], P[3], P[4]);
-   TPostScript ps(psName.Data(), 111);
-   ps.Range(16, 24);
-
-   // The histograms live in memory, not in "dcs.root": the last page must
-   // stay on the canvas after the file is closed.
-   TDirectory::TContext inMemory(gROOT);
-
-   canv = new TCanvas("DEFORM", "DEFORM INPLANE", 0, 0, 1000, 1000);
-   canv->Divide(2, 5, 0.01, 0.01, 0);
-   // The marker attributes are saved with the merged tree; the draws take
-   // them from the page trees. Every selected value of a draw is kept,
-   // however many entries pass.
-   tree->SetMarkerStyle(8);
-   tree->SetMarkerColor(4);
-   for (int k = 0; k < 20; k += 4) {
-      TTree *page = pages.ForSensor(k);
-      page->SetEstimate(page->GetEntries() + 1);
-      page->SetMarkerStyle(8);
-      page->SetMarkerColor(4);
-   }
-   gStyle->SetTitleSize(0.05, "t");
-   ps.NewPage();
-
-   for (int k = 0; k < 20; k += 4) {
-      int c = 0, isys = 0;
-      Macro::get_chamsys(k, c, isys);
-      const int bolnr = q.Chamber_Production_Number(c, productionTime);
-      const TString timeTitle = TString::Format("time(days) for BOL %d ", bolnr);
-      const TString selection = TString::Format("name==\"%s\" && %s", Macro::GetSensorName(k), cut);
-      TTree *sensorTree = pages.ForSensor(k);
-
-      TH1 *h[10] = {};
-      Spread spread[4];
-      for (int pad = 0; pad < 10; ++pad) {
-         canv->cd(pad + 1);
-         if (pad == 0)
-            canv->SetTitle("is this seen? 1 ");
-         // A draw that selects nothing leaves the pad as it was: clear it so
-         // that no earlier chamber shows on this chamber's page.
-         gPad->Clear();
-         DeleteNamed(kPads[pad].histogram);
-         sensorTree->Draw(TString::Format(kPads[pad].expression, t0), selection, "");
-         if (pad < 4)
-            spread[pad] = DrawnSpread(sensorTree);
-         h[pad] = dynamic_cast<TH1 *>(gPad->GetPrimitive(kPads[pad].histogram));
-         if (pad == 0)
-            canv->SetTitle("is this seen? 2 ");
-         if (h[pad]) {
-            h[pad]->SetXTitle(timeTitle);
-            h[pad]->SetYTitle(kPads[pad].label);
-         }
+// The merged tree in "dcs.root", written beside the previous file and
+// renamed over it only once complete: a run stopped by a signal leaves the
+// previous file as it was.
+class MergedTree {
+public:
+   MergedTree() : fOutput("dcs.root", "Macro::MergeTolvenTempa()"), fFields(80)
+   {
+      for (int f = 0; f < kNumFields; ++f) {
+         Field &fd = fFields[f];
+         snprintf(fd.name, sizeof fd.name, "%s", kLayout[f][0]);
+         snprintf(fd.type, sizeof fd.type, "%s", kLayout[f][1]);
+         snprintf(fd.leaf, sizeof fd.leaf, "%s/%s", fd.name, fd.type);
+         fd.kind = fd.type[0] == 'l' ? kSlotLong : fd.type[0] == 'I' ? kSlotInt : fd.type[0] == 'D' ? kSlotDouble
+                                                                                                    : kSlotText;
       }
-
-      printf(" For BOL chamber %d\n", bolnr);
-      printf("%s torqrz= %g torqy= %g chasag= %g chasagz= %g\n", Macro::GetSensorName(k), spread[0].mean,
-             spread[1].mean, spread[2].mean, spread[3].mean);
-      printf("   etorqrz= %g etorqy= %g echasag= %g echasagz= %g\n", spread[0].rms, spread[1].rms, spread[2].rms,
-             spread[3].rms);
-      torq << bolnr << " " << spread[0].mean << " " << spread[0].rms << " " << spread[1].mean << " "
-           << spread[1].rms << std::endl;
-
-      canv->Update();
-      ps.NewPage();
-      if (c <= 3)
-         for (int pad = 0; pad < 10; ++pad) {
-            delete h[pad];
-            DeleteNamed(kPads[pad].histogram);
-         }
-      MacroWait::Key();   // at end of input this returns at once
+      if (!fOutput.Ok())
+         return;
+      fFile = new TFile(fOutput.WorkPath().c_str(), "recreate", "", 1);
+      fTree = new TTree("tree", "MySql plot", 99, fFile);
+      {
+         // The text fields keep the "C50" descriptor of the extraction
+         // layouts; the framework reads only the type letter and warns.
+         quorvel::ErrorLevelGuard quiet(kError);
+         for (int f = 0; f < kNumFields; ++f)
+            fTree->Branch(fFields[f].name, SlotAddress(fFields[f]), fFields[f].leaf, 32000);
+      }
+      fTree->Branch("dtime", &fDtime, "dtime/D", 32000);
+      for (int f = 0; f < kNumFields; ++f) {
+         fFields[f].l = ULong64_t(-9999LL);
+         fFields[f].i = -9999;
+         fFields[f].d = -9999.0;
+         fFields[f].c[0] = '\0';
+      }
+      fPages = std::make_unique<PageTrees>(fFields);
    }
-   ps.Close();
-   torq.close();
+   ~MergedTree() { delete fFile; } // an unfinished file is removed by fOutput
+   MergedTree(const MergedTree &) = delete;
+   MergedTree &operator=(const MergedTree &) = delete;
+
+   bool Ok() const { return fTree != nullptr; }
+   // The merged tree; owned by the file, valid until Write().
+   TTree *Tree() const { return fTree; }
+   // The page trees by position; owned by this object.
+   TTree *const *Pages() const { return fPages->ByPosition(); }
+
+   void SetAlignment(const AlignmentEntry &cur, const double r[16], const double s[16], double chi2)
+   {
+      std::vector<Field> &f = fFields;
+      f[0].l = cur.since_t;
+      f[1].l = cur.till_t;
+      CopyWord(f[2].c, cur.name, sizeof cur.name);
+      f[3].i = cur.chanid;
+      f[4].i = cur.seqnr;
+      f[5].i = cur.glob_err;
+      f[6].i = cur.anal_err;
+      f[7].i = cur.stime;
+      CopyWord(f[8].c, cur.ctime, sizeof cur.ctime);
+      f[9].d = cur.x;
+      f[10].d = cur.y;
+      f[11].d = cur.scale;
+      f[12].d = cur.rotZ;
+      f[13].d = cur.x_err;
+      f[14].d = cur.y_err;
+      f[15].d = cur.scale_err;
+      f[16].d = cur.rotZ_err;
+      f[17].i = cur.chapos;
+      f[18].i = cur.bolnr;
+      for (int i = 0; i < 12; ++i)
+         f[kFirstReco + i].d = r[i];
+      f[kChis].d = chi2;
+      f[kFirstSys].d = -s[0] / 2;
+      for (int i = 1; i < 10; ++i)
+         f[kFirstSys + i].d = s[i];
+   }
+   void SetTemperature(const tempa &temp)
+   {
+      std::vector<Field> &f = fFields;
+      f[kFirstTemp].l = temp.since_t;
+      f[kFirstTemp + 1].l = temp.till_t;
+      CopyWord(f[kFirstTemp + 2].c, temp.chamber, sizeof temp.chamber);
+      f[kFirstTemp + 3].i = temp.seqnr;
+      f[kFirstTemp + 4].i = temp.stime;
+      for (int i = 0; i < 18; ++i)
+         f[kFirstT + i].d = temp.*kTemperatures[i];
+   }
+   void SetDtime(double d) { fDtime = d; }
+   void Fill()
+   {
+      fTree->Fill();
+      fPages->Fill();
+   }
+   // Prints the summary, writes and closes the file, moves it into place.
+   void Write()
+   {
+      fTree->Print("");
+      printf(" writing all file now \n");
+      fflush(stdout);
+      fFile->Write();
+      const bool failed = fFile->TestBit(TFile::kWriteError);
+      delete fFile;
+      fFile = nullptr;
+      fTree = nullptr;
+      if (failed)
+         Error("Macro::MergeTolvenTempa()", "dcs.root could not be written; the previous file is kept");
+      else
+         fOutput.Commit();
+      // The two progress lines are part of the output as users know it.
+      printf("  now 1 \n");
+      printf("  now 2 \n");
+      fflush(stdout);
+   }
+
+private:
+   quorvel::FileReplacement fOutput;
+   std::vector<Field> fFields;
+   Double_t fDtime = -9999.0;
+   TFile *fFile = nullptr;
+   TTree *fTree = nullptr;
+   std::unique_ptr<PageTrees> fPages;
+};
+
+// The times and positions of all temperature entries, read once.
+TemperatureMatcher MakeMatcher(tempa &temp, int m, int window)
+{
+   std::vector<int> ttime(m), tpos(m);
+   for (int e = 0; e < m; ++e) {
+      temp.GetEntry(e);
+      ttime[e] = temp.stime;
+      tpos[e] = ChamberPosition(temp.chamber, sizeof temp.chamber);
+   }
+   return TemperatureMatcher(std::move(ttime), std::move(tpos), window);
+}
+
+void CheckChambers(tolven &align, int n, qreco &q)
+{
+   align.GetEntry(0); // so that a one-entry tree compares the entry with itself
+   int times[3];
+   const int probes[3] = {1, n / 2, n - 1};
+   for (int i = 0; i < 3; ++i) {
+      align.GetEntry(probes[i]);
+      times[i] = align.stime;
+   }
+   quorvel::CheckSameChambers(q, times);
+}
+
+// The in-plane reconstruction of a sensor group, from its four readings.
+class GroupReconstruction {
+public:
+   // Results for the entry k (first of its group, else the defaults): r
+   // (16 values), s (16 values) and the chi-square.
+   void Run(AlignmentWindow &entries, int k, const AlignmentEntry &cur)
+   {
+      std::fill(fR, fR + 16, -1.0);
+      std::fill(fS, fS + 16, -1.0);
+      fChi2 = -9999.0;
+      const int F = cur.chanid;
+      if (!IsGroupStart(F))
+         return;
+      const bool vertical = F > 2020;
+      const int idMdt = vertical ? 200 : cur.bolnr;
+      bool good = Collect(entries, k, F, vertical ? 4 : 1, vertical ? 4 : 1, !vertical);
+      // Some set-ups store the vertical channels one after the other.
+      if (!good && vertical)
+         good = Collect(entries, k, F, 1, 4, false);
+      if (good) {
+         fReco.inplane_rec(idMdt, fInput, fR, fChi2);
+         fQ.get_deform_sys(idMdt, fX, fY, fScale, fRot, fS);
+      }
+   }
+   const double *R() const { return fR; }
+   const double *S() const { return fS; }
+   double Chi2() const { return fChi2; }
+
+private:
+   // Entry k + i*stride must hold channel F + i*channelStep. For an in-plane
+   // group every one of the four readings must also pass the quality cut: a
+   // reconstruction from a failed reading would be shown and averaged as
+   // good. The vertical average judges its sensors itself (their rotations
+   // carry calibration offsets far beyond the cut's range).
+   bool Collect(AlignmentWindow &entries, int k, int F, int stride, int channelStep, bool qualityCut)
+   {
+      for (int i = 0; i < 4; ++i) {
+         const AlignmentEntry *e = entries.At(k + stride * i);
+         if (!e || e->chanid != F + channelStep * i)
+            return false;
+         if (qualityCut && !quorvel::PassesAlignmentQuality(e->anal_err, e->glob_err, e->rotZ))
+            return false;
+         Store(i, *e);
+      }
+      return true;
+   }
+   void Store(int i, const AlignmentEntry &t)
+   {
+      fInput[i] = t.y;
+      fInput[4 + i] = t.x;
+      fInput[8 + i] = t.scale;
+      fInput[12 + i] = t.rotZ;
+      fX[i] = t.x;
+      fY[i] = t.y;
+      fScale[i] = t.scale;
+      fRot[i] = t.rotZ;
+   }
+
+   tolvenreco fReco;
+   qreco fQ;
+   double fInput[16];
+   float fX[4], fY[4], fScale[4], fRot[4];
+   double fR[16], fS[16];
+   double fChi2 = -9999.0;
+};
+
+// The entry loop: one merged entry per alignment entry. Returns the
+// production time (the stime of entry n/2).
+int MergeEntries(tolven &align, int n, tempa &temp, int m, int window, MergedTree &merged)
+{
+   TemperatureMatcher matcher = MakeMatcher(temp, m, window);
+   int loadedTemp = m > 0 ? m - 1 : -1;
+   GroupReconstruction group;
+   AlignmentWindow entries(align, n);
+   int productionTime = 0;
+   QuorvelProgress progress("Merging alignment with temperatures", n);
+   for (int k = 0; k < n; ++k) {
+      progress.Tick();
+      const AlignmentEntry cur = *entries.At(k);
+      if (k <= n / 2.0)
+         productionTime = cur.stime;
+      group.Run(entries, k, cur);
+
+      int distance = 0;
+      const int best = matcher.Match(cur.stime, cur.chapos, &distance);
+      merged.SetDtime(best >= 0 ? double(distance) : -9999.0);
+      if (cur.chapos >= 0 && best < 0) {
+         printf(" NO TEMPERATURE for tolven time %d\n", cur.stime / 86400);
+         printf("   bolnr= %d chapos=%d\n", cur.bolnr, cur.chapos);
+      }
+      merged.SetAlignment(cur, group.R(), group.S(), group.Chi2());
+      if (best >= 0) {
+         if (best != loadedTemp) {
+            temp.GetEntry(best);
+            loadedTemp = best;
+         }
+         merged.SetTemperature(temp);
+      }
+      merged.Fill();
+   }
+   progress.Done();
+   return productionTime;
 }
 
 } // namespace
@@ -567,200 +542,16 @@ void RunTolvenTempaMerge(TCanvas *&canv)
       return;
    }
 
-   // The field table and the merged tree.
-   std::vector<Field> fields(80);
-   Double_t dtime = -9999.0;
-   for (int f = 0; f < kNumFields; ++f) {
-      Field &fd = fields[f];
-      snprintf(fd.name, sizeof fd.name, "%s", kLayout[f][0]);
-      snprintf(fd.type, sizeof fd.type, "%s", kLayout[f][1]);
-      snprintf(fd.leaf, sizeof fd.leaf, "%s/%s", fd.name, fd.type);
-      fd.kind = fd.type[0] == 'l' ? kSlotLong : fd.type[0] == 'I' ? kSlotInt : fd.type[0] == 'D' ? kSlotDouble : kSlotText;
-   }
-
-   TFile *file = new TFile("dcs.root", "recreate", "", 1);
-   TTree *tree = new TTree("tree", "MySql plot", 99, file);
-   // The text fields keep the "C50" descriptor of the extraction layouts;
-   // the framework reads only the type letter and warns about the rest.
-   const Int_t ignoreLevel = gErrorIgnoreLevel;
-   gErrorIgnoreLevel = std::max(ignoreLevel, Int_t(kError));
-   for (int f = 0; f < kNumFields; ++f) {
-      Field &fd = fields[f];
-      void *address = fd.kind == kSlotLong ? (void *)&fd.l : fd.kind == kSlotInt ? (void *)&fd.i
-                                                      : fd.kind == kSlotDouble ? (void *)&fd.d : (void *)fd.c;
-      tree->Branch(fd.name, address, fd.leaf, 32000);
-   }
-   gErrorIgnoreLevel = ignoreLevel;
-   tree->Branch("dtime", &dtime, "dtime/D", 32000);
-
-   for (int f = 0; f < kNumFields; ++f) {
-      fields[f].l = ULong64_t(-9999LL);
-      fields[f].i = -9999;
-      fields[f].d = -9999.0;
-      fields[f].c[0] = '\0';
-   }
-
-   PageTrees pages(fields);
-
-   // Read the times and positions of the temperature entries once.
-   std::vector<int> ttime(m), tpos(m);
-   for (int e = 0; e < m; ++e) {
-      temp->GetEntry(e);
-      ttime[e] = temp->stime;
-      tpos[e] = ChamberPosition(temp->chamber, sizeof temp->chamber);
-   }
-   TemperatureMatcher matcher(std::move(ttime), std::move(tpos), window);
-   int loadedTemp = m > 0 ? m - 1 : -1;
-
+   MergedTree merged;
+   if (!merged.Ok())
+      return;
    qreco q;
-   tolvenreco reco;
-
-   // Chamber check: the same five chambers at the start, middle and end.
-   {
-      align->GetEntry(0);   // so that a one-entry tree compares the entry with itself
-      int times[3];
-      const int probes[3] = {1, n / 2, n - 1};
-      for (int i = 0; i < 3; ++i) {
-         align->GetEntry(probes[i]);
-         times[i] = align->stime;
-      }
-      const int s1 = ProductionSum(q, times[0]), s2 = ProductionSum(q, times[1]), s3 = ProductionSum(q, times[2]);
-      if (s1 != s2 || s2 != s3) {
-         printf("=============================================\n");
-         printf("===========FATAL---------====================\n");
-         printf("Set with different BOL number over time \n");
-         for (int i = 0; i < 3; ++i)
-            PrintProductionRow(q, times[i]);
-         printf("===========FATAL---------====================\n");
-         printf("=============================================\n");
-      }
-   }
-
-   int productionTime = 0;
-   AlignmentEntry cur;
-   double input[16];
-   float fx[4], fy[4], fscale[4], frot[4];
-   double r[16], s[16];
-   double chi2;
-
-   auto storeGroupValues = [&](int i, const AlignmentEntry &t) {
-      input[i] = t.y;
-      input[4 + i] = t.x;
-      input[8 + i] = t.scale;
-      input[12 + i] = t.rotZ;
-      fx[i] = t.x;
-      fy[i] = t.y;
-      fscale[i] = t.scale;
-      frot[i] = t.rotZ;
-   };
-
-   AlignmentWindow entries(*align, n);
-   QuorvelProgress progress("Merging alignment with temperatures", n);
-   for (int k = 0; k < n; ++k) {
-      progress.Tick();
-      cur = *entries.At(k);
-      if (k <= n / 2.0)
-         productionTime = cur.stime;
-      std::fill(r, r + 16, -1.0);
-      std::fill(s, s + 16, -1.0);
-      chi2 = -9999.0;
-
-      const int F = cur.chanid;
-      if (IsGroupStart(F)) {
-         const bool vertical = F > 2020;
-         const int idMdt = vertical ? 200 : cur.bolnr;
-         const int step = vertical ? 4 : 1;
-         bool good = true;
-         storeGroupValues(0, cur);
-         for (int i = 1; i < 4 && good; ++i) {
-            const AlignmentEntry *e = entries.At(k + step * i);
-            if (!e || e->chanid != F + step * i)
-               good = false;
-            else
-               storeGroupValues(i, *e);
-         }
-         if (!good && vertical) {
-            // Some set-ups store the vertical channels one after the other.
-            good = true;
-            for (int i = 0; i < 4 && good; ++i) {
-               const AlignmentEntry *e = entries.At(k + i);
-               if (!e || e->chanid != F + 4 * i)
-                  good = false;
-               else
-                  storeGroupValues(i, *e);
-            }
-         }
-         if (good) {
-            reco.inplane_rec(idMdt, input, r, chi2);
-            q.get_deform_sys(idMdt, fx, fy, fscale, frot, s);
-         }
-      }
-
-      // Temperature match.
-      const int t = cur.stime;
-      const int p = cur.chapos;
-      int distance = 0;
-      const int best = matcher.Match(t, p, &distance);
-      dtime = best >= 0 ? double(distance) : -9999.0;
-      if (p >= 0 && best < 0) {
-         printf(" NO TEMPERATURE for tolven time %d\n", t / 86400);
-         printf("   bolnr= %d chapos=%d\n", cur.bolnr, p);
-      }
-
-      // Alignment part.
-      fields[0].l = cur.since_t;
-      fields[1].l = cur.till_t;
-      CopyWord(fields[2].c, cur.name, sizeof cur.name);
-      fields[3].i = cur.chanid;
-      fields[4].i = cur.seqnr;
-      fields[5].i = cur.glob_err;
-      fields[6].i = cur.anal_err;
-      fields[7].i = cur.stime;
-      CopyWord(fields[8].c, cur.ctime, sizeof cur.ctime);
-      fields[9].d = cur.x;
-      fields[10].d = cur.y;
-      fields[11].d = cur.scale;
-      fields[12].d = cur.rotZ;
-      fields[13].d = cur.x_err;
-      fields[14].d = cur.y_err;
-      fields[15].d = cur.scale_err;
-      fields[16].d = cur.rotZ_err;
-      fields[17].i = cur.chapos;
-      fields[18].i = cur.bolnr;
-      for (int i = 0; i < 12; ++i)
-         fields[kFirstReco + i].d = r[i];
-      fields[kChis].d = chi2;
-      fields[kFirstSys].d = -s[0] / 2;
-      for (int i = 1; i < 10; ++i)
-         fields[kFirstSys + i].d = s[i];
-
-      // Temperature part, from the matched entry.
-      if (best >= 0) {
-         if (best != loadedTemp) {
-            temp->GetEntry(best);
-            loadedTemp = best;
-         }
-         fields[kFirstTemp].l = temp->since_t;
-         fields[kFirstTemp + 1].l = temp->till_t;
-         CopyWord(fields[kFirstTemp + 2].c, temp->chamber, sizeof temp->chamber);
-         fields[kFirstTemp + 3].i = temp->seqnr;
-         fields[kFirstTemp + 4].i = temp->stime;
-         for (int i = 0; i < 18; ++i)
-            fields[kFirstT + i].d = (*temp).*kTemperatures[i];
-      }
-      tree->Fill();
-      pages.Fill();
-   }
-
-   progress.Done();
-   DrawDeformation(tree, pages, canv, t0, productionTime, q);
-
-   tree->Print("");
-   printf(" writing all file now \n");
-   fflush(stdout);
-   file->Write();
-   delete file;
-   printf("  now 1 \n");
-   printf("  now 2 \n");
-   fflush(stdout);
+   CheckChambers(*align, n, q);
+   quorvel::DeformationInput pages;
+   pages.productionTime = MergeEntries(*align, n, *temp, m, window, merged);
+   pages.merged = merged.Tree();
+   pages.pages = merged.Pages();
+   pages.t0 = t0;
+   quorvel::DrawDeformationPages(pages, canv, q);
+   merged.Write();
 }

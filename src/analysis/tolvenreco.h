@@ -46,7 +46,7 @@ private:
    int ipfit[15][2];
    int idold;
 
-   ClassDef(tolvenreco, 0)
+   ClassDef(tolvenreco, 0) // in-plane deformation of a chamber from its four alignment sensors
 };
 
 #endif

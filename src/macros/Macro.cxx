@@ -1,27 +1,28 @@
 #include "Macro.h"
 
+#include "AlignmentQuality.h"
 #include "BranchShape.h"
+#include "ChamberCheck.h"
 #include "ChannelPlot.h"
-#include "MacroWait.h"
+#include "DeleteHistogram.h"
+#include "MacroPages.h"
 #include "PlotTime.h"
 #include "QuorvelSettings.h"
+#include "SensorNaming.h"
 #include "TolvenTempaMerge.h"
 #include "qreco.h"
 
 #include "TBranch.h"
-#include "TDirectory.h"
 #include "TCanvas.h"
 #include "TError.h"
 #include "TGClient.h"
 #include "TH1.h"
-#include "TPostScript.h"
 #include "TString.h"
 #include "TStyle.h"
 #include "TSystem.h"
 #include "TTree.h"
 #include "TVirtualPad.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,67 +32,27 @@ ClassImp(Macro);
 
 namespace {
 
-// Makes sure an output file can be written. A fresh working directory
-// usually has no plots/ yet, so it is created; when that fails, or the file
-// cannot be opened, the file is skipped with a message and the pages go to
-// the screen only (the PostScript writer itself fails silently).
-bool PrepareOutputFile(const std::string &file)
+// Closes a macro's PostScript output with its closing line.
+void ClosePages(quorvel::MacroPages &pages, const std::string &file)
 {
-   TString dir = gSystem->GetDirName(file.c_str());
-   FileStat_t st;
-   if (gSystem->GetPathInfo(dir, st) != 0) {
-      if (gSystem->mkdir(dir, kTRUE) != 0) {
-         printf("Macro: cannot create the directory %s, %s is not written\n", dir.Data(), file.c_str());
-         return false;
-      }
-      printf("Macro: created the directory %s\n", dir.Data());
-   } else if (!R_ISDIR(st.fMode)) {
-      printf("Macro: %s is not a directory, %s is not written\n", dir.Data(), file.c_str());
-      return false;
-   }
-   FILE *probe = fopen(file.c_str(), "w");
-   if (!probe) {
-      printf("Macro: cannot write %s: %s\n", file.c_str(), strerror(errno));
-      return false;
-   }
-   fclose(probe);
-   return true;
-}
-
-// PostScript output of a page-by-page macro: portrait, 16 x 24 cm pages.
-TPostScript *OpenPostScript(const std::string &file)
-{
-   if (!PrepareOutputFile(file))
-      return nullptr;
-   auto *ps = new TPostScript(file.c_str(), 111);
-   ps->Range(16, 24);
-   return ps;
-}
-
-void NewPage(TPostScript *ps)
-{
-   if (ps)
-      ps->NewPage();
-}
-
-void ClosePostScript(TPostScript *&ps, const std::string &file)
-{
-   if (!ps)
-      return;
-   ps->Close();
-   delete ps;
-   ps = nullptr;
-   printf("Histograms saved into %s\n", file.c_str());
+   if (pages.Close())
+      printf("Histograms saved into %s\n", file.c_str());
 }
 
 // TTree::Draw over all entries with an empty option. The pad is cleared
 // first: a draw that selects nothing leaves the pad untouched, and it would
-// go on showing the previous chamber's points on this chamber's page.
-void DrawInto(TCanvas *canv, int pad, TTree *tree, const TString &expr, const TString &sel)
+// go on showing the previous chamber's points on this chamber's page. The
+// framework handles window events while it draws, so the canvas can go away
+// at any draw: false then, and nothing more is drawn.
+bool DrawInto(quorvel::MacroPages &pages, int pad, TTree *tree, const TString &expr, const TString &sel)
 {
+   TCanvas *canv = pages.Canvas();
+   if (!canv)
+      return false;
    canv->cd(pad);
    gPad->Clear();
    tree->Draw(expr, sel, "", TTree::kMaxEntries, 0);
+   return pages.Canvas() != nullptr;
 }
 
 // The macros read "stime" into a variable of their own; the binding is
@@ -127,18 +88,6 @@ private:
    bool fBound = false;
    Int_t fStime = 0;
 };
-
-// TTree::Draw into "name" reuses a histogram of that name already in the
-// current directory and then draws it as a plain histogram instead of the
-// marker plot; the histogram drawn on the pad is only a frame, the filled one
-// stays in the directory. Removing both makes every position start afresh.
-void DeleteHistogram(const char *name)
-{
-   if (!gDirectory || !gDirectory->GetList())
-      return;
-   while (auto *h = dynamic_cast<TH1 *>(gDirectory->GetList()->FindObject(name)))
-      delete h;
-}
 
 bool HaveTree(TTree *tree, const char *method)
 {
@@ -212,25 +161,10 @@ void Macro::DravonMacro1()
 
    // The five chambers must stay the same over the whole span of the tree.
    const Long64_t probes[3] = {1, n / 2, n - 1};
-   int numbers[3][5];
-   int sums[3];
-   for (int p = 0; p < 3; ++p) {
-      const int t = stime.Read(probes[p]);
-      sums[p] = 0;
-      for (int c = 0; c < 5; ++c) {
-         numbers[p][c] = reco.Chamber_Production_Number(c, t);
-         sums[p] += numbers[p][c];
-      }
-   }
-   if (sums[0] != sums[1] || sums[1] != sums[2]) {
-      printf("=============================================\n");
-      printf("===========FATAL---------====================\n");
-      printf("Set with different BOL number over time \n");
-      for (auto &row : numbers)
-         printf("%d %d %d %d %d\n", row[0], row[1], row[2], row[3], row[4]);
-      printf("===========FATAL---------====================\n");
-      printf("=============================================\n");
-   }
+   int times[3];
+   for (int p = 0; p < 3; ++p)
+      times[p] = stime.Read(probes[p]);
+   quorvel::CheckSameChambers(reco, times);
 
    const int first = stime.Read(1);
    printf(" check stime %d\n", first);
@@ -244,16 +178,17 @@ void Macro::DravonMacro1()
       QuorvelSettings::WorkPath(TString::Format("plots/tolven_%d_%d_%d_%d_%d.eps", P[0], P[1], P[2], P[3], P[4]).Data());
    printf(" BOLS %d %d %d %d %d\n", P[0], P[1], P[2], P[3], P[4]);
 
-   TPostScript *ps = OpenPostScript(file);
+   quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Alignment", "Barrel Dravon Data", 0, 0, 1000, 1000);
+   pages.Watch(Canv);
    Canv->Divide(4, 4, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
    tree->SetMarkerColor(4);
-   const char *cut = "anal_err==0 && glob_err==0 && rotZ<0.707 && rotZ>-0.707";
-   Canv->SetTitle("This is not seen");
+   const char *cut = quorvel::kAlignmentQualityCut;
+   Canv->SetTitle("This is not seen"); // odd, but the title users know; part of the output
    gStyle->SetTextSize(0.08);
    gStyle->SetTitleSize(0.08, "t");
-   NewPage(ps);
+   pages.NewPage();
 
    const std::string axis = PlotTime::Axis(t0);
    struct Quantity {
@@ -272,10 +207,10 @@ void Macro::DravonMacro1()
       // Left over from an earlier run, or filled by the previous position.
       for (int m = 1; m <= 4; ++m)
          for (const auto &q : quantities)
-            DeleteHistogram(TString::Format(q.hist, m));
+            quorvel::DeleteHistogram(TString::Format(q.hist, m));
       std::vector<TH1 *> page;
       TString xtitle;
-      for (int s = 0; s < 4; ++s) {
+      for (int s = 0; s < 4 && !pages.Stopped(); ++s) {
          const int k = 4 * c + s;
          const TString sel = TString::Format("name==\"%s\" && %s", GetSensorName(k), cut);
          int icham = 0, isys = 0;
@@ -289,7 +224,8 @@ void Macro::DravonMacro1()
          const int m = isys + 1;
          for (int q = 0; q < 4; ++q) {
             const TString expr = TString::Format(quantities[q].format, axis.c_str(), m);
-            DrawInto(Canv, 4 * isys + q + 1, tree, expr, sel);
+            if (!DrawInto(pages, 4 * isys + q + 1, tree, expr, sel))
+               break;
             auto *h = dynamic_cast<TH1 *>(gPad->GetPrimitive(TString::Format(quantities[q].hist, m)));
             if (h) {
                h->SetXTitle(xtitle);
@@ -298,19 +234,21 @@ void Macro::DravonMacro1()
             }
          }
       }
-      Canv->Update();
-      NewPage(ps);
+      if (!pages.Show())
+         break;
+      pages.NewPage();
       if (c <= 3) {
          // The next position draws into new histograms of the same names.
          for (TH1 *h : page)
             delete h;
       }
       printf(" type a character please + return \n");
-      MacroWait::Key();
+      if (!pages.Wait())
+         break;
    }
 
-   ClosePostScript(ps, file);
-   printf(" hallo at end of dravon macro \n");
+   ClosePages(pages, file);
+   printf(" hallo at end of dravon macro \n"); // part of the output, as is
 }
 
 void Macro::DravonMacro2()
@@ -338,8 +276,9 @@ void Macro::TemperatureMacro1()
    const std::string axis = PlotTime::Axis(t0);
    const std::string file = QuorvelSettings::WorkPath("plots/temperature_macro1.eps");
 
-   TPostScript *ps = OpenPostScript(file);
+   quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Temperature", "Ostra MDT temperature", 0, 0, 1000, 1000);
+   pages.Watch(Canv);
    Canv->Divide(2, 5, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
 
@@ -349,23 +288,23 @@ void Macro::TemperatureMacro1()
       const char *name = GetChamberName(c);
       printf("chamber==%s Nb of sensors %2d\n", name, ns);
 
-      NewPage(ps);
+      pages.NewPage();
       for (int i = 0; i < 10; ++i)
-         DrawInto(Canv, i + 1, tree, TString::Format("T0%1d:%s", i, axis.c_str()),
+         DrawInto(pages, i + 1, tree, TString::Format("T0%1d:%s", i, axis.c_str()),
                   TString::Format("chamber==\"%s\" && T0%1d>0.5", name, i));
-      Canv->Update();
-      MacroWait::Key();
+      if (!pages.Show() || !pages.Wait())
+         break;
 
       if (ns > 10) {
-         NewPage(ps);
+         pages.NewPage();
          for (int i = 0; i < 10; ++i)
-            DrawInto(Canv, i + 1, tree, TString::Format("T%2d:%s", i + 10, axis.c_str()),
+            DrawInto(pages, i + 1, tree, TString::Format("T%2d:%s", i + 10, axis.c_str()),
                      TString::Format("chamber==\"%s\" && T%2d>0.5", name, i + 10));
-         Canv->Update();
-         MacroWait::Key();
+         if (!pages.Show() || !pages.Wait())
+            break;
       }
    }
-   ClosePostScript(ps, file);
+   ClosePages(pages, file);
 }
 
 void Macro::TemperatureMacro2() {}
@@ -375,6 +314,8 @@ void Macro::TemperatureMacro3()
    if (!HaveTree(CurrentTree, "TemperatureMacro3"))
       return;
    TTree *tree = CurrentTree;
+   // The greeting and the t0 line (no blank before the number) are part of
+   // the output as users know it.
    printf(" macro 3 attempt by Kesp \n");
    const int t0 = PlotTime::Origin(2004, 4, 1);
    printf(" t0 of 1 april 2004 (-t0)/24/3600%d\n", t0);
@@ -391,15 +332,16 @@ void Macro::TemperatureMacro3()
    const std::string file = QuorvelSettings::WorkPath(
       TString::Format("plots/temperature_%d_%d_%d_%d_%d.eps", P[0], P[1], P[2], P[3], P[4]).Data());
 
-   TPostScript *ps = OpenPostScript(file);
+   quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Temperature", "Kolva Zentor temperature", 0, 0, 1000, 1000);
+   pages.Watch(Canv);
    Canv->Divide(3, 6, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
 
    for (int c = 0; c < 5; ++c) {
       tree->SetMarkerColor(c % 2 == 0 ? 2 : 6);
       const char *name = GetChamberName(c);
-      NewPage(ps);
+      pages.NewPage();
       for (int i = 0; i < 18; ++i) {
          TString expr, sel;
          if (i <= 9) {
@@ -409,13 +351,15 @@ void Macro::TemperatureMacro3()
             expr = TString::Format("T%2d:%s", i, axis.c_str());
             sel = TString::Format("chamber==\"%s\" && T%2d>0.5", name, i);
          }
-         DrawInto(Canv, i + 1, tree, expr, sel);
+         DrawInto(pages, i + 1, tree, expr, sel);
       }
-      Canv->Update();
+      if (!pages.Show())
+         break;
       printf(" Type a character please \n");
-      MacroWait::Key();
+      if (!pages.Wait())
+         break;
    }
-   ClosePostScript(ps, file);
+   ClosePages(pages, file);
    printf(" end of Macro3 \n");
 }
 
@@ -435,26 +379,29 @@ void Macro::BSensorMacro1()
    const std::string axis = PlotTime::Axis(t0);
    const std::string file = QuorvelSettings::WorkPath("plots/bfields_macro1.eps");
 
-   TPostScript *ps = OpenPostScript(file);
+   quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("BField", "Ostra MDT B-Field", 0, 0, 1000, 1000);
+   pages.Watch(Canv);
    Canv->Divide(2, 2, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
 
    const char *readings[4] = {"H1", "H2", "H3", "Tb"};
-   for (int c = 0; c < 2; ++c) {
+   for (int c = 0; c < 2 && !pages.Stopped(); ++c) {
       for (int s = 0; s < 2; ++s) {
          tree->SetMarkerColor(c == 0 ? 2 : 6);
          const char *name = GetChamberName(c + 6);
          printf("chamber==%s    sensors %d\n", name, s);
-         NewPage(ps);
+         pages.NewPage();
          const TString sel = TString::Format("chamber==\"%s\" && sensor==%d", name, s);
          for (int r = 0; r < 4; ++r)
-            DrawInto(Canv, r + 1, tree, TString::Format("%s:%s", readings[r], axis.c_str()), sel);
-         Canv->Update();
+            DrawInto(pages, r + 1, tree, TString::Format("%s:%s", readings[r], axis.c_str()), sel);
+         if (!pages.Show())
+            break;
       }
    }
-   MacroWait::Key();
-   ClosePostScript(ps, file);
+   if (!pages.Stopped())
+      pages.Wait();
+   ClosePages(pages, file);
 }
 
 void Macro::BSensorMacro2() {}
@@ -475,6 +422,8 @@ void Macro::IrvoMacro1()
    const char *quantities[6] = {"x", "tx", "y", "ty", "z", "tz"};
 
    c1 = new TCanvas("c1", "Irvo", 300, 1, 1000, 800);
+   quorvel::MacroPages pages("", "Macro");
+   pages.Watch(c1);
    c1->cd(0);
    c1->Divide(2, 3, 0.001, 0.001, 0);
    for (int e = 0; e < 6; ++e) {
@@ -483,13 +432,12 @@ void Macro::IrvoMacro1()
          gPad->Clear();
          tree->Draw(TString::Format("%s_%s:date", quantities[q], chambers[e]));
       }
-      c1->Update();
+      pages.Show();
       printf("Plot %d %s", e, chambers[e]);
-      MacroWait::Key();
+      if (!pages.Wait())
+         return;
    }
-   const std::string file = QuorvelSettings::IrvoPlotFile();
-   if (PrepareOutputFile(file))
-      c1->Print(file.c_str(), "ps");
+   quorvel::MacroPages::PrintCanvas(c1, QuorvelSettings::IrvoPlotFile(), "Macro");
 }
 
 void Macro::IrvoMacro2() {}
@@ -520,48 +468,25 @@ QUORVEL_EMPTY_FAMILY(CalibMacro)
 
 void Macro::get_chamsys(int isensor, int &icham, int &isys)
 {
-   if (isensor <= 35)
-      icham = isensor <= 3 ? 0 : isensor / 4;
-   isys = isensor - 4 * icham;
-   if (icham == 9)
-      isys = 0;
+   quorvel::ChamberSystem(isensor, icham, isys);
 }
 
 const char *Macro::GetSensorName(int isensor)
 {
-   static const char *const kNames[36] = {
-      "ChP0_Inp1", "ChP0_Inp2", "ChP0_Inp3", "ChP0_Inp4", "ChP1_Inp1", "ChP1_Inp2", "ChP1_Inp3", "ChP1_Inp4",
-      "ChP2_Inp1", "ChP2_Inp2", "ChP2_Inp3", "ChP2_Inp4", "ChP3_Inp1", "ChP3_Inp2", "ChP3_Inp3", "ChP3_Inp4",
-      "ChP4_Inp1", "ChP4_Inp2", "ChP4_Inp3", "ChP4_Inp4", "NE_012",    "NE_024",    "NE_123",    "NE_234",
-      "NW_012",    "NW_024",    "NW_123",    "NW_234",    "SE_012",    "SE_024",    "SE_123",    "SE_234",
-      "SW_012",    "SW_024",    "SW_123",    "SW_234"};
-   return isensor >= 0 && isensor < 36 ? kNames[isensor] : "";
+   return quorvel::SensorName(isensor);
 }
 
 const char *Macro::GetChamberName(int ichamber)
 {
-   static const char *const kNames[12] = {"Ch0", "Ch1", "Ch2", "Ch3", "Ch4", "BOL",
-                                          "EIL", "EIS", "EML", "EMS", "EOL", "EOS"};
-   return ichamber >= 0 && ichamber < 12 ? kNames[ichamber] : "None";
+   return quorvel::ChamberName(ichamber);
 }
 
 int Macro::GetNumberTSensor(int ichamber)
 {
-   if (ichamber >= 0 && ichamber <= 5)
-      return 15;
-   if (ichamber >= 6 && ichamber <= 9)
-      return 20;
-   if (ichamber == 10 || ichamber == 11)
-      return 9;
-   if (ichamber == 12)
-      return 6;
-   if (ichamber == 13)
-      return 20;
-   return 0;
+   return quorvel::TemperatureSensorCount(ichamber);
 }
 
 const char *Macro::GetBarrelElementName(int ielement)
 {
-   static const char *const kNames[6] = {"BIL1A05", "BIL2A05", "BML1A05", "BML2A05", "BOL1A05", "BOL2A05"};
-   return ielement >= 0 && ielement < 6 ? kNames[ielement] : "None";
+   return quorvel::BarrelElementName(ielement);
 }

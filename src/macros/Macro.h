@@ -116,7 +116,7 @@ public:
    // Barrel element name (0..5), else "None".
    static const char *GetBarrelElementName(int ielement);
 
-   ClassDef(Macro, 0)
+   ClassDef(Macro, 0) // fixed analysis macros of each data type and their naming tables
 };
 
 #endif

@@ -1,0 +1,167 @@
+// Batch front of `./quorvel export`, `./quorvel stats` and `./quorvel info`:
+// the CSV export, the channel statistics and the provenance record of the
+// tree in a ROOT file, without a panel or a display.
+#include "ChannelStatistics.h"
+#include "FileReplacement.h"
+#include "Provenance.h"
+#include "ProvenanceFormat.h"
+#include "TreeCsvExport.h"
+
+#include "TError.h"
+#include "TFile.h"
+#include "TTree.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char *kUsage =
+   "usage: quorvel export FILE.root [--csv OUT] [--tree NAME]   CSV of the tree (default OUT: FILE.csv)\n"
+   "       quorvel stats FILE.root [--csv OUT] [--tree NAME]    channel statistics table (and CSV)\n"
+   "       quorvel info FILE.root [--json] [--tree NAME]        provenance record of the tree\n"
+   "OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
+
+struct Options {
+   std::string file, tree = "tree", csv;
+   bool json = false;
+};
+
+enum { kOk = 0, kFailed = 1, kBadUsage = 2 };
+
+bool Parse(int argc, char **argv, Options &o)
+{
+   for (int i = 2; i < argc; ++i) {
+      const std::string a = argv[i];
+      const bool hasValue = i + 1 < argc;
+      if (a == "--csv" && hasValue)
+         o.csv = argv[++i];
+      else if (a == "--tree" && hasValue)
+         o.tree = argv[++i];
+      else if (a == "--json")
+         o.json = true;
+      else if (o.file.empty() && a.rfind("--", 0) != 0)
+         o.file = a;
+      else
+         return false;
+   }
+   return !o.file.empty();
+}
+
+// The file stays open as long as the tree is used.
+struct OpenTree {
+   std::unique_ptr<TFile> file;
+   TTree *tree = nullptr;   // owned by file
+};
+
+bool Open(const Options &o, OpenTree &t)
+{
+   if (!quorvel::IsRegularFile(o.file)) {
+      std::fprintf(stderr, "quorvel: %s is no readable file\n", o.file.c_str());
+      return false;
+   }
+   t.file.reset(TFile::Open(o.file.c_str(), "READ"));
+   if (!t.file || t.file->IsZombie()) {
+      std::fprintf(stderr, "quorvel: %s cannot be read as a ROOT file\n", o.file.c_str());
+      return false;
+   }
+   t.tree = t.file->Get<TTree>(o.tree.c_str());
+   if (!t.tree) {
+      std::fprintf(stderr, "quorvel: %s holds no tree \"%s\"\n", o.file.c_str(), o.tree.c_str());
+      return false;
+   }
+   return true;
+}
+
+// Messages go where the data do not.
+std::FILE *MessageStream(const Options &o) { return o.csv == "-" ? stderr : stdout; }
+
+std::string DefaultCsv(const std::string &file)
+{
+   const std::string base = file.size() > 5 && file.compare(file.size() - 5, 5, ".root") == 0
+                               ? file.substr(0, file.size() - 5)
+                               : file;
+   return base + ".csv";
+}
+
+int Export(Options &o, OpenTree &t)
+{
+   if (o.csv.empty())
+      o.csv = DefaultCsv(o.file);
+   std::string why;
+   const long n = quorvel::TreeCsvExport(t.tree).WriteFile(o.csv, &why);
+   if (n < 0) {
+      std::fprintf(stderr, "quorvel: CSV of %s not written to %s: %s\n", o.file.c_str(), o.csv.c_str(), why.c_str());
+      return kFailed;
+   }
+   std::fprintf(MessageStream(o), "%s: %ld entries of tree \"%s\" written to %s\n", o.file.c_str(), n,
+                o.tree.c_str(), o.csv.c_str());
+   return kOk;
+}
+
+int Stats(Options &o, OpenTree &t)
+{
+   quorvel::ChannelStatistics stats;
+   if (!stats.Fill(t.tree))
+      return kFailed;
+   if (o.csv != "-")
+      std::fputs(stats.FormatTable().c_str(), stdout);
+   std::string why;
+   if (!o.csv.empty() && !stats.WriteCsvFile(o.csv, &why)) {
+      std::fprintf(stderr, "quorvel: statistics CSV not written to %s: %s\n", o.csv.c_str(), why.c_str());
+      return kFailed;
+   }
+   if (!o.csv.empty() && o.csv != "-")
+      std::printf("statistics of %zu channel quantities written to %s\n", stats.Rows().size(), o.csv.c_str());
+   return kOk;
+}
+
+int Info(Options &o, OpenTree &t)
+{
+   quorvel::ProvenanceRecord r;
+   const bool has = quorvel::ReadProvenance(t.tree, &r);
+   if (o.json) {
+      nlohmann::ordered_json j = {{"file", o.file}, {"tree", o.tree}, {"entries", t.tree->GetEntries()}};
+      j["provenance"] = has ? nlohmann::ordered_json::parse(quorvel::ProvenanceToJson(r)) : nullptr;
+      std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+      return kOk;
+   }
+   std::printf("file: %s\ntree: %s (%lld entries)\n", o.file.c_str(), o.tree.c_str(), t.tree->GetEntries());
+   if (!has) {
+      std::printf("no provenance record: the tree was written before Quorvel kept one, or by another tool\n");
+      return kOk;
+   }
+   std::fputs(quorvel::ProvenanceToText(r).c_str(), stdout);
+   return kOk;
+}
+
+struct Command {
+   const char *name;
+   int (*run)(Options &, OpenTree &);
+};
+
+const Command kCommands[] = {{"export", Export}, {"stats", Stats}, {"info", Info}};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+   gErrorIgnoreLevel = kWarning;
+   Options o;
+   const Command *command = nullptr;
+   for (const Command &c : kCommands)
+      if (argc > 1 && !std::strcmp(argv[1], c.name))
+         command = &c;
+   if (!command || !Parse(argc, argv, o)) {
+      std::fputs(kUsage, stderr);
+      return kBadUsage;
+   }
+   OpenTree t;
+   if (!Open(o, t))
+      return kFailed;
+   return command->run(o, t);
+}

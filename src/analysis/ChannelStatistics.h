@@ -1,0 +1,86 @@
+#ifndef QUORVEL_CHANNELSTATISTICS_H
+#define QUORVEL_CHANNELSTATISTICS_H
+// Per-channel statistics of an alignment or temperature tree, in one pass
+// over the entries.
+//
+// Channels and quantities:
+// - Alignment trees (branches name, stime, anal_err, glob_err, x, y, scale,
+//   rotZ: the extracted alignment tree and the merged tree): a channel is a
+//   `name`; its quantities are x, y, scale and rotZ. A reading is good when it
+//   passes the macros' quality cut AlignmentCut().
+// - Temperature trees (branches chamber, stime and T00, T01, ...): a channel
+//   is a chamber and one sensor column; the quantity is that column. A
+//   reading is good when the temperature is above 0.5, the selection of the
+//   temperature macros.
+//
+// One row per channel and quantity: readings (entries of the channel), good
+// and failed ones; over the good readings that carry a value (not the
+// extraction's missing mark -100000): their number, mean, RMS (standard
+// deviation about the mean, as ROOT's histograms give it), minimum and
+// maximum; first and last time (stime) over all readings with a time. Rows
+// are sorted by channel, quantities in tree order.
+//
+//    quorvel::ChannelStatistics stats;
+//    if (stats.Fill(tree)) { std::cout << stats.FormatTable(); stats.WriteCsvFile("s.csv", &why); }
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class TTree;
+
+namespace quorvel {
+
+struct ChannelQuantity {
+   std::string channel;
+   std::string quantity;
+   long long readings = 0;
+   long long good = 0;
+   long long values = 0;   // good readings with a value
+   double mean = 0, rms = 0, min = 0, max = 0;   // meaningful when values > 0
+   long long first = 0, last = 0;                // 0 when no reading had a time
+   double m2 = 0;                                // running sum of squared deviations
+
+   long long Failed() const { return readings - good; }
+   void Add(bool isGood, double value, long long time);
+};
+
+class ChannelStatistics {
+public:
+   enum class EKind { kNone, kAlignment, kTemperature };
+
+   // The quality cut of the alignment macros, as they write it.
+   static const char *AlignmentCut();
+
+   // Reads every entry of the tree once. False, with a message, when the tree
+   // is neither an alignment nor a temperature tree or cannot be read. The
+   // tree's branch addresses are left as they were.
+   bool Fill(TTree *tree);
+
+   EKind Kind() const { return fKind; }
+   long long Entries() const { return fEntries; }
+   const std::vector<ChannelQuantity> &Rows() const { return fRows; }
+
+   // A table for people: one line per row, times in the process's zone.
+   std::string FormatTable() const;
+
+   // CSV (RFC 4180): header channel,quantity,readings,good,failed,values,
+   // mean,rms,min,max,first,last,first_iso,last_iso; the statistics fields
+   // are empty when values is 0, the times when there is none.
+   bool WriteCsv(std::FILE *out) const;
+   // The same to `path` through a work file ("-": standard output); false
+   // with the reason in *error.
+   bool WriteCsvFile(const std::string &path, std::string *error = nullptr) const;
+
+private:
+   bool FillAlignment(TTree *tree);
+   bool FillTemperature(TTree *tree);
+
+   EKind fKind = EKind::kNone;
+   long long fEntries = 0;
+   std::vector<ChannelQuantity> fRows;
+};
+
+} // namespace quorvel
+
+#endif

@@ -1,0 +1,35 @@
+#include "ReplacingWrite.h"
+
+#include "FileReplacement.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quorvel {
+
+bool WriteReplacing(const std::string &path, const char *where, const std::function<bool(std::FILE *)> &writer,
+                    std::string *error)
+{
+   auto fail = [error](const std::string &why) {
+      if (error)
+         *error = why;
+      return false;
+   };
+   if (path == "-")
+      return (writer(stdout) && std::fflush(stdout) == 0) || fail("write error on standard output");
+   FileReplacement target(path, where);
+   if (!target.Ok())
+      return fail("cannot replace " + path);
+   std::FILE *out = std::fopen(target.WorkPath().c_str(), "w");
+   if (!out)
+      return fail(std::strerror(errno));
+   errno = 0;
+   bool ok = writer(out) && std::fflush(out) == 0 && !std::ferror(out);
+   const int err = errno;
+   ok = std::fclose(out) == 0 && ok;
+   if (!ok)
+      return fail(err ? std::strerror(err) : "read or write error");
+   return target.Commit() || fail("cannot move the work file onto " + path);
+}
+
+} // namespace quorvel

@@ -1,0 +1,256 @@
+#include "MacroPages.h"
+
+#include "FileReplacement.h"
+#include "MacroWait.h"
+
+#include "TCanvas.h"
+#include "TCanvasImp.h"
+#include "TGFrame.h"
+#include "TError.h"
+#include "TList.h"
+#include "TObject.h"
+#include "TPostScript.h"
+#include "TROOT.h"
+#include "TSystem.h"
+#include "TVirtualPS.h"
+#include "TVirtualX.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+// Forgets the canvas when ROOT deletes it: a canvas is deleted when the user
+// closes its window, and every TObject marked for cleanup is announced to
+// the objects of gROOT's cleanup list first.
+class CanvasWatch : public TObject {
+public:
+   explicit CanvasWatch(TCanvas *canvas) : fCanvas(canvas)
+   {
+      gROOT->GetListOfCleanups()->Add(this);
+   }
+   ~CanvasWatch() override
+   {
+      if (gROOT && gROOT->GetListOfCleanups())
+         gROOT->GetListOfCleanups()->Remove(this);
+   }
+   void RecursiveRemove(TObject *obj) override
+   {
+      if (obj == fCanvas)
+         fCanvas = nullptr;
+   }
+   TCanvas *Canvas() const { return fCanvas; }
+
+private:
+   TCanvas *fCanvas;
+};
+
+// The bit TGFrame sets on a window whose deletion is under way.
+struct FrameBits : TGFrame {
+   static constexpr UInt_t kDeleting = kDeleteWindowCalled;
+};
+
+// A window closed by the user is deleted by the framework a little later,
+// then the canvas; for the run the canvas is gone at the close already.
+bool WindowClosing(TCanvas *canvas)
+{
+   TCanvasImp *imp = canvas->GetCanvasImp();
+   if (!imp)
+      return true;
+   auto *frame = dynamic_cast<TGFrame *>(imp);
+   return frame && frame->TestBit(FrameBits::kDeleting);
+}
+
+void MarkModified(TVirtualPad *pad)
+{
+   pad->Modified();
+   for (TObject *obj : *pad->GetListOfPrimitives())
+      if (obj->InheritsFrom(TVirtualPad::Class()))
+         MarkModified(static_cast<TVirtualPad *>(obj));
+}
+
+// While a PostScript output is open the framework paints a canvas into that
+// output instead of onto its window, so the screen would stay blank for the
+// whole run. The page goes to the file first, then, with the output set
+// aside, every pad is painted again onto the window.
+void PaintOnScreen(TCanvas *canvas)
+{
+   TVirtualPS *open = gVirtualPS;
+   gVirtualPS = nullptr;
+   MarkModified(canvas);
+   canvas->Update();
+   gVirtualPS = open;
+}
+
+// A close of the window clicked during the wait is queued at the X server;
+// the framework takes the window away in more than one round of events.
+// Each round first makes sure that what the server holds has arrived.
+void HandleQueuedEvents()
+{
+   for (int round = 0; round < 20; ++round) {
+      gVirtualX->Update(1);
+      if (!gVirtualX->EventsPending())
+         return;
+      gSystem->ProcessEvents();
+   }
+}
+
+bool CanWrite(const std::string &path, const char *where)
+{
+   FILE *probe = std::fopen(path.c_str(), "w");
+   if (!probe) {
+      std::printf("%s: cannot write %s: %s\n", where, path.c_str(), std::strerror(errno));
+      return false;
+   }
+   std::fclose(probe);
+   return true;
+}
+
+} // namespace
+
+bool MacroPages::PrepareDirectory(const std::string &file, const char *where)
+{
+   TString dir = gSystem->GetDirName(file.c_str());
+   FileStat_t st;
+   if (gSystem->GetPathInfo(dir, st) != 0) {
+      if (gSystem->mkdir(dir, kTRUE) != 0) {
+         std::printf("%s: cannot create the directory %s, %s is not written\n", where, dir.Data(), file.c_str());
+         return false;
+      }
+      std::printf("%s: created the directory %s\n", where, dir.Data());
+   } else if (!R_ISDIR(st.fMode)) {
+      std::printf("%s: %s is not a directory, %s is not written\n", where, dir.Data(), file.c_str());
+      return false;
+   }
+   return true;
+}
+
+bool MacroPages::PrintCanvas(TCanvas *canvas, const std::string &file, const char *where)
+{
+   if (!canvas || !PrepareDirectory(file, where))
+      return false;
+   FileReplacement output(file, where);
+   if (!output.Ok() || !CanWrite(output.WorkPath(), where))
+      return false;
+   TVirtualPS *open = gVirtualPS;
+   {
+      // Landscape for a wide canvas, as the canvas's own Print chooses.
+      TPostScript ps;
+      ps.SetName(file.c_str());
+      ps.Open(output.WorkPath().c_str(), canvas->GetWw() > canvas->GetWh() ? 112 : 111);
+      ps.NewPage();
+      canvas->Paint();
+      ps.Close();
+   }
+   gVirtualPS = open;
+   if (!output.Commit())
+      return false;
+   Info(where, "ps file %s has been created", file.c_str());
+   return true;
+}
+
+MacroPages::MacroPages(const std::string &file, const char *where) : fFile(file), fWhere(where)
+{
+   if (file.empty() || !PrepareDirectory(file, where))
+      return;
+   fOutput = std::make_unique<FileReplacement>(file, where);
+   if (!fOutput->Ok() || !CanWrite(fOutput->WorkPath(), where)) {
+      fOutput.reset();
+      return;
+   }
+   // The file's title line names the target, not the work file.
+   fPs = new TPostScript();
+   fPs->SetName(file.c_str());
+   fPs->Open(fOutput->WorkPath().c_str(), 111);
+   fPs->Range(16, 24);
+}
+
+MacroPages::~MacroPages()
+{
+   Close();
+}
+
+void MacroPages::Watch(TCanvas *canvas)
+{
+   fWatch = std::make_unique<CanvasWatch>(canvas);
+}
+
+TCanvas *MacroPages::Canvas() const
+{
+   TCanvas *canvas = fWatch ? static_cast<CanvasWatch *>(fWatch.get())->Canvas() : nullptr;
+   return canvas && !WindowClosing(canvas) ? canvas : nullptr;
+}
+
+bool MacroPages::Stopped() const
+{
+   return fWatch && !Canvas();
+}
+
+void MacroPages::ReportStop()
+{
+   if (fReported)
+      return;
+   fReported = true;
+   // The framework removes a closed window a moment later, from a timer; a
+   // canvas of the same name made before that (the next run) would be
+   // deleted under the pending removal. Let the removal happen now.
+   auto *watch = static_cast<CanvasWatch *>(fWatch.get());
+   for (int i = 0; i < 300 && watch && watch->Canvas() && watch->Canvas()->GetCanvasImp(); ++i) {
+      gSystem->ProcessEvents();
+      gSystem->Sleep(10);
+   }
+   if (fPs)
+      std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere,
+                  fPages, fFile.c_str());
+   else
+      std::printf("%s: the canvas was closed; the run is stopped\n", fWhere);
+}
+
+void MacroPages::NewPage()
+{
+   if (fPs && !Stopped())
+      fPs->NewPage();
+}
+
+bool MacroPages::Show()
+{
+   TCanvas *canvas = Canvas();
+   if (!canvas) {
+      ReportStop();
+      return false;
+   }
+   canvas->Update();
+   if (fPs) {
+      ++fPages;
+      PaintOnScreen(canvas);
+   }
+   return true;
+}
+
+bool MacroPages::Wait()
+{
+   MacroWait::Key();
+   HandleQueuedEvents();
+   if (Stopped()) {
+      ReportStop();
+      return false;
+   }
+   return true;
+}
+
+bool MacroPages::Close()
+{
+   if (!fPs)
+      return false;
+   fPs->Close();
+   if (gVirtualPS == fPs)
+      gVirtualPS = nullptr;
+   delete fPs;
+   fPs = nullptr;
+   return fOutput->Commit();
+}
+
+} // namespace quorvel

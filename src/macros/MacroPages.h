@@ -1,0 +1,82 @@
+#ifndef QUORVEL_MACROPAGES_H
+#define QUORVEL_MACROPAGES_H
+// The pages of a paging macro: each page is painted into its PostScript file
+// and onto the canvas on screen, and the user steps from page to page at the
+// terminal. The file is written beside its target and renamed into place
+// when closed, so an interrupted run never leaves a cut-off file in place of
+// the previous one. A canvas the user closes ends the run: the pages made so
+// far are kept in a complete file.
+//
+//    quorvel::MacroPages pages(file, "Macro::DravonMacro1");
+//    canvas = new TCanvas(...);
+//    pages.Watch(canvas);
+//    pages.NewPage();
+//    for (each page) { draw; if (!pages.Show() || !pages.Wait()) break; pages.NewPage(); }
+//    pages.Close();
+
+#include <memory>
+#include <string>
+
+class TCanvas;
+class TObject;
+class TPostScript;
+
+namespace quorvel {
+
+class FileReplacement;
+
+class MacroPages {
+public:
+   // file: the PostScript file to write (portrait, 16 x 24 cm pages), or ""
+   // for pages on screen only. A file that cannot be written is reported and
+   // the pages go to the screen only.
+   MacroPages(const std::string &file, const char *where);
+   // Closes an output still open, so the pages so far form a complete file.
+   ~MacroPages();
+   MacroPages(const MacroPages &) = delete;
+   MacroPages &operator=(const MacroPages &) = delete;
+
+   bool HasFile() const { return fPs != nullptr; }
+   // The canvas the pages are drawn on; not owned. Its deletion (the user
+   // closing its window) is noticed through ROOT's cleanup list.
+   void Watch(TCanvas *canvas);
+   // The watched canvas, or null once it is gone. Owned by ROOT's list of
+   // canvases; invalidated when the user closes its window.
+   TCanvas *Canvas() const;
+   // True once the watched canvas went away; the run stops drawing then.
+   bool Stopped() const;
+
+   void NewPage();
+   // Paints the page into the PostScript file and onto the screen. False
+   // (and the stop message) when the canvas is gone.
+   bool Show();
+   // One pause at the terminal (MacroWait::Key). False, with the stop
+   // message, when the canvas was closed meanwhile.
+   bool Wait();
+   // Completes the file and moves it into place. True when a file was
+   // written; the caller prints its own closing line.
+   bool Close();
+
+   // Ensures the directory of file exists (plots/ is usually missing in a
+   // fresh working directory); reports and returns false when it cannot.
+   static bool PrepareDirectory(const std::string &file, const char *where);
+   // Writes what canvas shows as a one-page PostScript file, as the
+   // canvas's Print with option "ps" does, beside file and renamed into
+   // place. True when the file was written.
+   static bool PrintCanvas(TCanvas *canvas, const std::string &file, const char *where);
+
+private:
+   void ReportStop();
+
+   std::string fFile;
+   const char *fWhere;
+   std::unique_ptr<FileReplacement> fOutput;
+   TPostScript *fPs = nullptr;
+   std::unique_ptr<TObject> fWatch;
+   bool fReported = false;
+   int fPages = 0;
+};
+
+} // namespace quorvel
+
+#endif
