@@ -207,6 +207,11 @@ TEST_F(ServerFaults, FrozenServerEndsTheQueryAtTheTimeout)
       ("mysql://" + Database().Host() + "/" + kDb + "?timeout=2").c_str(), Database().user.c_str(),
       Database().password.c_str()));
    ASSERT_NE(db, nullptr);
+   // The stop must reach the server itself, not a script that started it.
+   std::ifstream comm("/proc/" + std::to_string(Database().pid) + "/comm");
+   std::string name;
+   std::getline(comm, name);
+   ASSERT_EQ(name, "mariadbd");
    const bool frozen = Freeze(Database().pid);
    if (!frozen)
       kill(Database().pid, SIGCONT);
