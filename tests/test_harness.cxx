@@ -55,8 +55,11 @@ TEST(Harness, HomeIsPrivate)
    if (const passwd *pw = getpwuid(getuid()))
       EXPECT_NE(std::string(home), pw->pw_dir);
    EXPECT_TRUE(std::filesystem::is_directory(home));
-   for (const char *f : {".quorvelrc", ".rootrc"})
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home) / f)) << f;
+   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home) / ".quorvelrc"));
+   // The sanitized suite's wrapper writes one line of its own there; nothing else may be.
+   const auto rootrc = std::filesystem::path(home) / ".rootrc";
+   if (std::filesystem::exists(rootrc))
+      EXPECT_EQ(ReadFile(rootrc.string()), "Root.Stacktrace: no\n");
    unsetenv("QUORVELPATH");
    UseDatabaseSettings();
    EXPECT_STREQ(QuorvelSettings::SourceFile(), "");
@@ -68,7 +71,7 @@ TEST(Harness, WrapperDropsTheUsersSettings)
 {
    std::string env;
    ASSERT_EQ(Shell("env QUORVEL_MAIN_SSL=1 QUORVEL_IRVO_HOST=elsewhere QUORVELPATH=/nonexistent "
-                   "HOME=/nonexistent bash '" + SourceDir() + "/tests/harness/with-display.sh' env",
+                   "HOME=/nonexistent bash '" + SourceDir() + "/tests/harness/test-env.sh' env",
                    &env),
              0)
       << env;
@@ -93,4 +96,18 @@ TEST(Harness, CaptureSeesPrintf)
    Capture c;
    printf("hello %d\n", 7);
    EXPECT_EQ(c.Stop(), "hello 7\n");
+}
+
+TEST(Harness, ProcessWorkingInATempDirOutlivesIt)
+{
+   char before[4096];
+   ASSERT_NE(getcwd(before, sizeof before), nullptr);
+   {
+      TempDir d;
+      ASSERT_EQ(chdir(d.Path().c_str()), 0);
+   }
+   // Shells started from here on find their working directory.
+   char now[4096];
+   EXPECT_NE(getcwd(now, sizeof now), nullptr);
+   EXPECT_EQ(chdir(before), 0);
 }

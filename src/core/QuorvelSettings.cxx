@@ -24,6 +24,7 @@ struct Store {
    QuorvelSettings::Credentials main{}, irvo{};
    bool mainSSL = false, irvoSSL = false;
    int extractTimeout = kDefaultExtractTimeout;
+   QuorvelSettings::ReportOutputs reports;
    std::string path, monitorDir, irvoPlotFile, source;
    std::string candidates[2];
 };
@@ -127,6 +128,21 @@ int Seconds(TEnv *env, const char *key, const char *var, int def)
    return static_cast<int>(n);
 }
 
+// "ps", "pdf" or "both"; anything else gives a warning and both.
+QuorvelSettings::ReportOutputs ReportChoice(TEnv *env)
+{
+   const std::string v = Lookup(env, "Quorvel.Reports", "QUORVEL_REPORTS", "both");
+   QuorvelSettings::ReportOutputs r;
+   if (v == "ps")
+      r.pdf = false;
+   else if (v == "pdf")
+      r.ps = false;
+   else if (v != "both")
+      Warning("QuorvelSettings", "Quorvel.Reports (or QUORVEL_REPORTS) is \"%s\", not ps, pdf or both; both are written",
+              v.c_str());
+   return r;
+}
+
 // A settings file holding a password must not be readable by others.
 void CheckPermissions(const std::string &file, const Store &s)
 {
@@ -166,6 +182,7 @@ Store &Get()
    ReadCredentials(env.get(), s.source, "Main", s.main);
    ReadCredentials(env.get(), s.source, "Irvo", s.irvo);
    s.extractTimeout = Seconds(env.get(), "Quorvel.ExtractTimeout", "QUORVEL_EXTRACT_TIMEOUT", kDefaultExtractTimeout);
+   s.reports = ReportChoice(env.get());
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
    s.monitorDir = Lookup(env.get(), "Quorvel.MonitorDir", "QUORVEL_MONITOR_DIR", base + "/" + quorvel::kMonitorDirectory);
@@ -187,6 +204,7 @@ const char *MonitorDir() { return Get().monitorDir.c_str(); }
 const char *IrvoPlotFile() { return Get().irvoPlotFile.c_str(); }
 const char *SourceFile() { return Get().source.c_str(); }
 int ExtractTimeout() { return Get().extractTimeout; }
+ReportOutputs Reports() { return Get().reports; }
 
 std::string NoHostMessage()
 {

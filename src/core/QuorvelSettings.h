@@ -50,6 +50,15 @@ const char *SourceFile();
 // Quorvel.ExtractTimeout / QUORVEL_EXTRACT_TIMEOUT, default 1800.
 int ExtractTimeout();
 
+// Which files the macros and the merge write for their pages: the
+// PostScript files, the readable PDF reports beside them, or both.
+// Quorvel.Reports / QUORVEL_REPORTS: "ps", "pdf" or "both" (the default).
+struct ReportOutputs {
+   bool ps = true;
+   bool pdf = true;
+};
+ReportOutputs Reports();
+
 // Says that no database host is configured and where it was looked for:
 // the settings files tried (and the one read) and the variables.
 std::string NoHostMessage();

@@ -1,18 +1,12 @@
 #!/usr/bin/env bash
-# Runs a test command with a private Xvfb on a free display, a private,
-# empty HOME and none of the settings variables, nor QUORVELPATH: a user's
-# ~/.quorvelrc, ~/.rootrc or environment must not reach a test.
+# Runs a test command with a private Xvfb on a free display.
 #
 # ROOT decides between batch and graphics mode when its libraries load, so
 # the display must exist before the test process starts. Xvfb ends when this
 # script exits, and a watchdog ends it should this script be killed outright.
+# The command reads no terminal: its standard input is /dev/null.
 set -u
 dir=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-x-XXXXXX")
-mkdir "$dir/home"
-export HOME="$dir/home"
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/private-server.sh"
-private_server_clear_env
-unset QUORVELPATH
 exec 3>"$dir/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null &
 xpid=$!
@@ -27,4 +21,4 @@ for _ in $(seq 100); do
    sleep 0.05
 done
 export DISPLAY=":$(head -n1 "$dir/display")"
-"$@"
+"$@" </dev/null
