@@ -60,7 +60,10 @@ sql() { mariadb --no-defaults --socket="$QT_DB_SOCK" -u "$(id -un)" -N -B -e "$1
 
 mkfifo "$work/stdin"
 cd "$q"
-stdbuf -oL "$QUORVEL_ROOT_EXE" -l -e 'new PannelQuorvel(gClient->GetRoot(), 400, 300);' \
+# The panel opens as ./quorvel demo opens it: on the first day of data.
+stdbuf -oL "$QUORVEL_ROOT_EXE" -l -e 'auto *p = new PannelQuorvel(gClient->GetRoot(), 400, 300);
+   p->fEntry21->SetTime(0, 1, 0); p->fEntry22->SetDate(2004, 7, 1);
+   p->fEntry23->SetTime(0, 0, 0); p->fEntry24->SetDate(2004, 7, 2);' \
    <"$work/stdin" >"$work/root.out" 2>"$work/root.err" &
 rootpid=$!
 exec 3>"$work/stdin"   # what the user types at the terminal
@@ -349,6 +352,13 @@ torq=$(ls "$q"/plots/torq_*.dat 2>/dev/null | head -n1 || true)
 [ -s "$q/dcs.root" ] || fail "dcs.root not written"
 shot 12-after-merge
 canvas_drawn DEFORM "$art/12-after-merge.png" root 2000
+
+# What the user guide quotes of this session is what the session gave.
+quoted=("$n_temp rows extracted from data_tbl_onl_4_1" "$n_plot entries plotted" "$(head -n1 "$torq")"
+        " type a character please + return " "Histograms saved into .../plots/temperature_macro1.eps")
+for line in "${quoted[@]}"; do
+   grep -qF -- "\`$line\`" "$src/docs/guide.md" || fail "the guide does not quote \`$line\`"
+done
 
 # The first page of every PostScript file, as a picture.
 for f in "$q"/plots/*.eps; do
