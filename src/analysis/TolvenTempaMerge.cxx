@@ -5,6 +5,7 @@
 #include "DeformationPages.h"
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
+#include "Provenance.h"
 #include "QuorvelProgress.h"
 #include "SensorNaming.h"
 #include "TemperatureMatcher.h"
@@ -553,5 +554,9 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    pages.pages = merged.Pages();
    pages.t0 = t0;
    quorvel::DrawDeformationPages(pages, canv, q);
+   quorvel::ProvenanceRecord record =
+      quorvel::MergeProvenance(align->fChain, "tolven.root", temp->fChain, "tempa.root");
+   record.entries = merged.Tree()->GetEntries();
+   quorvel::AttachProvenance(merged.Tree(), record);
    merged.Write();
 }

@@ -7,6 +7,7 @@
 
 #include "AlignmentCorrection.h"
 #include "CalibrationTable.h"
+#include "Provenance.h"
 #include "CdbValueSlots.h"
 #include "TimeWindow.h"
 
@@ -22,6 +23,12 @@ class CdbDumpFile;
 class CdbRowSource;
 class ExtractionGuard;
 
+// The calibration files as they were when their tables were read.
+struct CalibrationSnapshot {
+   std::string directory;
+   std::vector<CalibrationDigest> files;
+};
+
 struct ExtractionRequest {
    const char *machine, *database, *username, *password;
    int itable;
@@ -29,6 +36,10 @@ struct ExtractionRequest {
    LocalDateTime from, to;
    const char *cut;
    int output;
+   // For the tree's provenance record only: -1 when the caller has no data type.
+   int dataType = -1;
+   // Null: the tables were not read from files (nothing to record).
+   const CalibrationSnapshot *calibration = nullptr;
 };
 
 class CdbExtraction {
@@ -49,6 +60,7 @@ private:
    void ConvertColumn(int c, const char *text);
    void ReportStop(const ExtractionGuard &guard) const;
    void ReportFailure(const CdbRowSource &rows, const ExtractionGuard &guard) const;
+   void AttachRecord(CdbRowSource &rows, TTree &tree) const;
 
    ExtractionRequest fRequest;
    CalibrationTables fTables;
@@ -62,6 +74,7 @@ private:
    std::vector<char> fConverted;      // per column: converted in the current row
    std::vector<AlignmentRole> fRoles; // per column, alignment tables only
    std::string fHeader;               // the column lines, printed after the row count
+   std::string fQuery;
 };
 
 } // namespace quorvel
