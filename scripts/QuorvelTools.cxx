@@ -3,6 +3,7 @@
 // file and its extraction run again, without a panel or a display.
 #include "ChannelStatistics.h"
 #include "FileReplacement.h"
+#include "FollowCommand.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
 #include "Reextraction.h"
@@ -28,6 +29,7 @@ const char *kUsage =
    "       quorvel info FILE.root [--json] [--tree NAME]        provenance record of the tree\n"
    "       quorvel reextract FILE.root [--tree NAME]            the recorded extraction again: exit 0 if the\n"
    "                                                            data are identical, 1 if not, 3 if it could not run\n"
+   "       quorvel follow --type N --select EXPR ...            (see quorvel follow --help)\n"
    "OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
 
 struct Options {
@@ -196,6 +198,8 @@ const Command kCommands[] = {{"export", Export}, {"stats", Stats}, {"info", Info
 int main(int argc, char **argv)
 {
    gErrorIgnoreLevel = kWarning;
+   if (argc > 1 && !std::strcmp(argv[1], "follow"))
+      return quorvel::RunFollowCommand(argc, argv);
    Options o;
    const Command *command = nullptr;
    for (const Command &c : kCommands)

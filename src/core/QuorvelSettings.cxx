@@ -15,11 +15,13 @@
 namespace {
 
 constexpr int kDefaultExtractTimeout = 1800;
+constexpr int kDefaultFollowSeconds = 60;
 
 struct Store {
    QuorvelSettings::Credentials main{}, irvo{};
    bool mainSSL = false, irvoSSL = false;
    int extractTimeout = kDefaultExtractTimeout;
+   int followSeconds = kDefaultFollowSeconds;
    std::string path, monitorDir, irvoPlotFile, source;
    std::string candidates[2];
 };
@@ -162,6 +164,9 @@ Store &Get()
    ReadCredentials(env.get(), s.source, "Main", s.main);
    ReadCredentials(env.get(), s.source, "Irvo", s.irvo);
    s.extractTimeout = Seconds(env.get(), "Quorvel.ExtractTimeout", "QUORVEL_EXTRACT_TIMEOUT", kDefaultExtractTimeout);
+   s.followSeconds = Seconds(env.get(), "Quorvel.FollowSeconds", "QUORVEL_FOLLOW_SECONDS", kDefaultFollowSeconds);
+   if (s.followSeconds == 0)
+      s.followSeconds = kDefaultFollowSeconds;
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
    s.monitorDir = Lookup(env.get(), "Quorvel.MonitorDir", "QUORVEL_MONITOR_DIR", base + "/monitor");
@@ -183,6 +188,7 @@ const char *MonitorDir() { return Get().monitorDir.c_str(); }
 const char *IrvoPlotFile() { return Get().irvoPlotFile.c_str(); }
 const char *SourceFile() { return Get().source.c_str(); }
 int ExtractTimeout() { return Get().extractTimeout; }
+int FollowSeconds() { return Get().followSeconds; }
 
 std::string NoHostMessage()
 {

@@ -46,6 +46,10 @@ const char *SourceFile();
 // Quorvel.ExtractTimeout / QUORVEL_EXTRACT_TIMEOUT, default 1800.
 int ExtractTimeout();
 
+// Seconds between two updates of a followed tree, 1 or more.
+// Quorvel.FollowSeconds / QUORVEL_FOLLOW_SECONDS, default 60 (also for 0).
+int FollowSeconds();
+
 // Says that no database host is configured and where it was looked for:
 // the settings files tried (and the one read) and the variables.
 std::string NoHostMessage();
