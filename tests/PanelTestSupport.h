@@ -8,8 +8,11 @@
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 
+#include "KeySymbols.h"
 #include "TGClient.h"
+#include "THashList.h"
 #include "TGNumberEntry.h"
+#include "TVirtualX.h"
 #include "WidgetMessageTypes.h"
 
 #include <cstdlib>
@@ -119,6 +122,46 @@ inline void SetWindow(PannelQuorvel &p, int h1, int m1, int h2, int m2, int day 
    p.fEntry22->SetDate(2024, 7, day);
    p.fEntry23->SetTime(h2, m2, 0);
    p.fEntry24->SetDate(2024, 7, day);
+}
+
+// Types `text` into a number entry as key presses do (the entry filters
+// the characters it does not take), after emptying it.
+inline void TypeInto(TGNumberEntry *entry, const std::string &text)
+{
+   TGNumberEntryField *field = entry->GetNumberEntry();
+   field->SetText("");
+   for (char c : text) {
+      Event_t ev{};
+      ev.fType = kGKeyPress;
+      ev.fWindow = field->GetId();
+      UInt_t keysym = static_cast<unsigned char>(c);
+      ev.fState = 0;
+      if (c == ':' || c == '?' || c == '#') {
+         ev.fState = kKeyShiftMask;
+         keysym = c == ':' ? kKey_Semicolon : c == '?' ? kKey_Slash : kKey_3;
+      }
+      ev.fCode = gVirtualX->KeysymToKeycode(keysym);
+      field->HandleKey(&ev);
+   }
+}
+
+// What the entry gets when the user moves to another widget.
+inline void FocusOut(TGNumberEntry *entry)
+{
+   Event_t ev{};
+   ev.fType = kFocusOut;
+   ev.fCode = kNotifyNormal;
+   ev.fState = 0;
+   entry->GetNumberEntry()->HandleFocusChange(&ev);
+}
+
+// The tree viewers on the screen.
+inline int TreeViewers()
+{
+   int n = 0;
+   for (TObject *o : *gClient->GetListOfWindows())
+      n += o->InheritsFrom("TTreeViewer");
+   return n;
 }
 
 inline void SetTZ(const char *tz)

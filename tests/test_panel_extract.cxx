@@ -3,6 +3,7 @@
 #include "PanelTestSupport.h"
 
 #include "TFile.h"
+#include "TGButton.h"
 #include "TGNumberEntry.h"
 #include "TGTextEntry.h"
 #include "TROOT.h"
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace panel_test;
 using quorvel_test::Capture;
@@ -109,7 +113,7 @@ TEST(PanelExtract, AlignmentTreeIsCurrentAndCopiedToTolven)
 {
    auto p = ExtractionPanel();
    RemoveCopies();
-   std::string out = Press(*p, 2);
+   std::string out = Press(*p, PannelQuorvel::kIdExtract);
    EXPECT_EQ(out.rfind("Start: 1/7/2024  12:0:0\nEnd  : 1/7/2024  13:0:0\n", 0), 0u) << out;
    EXPECT_TRUE(Has(out, "Tree was read\n")) << out;
    EXPECT_TRUE(Has(out, "\n writing tolven file now \n end writing tolven file \n")) << out;
@@ -130,9 +134,9 @@ TEST(PanelExtract, AlignmentTreeIsCurrentAndCopiedToTolven)
    // The general cut narrows the query; "with errors" after "TolvenDim"
    // keeps table flag 0 and so writes the copy too.
    p->fTextEntry22->SetText("seqnr=2");
-   Choose(*p, 16);
+   Choose(*p, PannelQuorvel::kIdRadioTolvenDimErrors);
    RemoveCopies();
-   out = Press(*p, 2);
+   out = Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->CurrentTree->GetEntries(), 1);
    EXPECT_EQ(EntriesIn("tolven.root"), 1);
@@ -142,9 +146,9 @@ TEST(PanelExtract, AlignmentTreeIsCurrentAndCopiedToTolven)
 TEST(PanelExtract, TemperatureGoesToTempaAndOtherTypesWriteNoCopy)
 {
    auto p = ExtractionPanel();
-   Choose(*p, 18);
+   Choose(*p, PannelQuorvel::kIdRadioTSensors);
    RemoveCopies();
-   std::string out = Press(*p, 2);
+   std::string out = Press(*p, PannelQuorvel::kIdExtract);
    EXPECT_TRUE(Has(out, "\n writing tempa file now \n end writing tempa file \n")) << out;
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->CurrentTree->GetEntries(), 3);
@@ -153,9 +157,9 @@ TEST(PanelExtract, TemperatureGoesToTempaAndOtherTypesWriteNoCopy)
    // The copy is the file's; the current tree is still the extracted one.
    EXPECT_EQ(p->CurrentTree, p->Treemaker->tree);
 
-   Choose(*p, 19);
+   Choose(*p, PannelQuorvel::kIdRadioBSensors);
    RemoveCopies();
-   out = Press(*p, 2);
+   out = Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->CurrentTree->GetEntries(), 2);
    EXPECT_FALSE(Has(out, "writing"));
@@ -166,24 +170,24 @@ TEST(PanelExtract, TemperatureGoesToTempaAndOtherTypesWriteNoCopy)
 TEST(PanelExtract, UndefinedTableLeavesNoTree)
 {
    auto p = ExtractionPanel();
-   Choose(*p, 18);
-   Press(*p, 2);
+   Choose(*p, PannelQuorvel::kIdRadioTSensors);
+   Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
-   Choose(*p, 21);
+   Choose(*p, PannelQuorvel::kIdRadioLorvex);
    RemoveCopies();
-   std::string out = Press(*p, 2);
+   std::string out = Press(*p, PannelQuorvel::kIdExtract);
    EXPECT_TRUE(Has(out, "TreeMaker::GetCdbTree): Table not defined yet\n")) << out;
    EXPECT_EQ(p->CurrentTree, nullptr);
    EXPECT_FALSE(FileExists("tempa.root"));
    p->fTextEntry31->SetText("T00");
-   EXPECT_EQ(Press(*p, 7), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
 }
 
 TEST(PanelExtract, ExtractedTreeDoesNotBelongToALoadedFile)
 {
    auto p = ExtractionPanel();
-   Choose(*p, 18);
-   Press(*p, 2);
+   Choose(*p, PannelQuorvel::kIdRadioTSensors);
+   Press(*p, PannelQuorvel::kIdExtract);
    char tempa[] = "tempa.root";
    Capture cap;
    p->LoadCurrentTree(tempa);
@@ -194,8 +198,8 @@ TEST(PanelExtract, ExtractedTreeDoesNotBelongToALoadedFile)
    // Extract while the loaded file is open and, as after looking at it at
    // the prompt, the current directory: the new tree still lives in memory.
    loaded->cd();
-   Choose(*p, 19);
-   Press(*p, 2);
+   Choose(*p, PannelQuorvel::kIdRadioBSensors);
+   Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->LoadFile, loaded);
    EXPECT_TRUE(p->LoadFile->IsOpen());
@@ -220,7 +224,7 @@ TEST(PanelExtract, SetDateAndRunExtractsBothAndRunsTheTemperatureMacro)
    p->fTextEntry21->SetText(fields.c_str());
    RemoveCopies();
    Capture err(2);
-   std::string out = Press(*p, 13);
+   std::string out = Press(*p, PannelQuorvel::kIdSetDateAndRun);
    std::string msg = err.Stop();
 
    size_t f0 = out.find(" flag in Panel 0\n"), tolven = out.find(" end writing tolven file \n"),
@@ -230,6 +234,9 @@ TEST(PanelExtract, SetDateAndRunExtractsBothAndRunsTheTemperatureMacro)
    ASSERT_NE(macro, std::string::npos) << out;
    EXPECT_TRUE(f0 < tolven && tolven < f2 && f2 < tempa && tempa < macro) << out;
    EXPECT_EQ(p->DataType, 2);
+   // The data type the command chose shows on its button alone.
+   EXPECT_EQ(p->fRad13->GetState(), kButtonDown);
+   EXPECT_EQ(p->fRad11->GetState(), kButtonUp);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_NE(p->CurrentTree->GetBranch("T29"), nullptr);
    EXPECT_EQ(EntriesIn("tolven.root"), 2);
@@ -247,7 +254,7 @@ TEST(PanelExtract, SetDateAndRunExtractsBothAndRunsTheTemperatureMacro)
    TTree *before = p->CurrentTree;
    SetWindow(*p, 13, 0, 12, 0);
    RemoveCopies();
-   out = Press(*p, 13);
+   out = Press(*p, PannelQuorvel::kIdSetDateAndRun);
    const std::string refusal = "PannelQuorvel::ExtractTree(): t1 (1/7/2024  13:0:0) is in the future of t2 "
                                "(1/7/2024  12:0:0)\n";
    EXPECT_EQ(out.rfind(" flag in Panel 0\n" + refusal + " flag in Panel 2\n" + refusal + "DataType=2 imacro=2\n", 0),
@@ -261,13 +268,15 @@ TEST(PanelExtract, SetDateAndRunExtractsBothAndRunsTheTemperatureMacro)
 TEST(PanelExtract, ConfigSetRunsMacroFourThenExtractsAlignment)
 {
    auto p = ExtractionPanel();
-   Choose(*p, 18);
-   Press(*p, 2);
+   Choose(*p, PannelQuorvel::kIdRadioTSensors);
+   Press(*p, PannelQuorvel::kIdExtract);
    RemoveCopies();
-   std::string out = Press(*p, 11);
+   std::string out = Press(*p, PannelQuorvel::kIdConfigSet);
    EXPECT_EQ(out.rfind("DataType=2 imacro=3\n", 0), 0u) << out;
    EXPECT_TRUE(Has(out, " flag in Panel 0\nStart: 1/7/2024  12:0:0\n")) << out;
    EXPECT_EQ(p->DataType, 0);
+   EXPECT_EQ(p->fRad11->GetState(), kButtonDown);
+   EXPECT_EQ(p->fRad13->GetState(), kButtonUp);
    EXPECT_EQ(p->TableFlag, 0);
    EXPECT_STREQ(p->TableName, "data_tbl_onl_7_1");
    ASSERT_NE(p->CurrentTree, nullptr);
@@ -287,4 +296,160 @@ TEST(PanelExtract, InitCdbConnectsToCosmicsWithTheMainCredentials)
    EXPECT_TRUE(Has(out, "mysql://" + quorvel_test::Database().Host() + "/cosmics")) << out;
    EXPECT_FALSE(Has(msg, "Error")) << msg;
    EXPECT_FALSE(Has(out + msg, quorvel_test::Database().password));
+}
+
+TEST(PanelExtract, WindowEntriesTakeOnlyTimesAndDatesAsTyped)
+{
+   auto p = ExtractionPanel();
+   // Typed text, as the user left it: the extraction must not run for a
+   // window the entries made up. Each case names the entry in its message.
+   struct Case {
+      TGNumberEntry *entry;
+      const char *typed, *kept; // what the user typed, what the entry took of it
+      const char *named;
+   };
+   const Case refused[] = {
+      {p->fEntry21, "25:99", "25:99", "Start Cut time"},
+      {p->fEntry21, "12:60", "12:60", "Start Cut time"},
+      {p->fEntry23, "abc", "", "End Cut time"},
+      {p->fEntry22, "31/2/2024", "31/2/2024", "Start Cut date"},
+      {p->fEntry24, "29/2/2023", "29/2/2023", "End Cut date"},
+      {p->fEntry24, "1/13/2024", "1/13/2024", "End Cut date"},
+   };
+   for (const Case &c : refused) {
+      SetWindow(*p, 12, 0, 13, 0);
+      TypeInto(c.entry, c.typed);
+      for (bool leftTheEntry : {false, true}) {
+         if (leftTheEntry) {
+            // Moving on makes the entry rewrite the text into some value.
+            TypeInto(c.entry, c.typed);
+            FocusOut(c.entry);
+         }
+         Capture err(2);
+         std::string out = Press(*p, PannelQuorvel::kIdExtract);
+         std::string msg = err.Stop();
+         EXPECT_EQ(out, "") << c.typed << " " << leftTheEntry;
+         EXPECT_TRUE(Has(msg, c.named) && Has(msg, std::string("\"") + c.kept + "\"")) << msg;
+         EXPECT_TRUE(Has(msg, c.entry == p->fEntry21 || c.entry == p->fEntry23 ? "hh:mm" : "dd/mm/yyyy")) << msg;
+         EXPECT_TRUE(Has(p->StatusText(), c.named)) << p->StatusText();
+      }
+   }
+
+   // After the refusal the user sees what the entry made of the text; the
+   // next press takes that.
+   SetWindow(*p, 12, 0, 13, 0);
+   TypeInto(p->fEntry23, "13:60");
+   FocusOut(p->fEntry23);
+   Press(*p, PannelQuorvel::kIdExtract);
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract).rfind("Start: 1/7/2024  12:0:0\nEnd  : 1/7/2024  13:6:0\n", 0), 0u);
+   EXPECT_STREQ(p->fEntry23->GetNumberEntry()->GetText(), "13:06");
+
+   // An ISO date is a date, typed or left: the entry drops its dashes, and
+   // would read what is left as 20/1/2000.
+   for (bool leftTheEntry : {false, true}) {
+      SetWindow(*p, 12, 0, 13, 0, 2);
+      TypeInto(p->fEntry22, "2024-07-01");
+      if (leftTheEntry)
+         FocusOut(p->fEntry22);
+      std::string out = Press(*p, PannelQuorvel::kIdExtract);
+      EXPECT_EQ(out.rfind("Start: 1/7/2024  12:0:0\nEnd  : 2/7/2024  13:0:0\n", 0), 0u) << out;
+      EXPECT_STREQ(p->fEntry22->GetNumberEntry()->GetText(), "1/7/2024");
+   }
+}
+
+TEST(PanelExtract, StatusLineTellsTheOutcome)
+{
+   auto p = ExtractionPanel();
+   Press(*p, PannelQuorvel::kIdExtract);
+   EXPECT_EQ(p->StatusText(), "2 rows extracted from data_tbl_onl_7_1");
+
+   SetWindow(*p, 15, 0, 16, 0);
+   std::string out = Press(*p, PannelQuorvel::kIdExtract);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   EXPECT_EQ(p->CurrentTree->GetEntries(), 0);
+   EXPECT_EQ(p->StatusText(), "no data in this window");
+   EXPECT_TRUE(Has(out, "Start: 1/7/2024  15:0:0\n")) << out; // the terminal lines stay
+
+   SetWindow(*p, 16, 0, 15, 0);
+   Press(*p, PannelQuorvel::kIdExtract);
+   EXPECT_TRUE(Has(p->StatusText(), "not before its end")) << p->StatusText();
+
+   SetWindow(*p, 12, 0, 13, 0);
+   Choose(*p, PannelQuorvel::kIdRadioLorvex);
+   Press(*p, PannelQuorvel::kIdExtract);
+   EXPECT_TRUE(Has(p->StatusText(), "no table is defined")) << p->StatusText();
+
+   // A query the server refuses: its reason is on the screen too.
+   Choose(*p, PannelQuorvel::kIdRadioTolvenDim);
+   p->fTextEntry22->SetText("no_such_column=1");
+   Capture err(2);
+   Press(*p, PannelQuorvel::kIdExtract);
+   err.Stop();
+   EXPECT_EQ(p->StatusText().rfind("the extraction failed", 0), 0u) << p->StatusText();
+   EXPECT_TRUE(Has(p->StatusText(), "no_such_column")) << p->StatusText();
+}
+
+TEST(PanelExtract, CopyThatCannotBeWrittenIsReportedAndTheMergeSaysSo)
+{
+   auto p = ExtractionPanel();
+   RemoveCopies();
+   Press(*p, PannelQuorvel::kIdExtract);
+   ASSERT_EQ(EntriesIn("tolven.root"), 2);
+   std::remove("tolven.root");
+
+   // A FIFO in place of the copy: refused at once (opening it would block
+   // the session for ever), and the status line says so.
+   ASSERT_EQ(mkfifo("tolven.root", 0644), 0);
+   Capture err(2);
+   std::string out = Press(*p, PannelQuorvel::kIdExtract);
+   std::string msg = err.Stop();
+   EXPECT_TRUE(Has(out, " writing tolven file now \n end writing tolven file \n")) << out;
+   EXPECT_TRUE(Has(msg, "not a regular file")) << msg;
+   EXPECT_TRUE(Has(msg, "cannot create tolven.root")) << msg;
+   EXPECT_TRUE(Has(p->StatusText(), "cannot create tolven.root")) << p->StatusText();
+   struct stat st;
+   ASSERT_EQ(stat("tolven.root", &st), 0);
+   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+   // A directory in its place: refused in the same way. The merge reads
+   // what is on disk; it is told that the copy is stale.
+   std::remove("tolven.root");
+   ASSERT_EQ(mkdir("tolven.root", 0755), 0);
+   Press(*p, PannelQuorvel::kIdExtract);
+   EXPECT_TRUE(Has(p->StatusText(), "cannot create tolven.root")) << p->StatusText();
+   Capture err2(2);
+   Capture cap;
+   Press(*p, PannelQuorvel::kIdMerger);
+   cap.Stop();
+   msg = err2.Stop();
+   EXPECT_TRUE(Has(msg, "tolven.root is from an earlier extraction")) << msg;
+   rmdir("tolven.root");
+
+   // A copy written again is no longer stale.
+   Press(*p, PannelQuorvel::kIdExtract);
+   EXPECT_EQ(EntriesIn("tolven.root"), 2);
+   Capture err3(2);
+   Capture cap3;
+   Press(*p, PannelQuorvel::kIdMerger);
+   cap3.Stop();
+   EXPECT_FALSE(Has(err3.Stop(), "from an earlier extraction"));
+}
+
+TEST(PanelExtract, ViewerOfAnExtractedTreeClosesWithTheNextExtraction)
+{
+   auto p = ExtractionPanel();
+   Press(*p, PannelQuorvel::kIdExtract);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   Press(*p, PannelQuorvel::kIdBrowse);
+   quorvel_test::ProcessEvents();
+   ASSERT_EQ(TreeViewers(), 1);
+   // The next extraction releases the tree the viewer shows: the viewer
+   // goes first, and the session goes on.
+   Press(*p, PannelQuorvel::kIdExtract);
+   quorvel_test::ProcessEvents();
+   EXPECT_EQ(TreeViewers(), 0);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   Press(*p, PannelQuorvel::kIdBrowse);
+   quorvel_test::ProcessEvents();
+   EXPECT_EQ(TreeViewers(), 1);
 }

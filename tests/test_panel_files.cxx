@@ -3,10 +3,12 @@
 #include "PanelTestSupport.h"
 
 #include "TFile.h"
+#include "TGFrame.h"
 #include "TGTextEntry.h"
 #include "TH1F.h"
 #include "TROOT.h"
 #include "TTree.h"
+#include "TreeTextExport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -161,7 +165,7 @@ TEST(PanelFiles, TextExportWritesEveryLeafTypeInItsFormat)
    auto tree = AllTypesTree();
    p->CurrentTree = tree.get();
    p->answers = {"out.dat"};
-   std::string out = Press(*p, 5);
+   std::string out = Press(*p, PannelQuorvel::kIdSaveAscii);
    EXPECT_EQ(out, "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n"
                   "Opening file out.dat!\nRoottuple with 3 lines saved to out.dat\n");
    EXPECT_EQ(ReadFile("out.dat"), kAllTypesText);
@@ -182,7 +186,7 @@ TEST(PanelFiles, TextExportWritesEveryLeafTypeInItsFormat)
    // A second export in a row saves the copy over the very file it is
    // read from, and must still find all of it.
    p->answers = {"again.dat"};
-   out = Press(*p, 5);
+   out = Press(*p, PannelQuorvel::kIdSaveAscii);
    EXPECT_EQ(out, "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n"
                   "Opening file again.dat!\nRoottuple with 3 lines saved to again.dat\n");
    EXPECT_EQ(ReadFile("again.dat"), kAllTypesText);
@@ -195,7 +199,7 @@ TEST(PanelFiles, TextExportEdgeCases)
 
    // No tree: two lines, no dialog, and ".tmp.root" left as it was.
    ASSERT_TRUE(WriteFile(".tmp.root", "not touched"));
-   EXPECT_EQ(Press(*p, 5), std::string("PannelQuorvel::SaveCurrentTreeToAscii()\n") + kNoTree);
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii), std::string("PannelQuorvel::SaveCurrentTreeToAscii()\n") + kNoTree);
    EXPECT_EQ(ReadFile(".tmp.root"), "not touched");
    EXPECT_TRUE(p->asked.empty());
 
@@ -203,7 +207,7 @@ TEST(PanelFiles, TextExportEdgeCases)
    auto empty = ValueTree(0);
    p->CurrentTree = empty.get();
    p->answers = {"empty.dat"};
-   EXPECT_EQ(Press(*p, 5), "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n"
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii), "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n"
                            "Opening file empty.dat!\nRoottuple with 0 lines saved to empty.dat\n");
    EXPECT_TRUE(FileExists("empty.dat"));
    EXPECT_EQ(ReadFile("empty.dat"), "");
@@ -212,7 +216,7 @@ TEST(PanelFiles, TextExportEdgeCases)
    auto tree = ValueTree(4);
    p->CurrentTree = tree.get();
    p->answers = {""};
-   EXPECT_EQ(Press(*p, 5), "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii), "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n");
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_NE(p->CurrentTree, tree.get());
    EXPECT_EQ(Values(p->CurrentTree), Values(tree.get()));
@@ -229,7 +233,7 @@ TEST(PanelFiles, TextExportThatCannotWriteDoesNotClaimSuccess)
       p->CurrentTree = tree.get();
       p->answers = {target};
       Capture err(2);
-      std::string out = Press(*p, 5);
+      std::string out = Press(*p, PannelQuorvel::kIdSaveAscii);
       std::string msg = err.Stop();
       EXPECT_EQ(out, std::string("PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n") +
                         "Opening file " + target + "!\n")
@@ -245,14 +249,14 @@ TEST(PanelFiles, SaveAndLoadThroughTheDialogs)
    auto p = NewPanel();
    // The dialog comes first; only then is the missing tree noticed.
    p->answers = {"x.root"};
-   EXPECT_EQ(Press(*p, 4), kNoTree);
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSave), kNoTree);
    EXPECT_FALSE(FileExists("x.root"));
    p->asked.clear();
    auto tree = AllTypesTree();
    p->CurrentTree = tree.get();
 
    p->answers = {"kept"};
-   EXPECT_EQ(Press(*p, 4), "kept saved\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSave), "kept saved\n");
    EXPECT_TRUE(FileExists("kept"));          // no extension added
    EXPECT_EQ(p->CurrentTree, tree.get());    // the tree stays where it was
    ASSERT_EQ(p->asked.size(), 1u);
@@ -265,7 +269,7 @@ TEST(PanelFiles, SaveAndLoadThroughTheDialogs)
    }
 
    p->answers = {"kept"};
-   EXPECT_EQ(Press(*p, 3), "kept loaded\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdLoad), "kept loaded\n");
    EXPECT_EQ(p->asked.back().mode, kFDOpen);
    EXPECT_EQ(p->asked.back().types, (std::vector<std::string>{"Tree files", "*.root", "All files", "*"}));
    ASSERT_NE(p->CurrentTree, nullptr);
@@ -279,8 +283,8 @@ TEST(PanelFiles, SaveAndLoadThroughTheDialogs)
    // Cancelled dialogs do nothing.
    TTree *loaded = p->CurrentTree;
    p->answers = {"", ""};
-   EXPECT_EQ(Press(*p, 3), "");
-   EXPECT_EQ(Press(*p, 4), "");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdLoad), "");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSave), "");
    EXPECT_EQ(p->CurrentTree, loaded);
 }
 
@@ -392,9 +396,9 @@ TEST(PanelFiles, LoadingBadFilesLeavesNoTreeAndAUsablePanel)
 
       // The panel goes on working.
       p->fTextEntry31->SetText("v");
-      EXPECT_EQ(Press(*p, 7), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
+      EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
       p->answers = {"copy.root"};
-      EXPECT_EQ(Press(*p, 4), kNoTree);
+      EXPECT_EQ(Press(*p, PannelQuorvel::kIdSave), kNoTree);
    }
    char good_name[] = "good.root";
    p->LoadCurrentTree(good_name);
@@ -416,7 +420,7 @@ TEST(PanelFiles, TreeDeletedBehindThePanelIsForgotten)
    p->LoadFile->Close();
    EXPECT_EQ(p->CurrentTree, nullptr);
    p->fTextEntry31->SetText("v");
-   EXPECT_EQ(Press(*p, 7), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
 
    // Deleting the file itself leaves no dangling pointer for the next load.
    p->LoadCurrentTree(name);
@@ -427,4 +431,171 @@ TEST(PanelFiles, TreeDeletedBehindThePanelIsForgotten)
    p->LoadCurrentTree(name);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(Values(p->CurrentTree), Values(tree.get()));
+}
+
+TEST(PanelFiles, NamesWithHashOrQuestionMarkAreFileNames)
+{
+   // ROOT reads "run#3.root" as the file "run" with an anchor, "a?b.root"
+   // as "a" with options. Chosen in the dialog, they are file names.
+   OwnDir here;
+   ASSERT_EQ(mkdir("d#x", 0755), 0);
+   for (const char *other : {"run", "a", "d"})
+      ASSERT_TRUE(WriteFile(other, "not to be touched"));
+   auto p = NewPanel();
+   auto tree = ValueTree(500);
+   for (const char *name : {"run#3.root", "a?b.root", "d#x/t?#1.root"}) {
+      p->CurrentTree = tree.get();
+      p->answers = {name};
+      EXPECT_EQ(Press(*p, PannelQuorvel::kIdSave), std::string(name) + " saved\n");
+      EXPECT_TRUE(FileExists(name)) << name;
+      p->answers = {name};
+      EXPECT_EQ(Press(*p, PannelQuorvel::kIdLoad), std::string(name) + " loaded\n");
+      ASSERT_NE(p->CurrentTree, nullptr) << name;
+      EXPECT_EQ(Values(p->CurrentTree), Values(tree.get())) << name;
+   }
+   for (const char *other : {"run", "a", "d"})
+      EXPECT_EQ(ReadFile(other), "not to be touched") << other;
+   // The names ROOT was given instead leave nothing behind.
+   EXPECT_EQ(DirEntries("."), (std::vector<std::string>{"a", "a?b.root", "d", "d#x", "run", "run#3.root"}));
+   EXPECT_EQ(DirEntries("d#x"), std::vector<std::string>{"t?#1.root"});
+
+   // Missing: said so, under its own name.
+   Capture err(2);
+   p->answers = {"gone#1.root"};
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdLoad), "gone#1.root loaded\n");
+   EXPECT_NE(err.Stop().find("gone#1.root"), std::string::npos);
+   EXPECT_EQ(p->CurrentTree, nullptr);
+}
+
+TEST(PanelFiles, NonRegularFilesAreRefusedWithoutBlocking)
+{
+   OwnDir here;
+   auto p = NewPanel();
+   auto tree = ValueTree(10);
+   ASSERT_EQ(mkfifo("fifo.root", 0644), 0);
+   ASSERT_EQ(mkdir("dir.root", 0755), 0);
+   // Opening a FIFO blocks until a writer comes: none will.
+   for (const char *name : {"fifo.root", "dir.root", "/dev/null"}) {
+      Capture err(2);
+      p->answers = {name};
+      EXPECT_EQ(Press(*p, PannelQuorvel::kIdLoad), std::string(name) + " loaded\n");
+      std::string msg = err.Stop();
+      EXPECT_NE(msg.find("not a regular file"), std::string::npos) << name << ": " << msg;
+      EXPECT_EQ(p->CurrentTree, nullptr);
+      EXPECT_EQ(p->LoadFile, nullptr);
+
+      p->CurrentTree = tree.get();
+      Capture err2(2);
+      p->answers = {name};
+      EXPECT_EQ(Press(*p, PannelQuorvel::kIdSave), "") << name;
+      EXPECT_NE(err2.Stop().find("not a regular file"), std::string::npos) << name;
+      p->CurrentTree = nullptr;
+   }
+   struct stat st;
+   ASSERT_EQ(stat("fifo.root", &st), 0);
+   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(PanelFiles, TextExportOfADamagedTreeFailsAndLeavesNothingBehind)
+{
+   OwnDir here;
+   // A tree of many small baskets whose middle is overwritten: the file and
+   // its tree open, but entries in the middle cannot be read.
+   {
+      auto tree = ValueTree(20000);
+      TDirectory::TContext ctx;
+      TFile f("damaged.root", "recreate");
+      TTree *copy = tree->CloneTree(0);
+      copy->SetBasketSize("*", 2000);
+      copy->CopyEntries(tree.get());
+      copy->Write();
+      f.Close();
+   }
+   std::string bytes = ReadFile("damaged.root");
+   for (std::size_t i = bytes.size() * 2 / 5; i < bytes.size() * 3 / 5; ++i)
+      bytes[i] = static_cast<char>(0xA5);
+   ASSERT_TRUE(WriteFile("damaged.root", bytes));
+   ASSERT_TRUE(WriteFile("out.dat", "an earlier table\n"));
+
+   auto p = NewPanel();
+   char name[] = "damaged.root";
+   Capture quiet(2);
+   p->LoadCurrentTree(name);
+   quiet.Stop();
+   ASSERT_NE(p->CurrentTree, nullptr);
+   ASSERT_EQ(p->CurrentTree->GetEntries(), 20000);
+
+   // The export itself: a read error is a failure, not a short table.
+   {
+      std::string why;
+      Capture err(2);
+      EXPECT_EQ(TreeTextExport::WriteFile(p->CurrentTree, "out.dat", &why), -1);
+      err.Stop();
+      EXPECT_NE(why.find("cannot be read"), std::string::npos) << why;
+   }
+   // Through the panel (which copies the tree to ".tmp.root" first).
+   p->answers = {"out.dat"};
+   Capture err(2);
+   std::string out = Press(*p, PannelQuorvel::kIdSaveAscii);
+   std::string msg = err.Stop();
+   EXPECT_EQ(out.find("Roottuple"), std::string::npos) << out;
+   EXPECT_FALSE(msg.empty());
+   EXPECT_EQ(ReadFile("out.dat"), "an earlier table\n");
+   for (const std::string &f : DirEntries("."))
+      EXPECT_EQ(f.find(".saving."), std::string::npos) << f;
+   p->CurrentTree = nullptr;
+}
+
+TEST(PanelFiles, TreeViewerClosesBeforeItsTreeGoes)
+{
+   // The viewer reads its tree at every refresh and at its own deletion;
+   // left open on a released tree it reads freed memory.
+   OwnDir here;
+   auto p = NewPanel();
+   auto tree = ValueTree(100);
+   WriteTree(tree.get(), "a.root");
+   char name[] = "a.root";
+   const int before = TreeViewers();
+
+   // Released by the next load, by a text export (which loads its copy),
+   // and at the prompt by closing the file.
+   const std::function<void()> releases[] = {
+      [&] { p->LoadCurrentTree(name); },
+      [&] {
+         p->answers = {""};
+         Press(*p, PannelQuorvel::kIdSaveAscii);
+      },
+      [&] { p->LoadFile->Close(); },
+   };
+   for (const auto &release : releases) {
+      Capture cap;
+      p->LoadCurrentTree(name);
+      cap.Stop();
+      ASSERT_NE(p->CurrentTree, nullptr);
+      Press(*p, PannelQuorvel::kIdBrowse);
+      quorvel_test::ProcessEvents();
+      ASSERT_EQ(TreeViewers(), before + 1);
+      Capture cap2;
+      release();
+      cap2.Stop();
+      quorvel_test::ProcessEvents(5);
+      EXPECT_EQ(TreeViewers(), before);
+   }
+
+   // A viewer the user closed is forgotten, and the tree's release later
+   // does not close it a second time.
+   Capture cap;
+   p->LoadCurrentTree(name);
+   cap.Stop();
+   Press(*p, PannelQuorvel::kIdBrowse);
+   quorvel_test::ProcessEvents();
+   for (TObject *o : *gClient->GetListOfWindows())
+      if (o->InheritsFrom("TTreeViewer"))
+         static_cast<TGMainFrame *>(o)->CloseWindow();
+   Capture cap2;
+   p->LoadCurrentTree(name);
+   cap2.Stop();
+   for (int i = 0; i < 20; ++i)
+      quorvel_test::ProcessEvents(2);
+   EXPECT_EQ(TreeViewers(), before);
 }

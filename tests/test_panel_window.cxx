@@ -1,6 +1,8 @@
 // The control panel's window, presets, message dispatch, plotting and
 // closing, on a real display.
 #include "PanelTestSupport.h"
+#include "test_macro_fixtures.h"
+#include "WindowEntryCheck.h"
 
 #include "TCanvas.h"
 #include "TDatime.h"
@@ -9,7 +11,11 @@
 #include "TGNumberEntry.h"
 #include "TGTextEntry.h"
 #include "TGToolTip.h"
+#include "TGraph.h"
 #include "TH1.h"
+#include "TImage.h"
+#include "TSystem.h"
+#include "TTimer.h"
 #include "THashList.h"
 #include "TROOT.h"
 #include "TRootCanvas.h"
@@ -18,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
 using namespace panel_test;
@@ -76,6 +83,36 @@ std::unique_ptr<TTree> XYTree(int n = 10)
    return t;
 }
 
+// The marker size of the graph in the canvas.
+double MarkerSizeOf(TCanvas *c)
+{
+   for (TObject *o : *c->GetListOfPrimitives())
+      if (auto *g = dynamic_cast<TGraph *>(o))
+         return g->GetMarkerSize();
+   return -1;
+}
+
+// Pixels of a widget on the screen that are clearly darker than its
+// background: the drawn text.
+int InkIn(TGFrame *w)
+{
+   ProcessEvents(5);
+   gSystem->Sleep(50);
+   ProcessEvents(5);
+   std::unique_ptr<TImage> img(TImage::Create());
+   img->FromWindow(w->GetId(), 0, 0, w->GetWidth(), w->GetHeight());
+   UInt_t *argb = img->GetArgbArray();
+   if (!argb)
+      return -1;
+   int n = 0;
+   for (UInt_t i = 0; i < img->GetWidth() * img->GetHeight(); ++i) {
+      UInt_t px = argb[i];
+      int r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
+      n += (r + g + b) < 3 * 100;
+   }
+   return n;
+}
+
 int CountHistograms(TCanvas *c)
 {
    int n = 0;
@@ -117,7 +154,8 @@ TEST(PanelWindow, ConstructionStateWidgetsAndPreset)
    for (const auto &r : radios) {
       EXPECT_EQ(r.b->GetString(), r.label);
       EXPECT_EQ(r.b->WidgetId(), r.id) << r.label;
-      EXPECT_EQ(r.b->GetState(), kButtonUp) << r.label;
+      // The buttons show the data type the panel starts with.
+      EXPECT_EQ(r.b->GetState(), r.id == 15 ? kButtonDown : kButtonUp) << r.label;
    }
 
    struct Button { TGTextButton *b; const char *label; int id; const char *tip; };
@@ -253,7 +291,7 @@ TEST(PanelWindow, DataTypeSelectionLoadsPresets)
       {24, 8, "cosmics", "data_tbl_onl_4_1", -1, false},
    };
    for (const auto &c : cases) {
-      Choose(*p, 18);
+      Choose(*p, PannelQuorvel::kIdRadioTSensors);
       // A click has already switched its own button on; every other one
       // goes off, whatever its state.
       for (auto *r : radios)
@@ -272,30 +310,31 @@ TEST(PanelWindow, DataTypeSelectionLoadsPresets)
    }
 
    // "Endcap", then "TolvenDim with errors": only the data type, the main
-   // credentials and the database change; "Endcap" stays on.
-   Choose(*p, 20);
+   // credentials and the database change; the buttons show data type 9.
+   Choose(*p, PannelQuorvel::kIdRadioIrvo);
    p->fRad12->SetState(kButtonDown);
-   Choose(*p, 17);
+   Choose(*p, PannelQuorvel::kIdRadioEndcap);
    p->fRad11Err->SetState(kButtonDown);
-   EXPECT_EQ(Choose(*p, 16), " flag in Panel 9\nFATAL fsdfdre\n");
+   EXPECT_EQ(Choose(*p, PannelQuorvel::kIdRadioTolvenDimErrors), " flag in Panel 9\nFATAL fsdfdre\n");
    EXPECT_EQ(p->DataType, 9);
    EXPECT_STREQ(p->DatabaseName, "cosmics");
    EXPECT_STREQ(p->TableName, "data_tbl_onl_396_1");
    EXPECT_EQ(p->TableFlag, 1);
    EXPECT_STREQ(p->MachineName, "main-host.test");
-   EXPECT_EQ(p->fRad12->GetState(), kButtonDown);
-   EXPECT_EQ(p->fRad11Err->GetState(), kButtonDown);
+   for (auto *r : radios)
+      EXPECT_EQ(r->GetState(), r == p->fRad11Err ? kButtonDown : kButtonUp) << r->WidgetId();
 
    // "Irvo", then "B sensors": back to the main credentials.
-   Choose(*p, 20);
+   Choose(*p, PannelQuorvel::kIdRadioIrvo);
    EXPECT_STREQ(p->Pwd, "irvo-pw");
-   Choose(*p, 19);
+   Choose(*p, PannelQuorvel::kIdRadioBSensors);
    EXPECT_STREQ(p->MachineName, "main-host.test");
    EXPECT_STREQ(p->Pwd, "main-pw");
    EXPECT_STREQ(p->DatabaseName, "conditions_pilo_2004");
 
-   // A code outside the table, from the interpreter: steps 1 to 3 only.
-   Choose(*p, 20);
+   // A code outside the table, from the interpreter: steps 1 to 3 only, and
+   // no button on, for none stands for it.
+   Choose(*p, PannelQuorvel::kIdRadioIrvo);
    p->fRad15->SetState(kButtonDown);
    Capture cap;
    p->SetDataType(12);
@@ -306,13 +345,14 @@ TEST(PanelWindow, DataTypeSelectionLoadsPresets)
    EXPECT_STREQ(p->UserName, "main_user");
    EXPECT_STREQ(p->TableName, "data_tbl_onl_6_1");
    EXPECT_EQ(p->TableFlag, 4);
-   EXPECT_EQ(p->fRad15->GetState(), kButtonDown);
+   for (auto *r : radios)
+      EXPECT_EQ(r->GetState(), kButtonUp) << r->WidgetId();
 }
 
 TEST(PanelWindow, MessagesWithoutActionDoNothing)
 {
    auto p = NewPanel();
-   Choose(*p, 18);
+   Choose(*p, PannelQuorvel::kIdRadioTSensors);
    struct Msg { Long_t msg, id; };
    const Msg msgs[] = {
       {MK_MSG(kC_TEXTENTRY, kTE_TEXTCHANGED), 20}, {MK_MSG(kC_TEXTENTRY, kTE_ENTER), 2},
@@ -332,7 +372,7 @@ TEST(PanelWindow, MessagesWithoutActionDoNothing)
    EXPECT_EQ(p->CurrentTree, nullptr);
    EXPECT_EQ(p->Canv, nullptr);
    // Browsing without a tree does nothing either.
-   EXPECT_EQ(Press(*p, 6), "");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdBrowse), "");
 }
 
 TEST(PanelWindow, ExtractionRefusesAnEmptyWindowWithoutCallingTheDatabase)
@@ -348,12 +388,12 @@ TEST(PanelWindow, ExtractionRefusesAnEmptyWindowWithoutCallingTheDatabase)
    p->fEntry22->SetDate(2024, 5, 10);
    p->fEntry23->SetTime(10, 30, 0);
    p->fEntry24->SetDate(2024, 5, 10);
-   EXPECT_EQ(Press(*p, 2), "PannelQuorvel::ExtractTree(): t1 (10/5/2024  10:30:0) is in the future of t2 "
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract), "PannelQuorvel::ExtractTree(): t1 (10/5/2024  10:30:0) is in the future of t2 "
                            "(10/5/2024  10:30:0)\n");
    p->fEntry23->SetTime(9, 5, 0);
    p->fEntry24->SetDate(2024, 5, 11);
    p->fEntry22->SetDate(2024, 5, 12);
-   EXPECT_EQ(Press(*p, 2), "PannelQuorvel::ExtractTree(): t1 (12/5/2024  10:30:0) is in the future of t2 "
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract), "PannelQuorvel::ExtractTree(): t1 (12/5/2024  10:30:0) is in the future of t2 "
                            "(11/5/2024  9:5:0)\n");
    EXPECT_EQ(p->CurrentTree, tree.get());
    EXPECT_FALSE(quorvel_test::FileExists(dump));
@@ -364,15 +404,15 @@ TEST(PanelWindow, ExtractionRefusesAnEmptyWindowWithoutCallingTheDatabase)
 TEST(PanelWindow, PlotCreatesReusesAndReplacesAClosedCanvas)
 {
    auto p = NewPanel();
-   EXPECT_EQ(Press(*p, 7), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
    auto tree = XYTree(10);
    p->CurrentTree = tree.get();
-   EXPECT_EQ(Press(*p, 7), "PannelQuorvel::DrawCurrentTree(): No text was entered in the Select window\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "PannelQuorvel::DrawCurrentTree(): No text was entered in the Select window\n");
    EXPECT_EQ(p->Canv, nullptr);
 
    p->fTextEntry31->SetText("x");
    p->fTextEntry32->SetText("x>=4");
-   EXPECT_EQ(Press(*p, 7), "");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "");
    ASSERT_NE(p->Canv, nullptr);
    TCanvas *first = p->Canv;
    EXPECT_STREQ(first->GetName(), "Ostra plotting");
@@ -388,7 +428,7 @@ TEST(PanelWindow, PlotCreatesReusesAndReplacesAClosedCanvas)
    // Second plot, empty cut: same canvas, cleared and drawn again.
    p->fTextEntry31->SetText("y");
    p->fTextEntry32->SetText("");
-   EXPECT_EQ(Press(*p, 7), "DISPLAY=$DISPLAY\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "DISPLAY=$DISPLAY\n");
    EXPECT_EQ(p->Canv, first);
    EXPECT_EQ(CountHistograms(first), 1);
    h = dynamic_cast<TH1 *>(first->GetListOfPrimitives()->FindObject("htemp"));
@@ -401,7 +441,7 @@ TEST(PanelWindow, PlotCreatesReusesAndReplacesAClosedCanvas)
    for (int i = 0; i < 100 && first->GetCanvasImp(); ++i)
       ProcessEvents(2);
    ASSERT_EQ(first->GetCanvasImp(), nullptr);
-   EXPECT_EQ(Press(*p, 7), "");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "");
    ASSERT_NE(p->Canv, nullptr);
    EXPECT_NE(p->Canv->GetCanvasImp(), nullptr);
    EXPECT_STREQ(p->Canv->GetName(), "Ostra plotting");
@@ -411,7 +451,7 @@ TEST(PanelWindow, PlotCreatesReusesAndReplacesAClosedCanvas)
    // Deleted from the prompt: the same.
    delete p->Canv;
    EXPECT_EQ(p->Canv, nullptr);
-   EXPECT_EQ(Press(*p, 7), "");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "");
    EXPECT_NE(p->Canv, nullptr);
    p->CurrentTree = nullptr;
 }
@@ -427,8 +467,8 @@ TEST(PanelWindow, OverlongEntryTextIsCutTo511AndReportedOnce)
    ASSERT_EQ(std::string(p->fTextEntry31->GetText()), expr);
 
    Capture err(2);
-   Press(*p, 7);
-   Press(*p, 7);
+   Press(*p, PannelQuorvel::kIdPlot);
+   Press(*p, PannelQuorvel::kIdPlot);
    std::string warned = err.Stop();
    ASSERT_NE(p->Canv, nullptr);
    auto *h = dynamic_cast<TH1 *>(p->Canv->GetListOfPrimitives()->FindObject("htemp"));
@@ -447,7 +487,7 @@ TEST(PanelWindow, OverlongEntryTextIsCutTo511AndReportedOnce)
    p->fTextEntry31->SetText(("y" + std::string(600, ' ')).c_str());
    p->fTextEntry32->SetText(("x>2" + std::string(600, ' ') + "&&0").c_str());
    Capture err2(2);
-   Press(*p, 7);
+   Press(*p, PannelQuorvel::kIdPlot);
    warned = err2.Stop();
    EXPECT_EQ(count(warned), 2u) << warned;
    h = dynamic_cast<TH1 *>(p->Canv->GetListOfPrimitives()->FindObject("htemp"));
@@ -469,7 +509,7 @@ TEST(PanelWindow, BrowseOpensTheTreeViewer)
       return n;
    };
    int before = viewers();
-   Press(*p, 6);
+   Press(*p, PannelQuorvel::kIdBrowse);
    ProcessEvents();
    EXPECT_EQ(viewers(), before + 1);
    p->CurrentTree = nullptr;
@@ -484,7 +524,7 @@ TEST(PanelWindow, PanelsAreDeletedCleanly)
       auto tree = XYTree();
       p->CurrentTree = tree.get();
       p->fTextEntry31->SetText("x");
-      Press(*p, 7);
+      Press(*p, PannelQuorvel::kIdPlot);
       p->CurrentTree = nullptr;
       p.reset();
       ProcessEvents();
@@ -503,7 +543,7 @@ TEST_F(PanelClose, ExitButtonEndsTheApplication)
    EXPECT_EXIT(
       {
          auto p = NewPanel();
-         p->ProcessMessage(MK_MSG(kC_COMMAND, kCM_BUTTON), 14, 0);
+         p->ProcessMessage(MK_MSG(kC_COMMAND, kCM_BUTTON), PannelQuorvel::kIdExit, 0);
          std::abort();
       },
       ::testing::ExitedWithCode(0), "");
@@ -514,7 +554,7 @@ TEST_F(PanelClose, ExitMenuEntryEndsTheApplication)
    EXPECT_EXIT(
       {
          auto p = NewPanel();
-         p->ProcessMessage(MK_MSG(kC_COMMAND, kCM_MENU), 0, 0);
+         p->ProcessMessage(MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuExit, 0);
          std::abort();
       },
       ::testing::ExitedWithCode(0), "");
@@ -529,4 +569,184 @@ TEST_F(PanelClose, WindowManagerCloseEndsTheApplication)
          std::abort();
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Presses a panel button from inside the next event loop pass, as a click
+// queued while a macro waits for the terminal is.
+class PressLater : public TTimer {
+public:
+   PressLater(PannelQuorvel &p, Long_t id) : TTimer(0, kTRUE), fPanel(p), fId(id) { gSystem->AddTimer(this); }
+   ~PressLater() override { gSystem->RemoveTimer(this); }
+   Bool_t Notify() override
+   {
+      gSystem->RemoveTimer(this);
+      if (!fDone) {
+         fDone = true;
+         fPanel.ProcessMessage(MK_MSG(kC_COMMAND, kCM_BUTTON), fId, 0);
+      }
+      return kTRUE;
+   }
+   bool fDone = false;
+
+private:
+   PannelQuorvel &fPanel;
+   Long_t fId;
+};
+
+int Occurrences(const std::string &text, const std::string &what)
+{
+   int n = 0;
+   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+   return n;
+}
+
+} // namespace
+
+TEST(PanelWindow, MacroButtonsAreRefusedWhileAMacroRuns)
+{
+   SetTZ("Europe/Amsterdam");
+   auto p = NewPanel();
+   std::unique_ptr<TTree> tree(macro_fixtures::TemperatureTree(macro_fixtures::Local(2004, 7, 1), 6));
+   p->CurrentTree = tree.get();
+   Choose(*p, PannelQuorvel::kIdRadioTSensors);
+
+   // Each of these, pressed while " Plot PS " pages, would start a run of
+   // its own inside the running one, or pull the tree from under it.
+   for (Long_t id : {PannelQuorvel::kIdPlotPS, PannelQuorvel::kIdMacro3, PannelQuorvel::kIdSetDateAndRun,
+                     PannelQuorvel::kIdLoad, PannelQuorvel::kIdExtract}) {
+      PressLater later(*p, id);
+      Capture err(2);
+      std::string out = Press(*p, PannelQuorvel::kIdPlotPS);
+      std::string msg = err.Stop();
+      ASSERT_TRUE(later.fDone) << "the macro let no events through";
+      EXPECT_EQ(Occurrences(out, "DataType=2 imacro="), 1) << id << "\n" << out;
+      EXPECT_NE(msg.find("a macro is running"), std::string::npos) << id << ": " << msg;
+      EXPECT_EQ(p->CurrentTree, tree.get());
+   }
+   // Once the macro has finished, the buttons work again.
+   std::string out = Press(*p, PannelQuorvel::kIdMacro3);
+   EXPECT_EQ(Occurrences(out, "DataType=2 imacro=2"), 1) << out;
+   p->CurrentTree = nullptr;
+}
+
+TEST(PanelWindow, PlotShowsTimesAsDatesWithUnitsAndMarkersForTheirNumber)
+{
+   SetTZ("Europe/Amsterdam");
+   auto p = NewPanel();
+   // 12 chambers, hourly: 72 points, then a month of them.
+   std::unique_ptr<TTree> few(macro_fixtures::TemperatureTree(macro_fixtures::Local(2004, 7, 1), 6));
+   std::unique_ptr<TTree> many(macro_fixtures::TemperatureTree(macro_fixtures::Local(2004, 7, 1), 24 * 30));
+   struct Case {
+      TTree *tree;
+      const char *expr;
+      const char *xTitle, *yTitle;
+      bool xIsTime;
+   };
+   const Case cases[] = {
+      {few.get(), "T00:stime", "stime (local time)", "T00 [#circC]", true},
+      {many.get(), "T03:stime", "stime (local time)", "T03 [#circC]", true},
+      {few.get(), "seqnr:T29", "T29 [#circC]", "", false},
+      {few.get(), "stime", "stime (local time)", nullptr, true},
+   };
+   for (const Case &c : cases) {
+      p->CurrentTree = c.tree;
+      p->fTextEntry31->SetText(c.expr);
+      Press(*p, PannelQuorvel::kIdPlot);
+      ASSERT_NE(p->Canv, nullptr);
+      TAxis *x = nullptr, *y = nullptr;
+      TGraph *graph = nullptr;
+      for (TObject *o : *p->Canv->GetListOfPrimitives())
+         if (auto *g = dynamic_cast<TGraph *>(o))
+            graph = g;
+      if (graph) {
+         x = graph->GetHistogram()->GetXaxis();
+         y = graph->GetHistogram()->GetYaxis();
+         const Long64_t n = c.tree->GetEntries();
+         EXPECT_DOUBLE_EQ(graph->GetMarkerSize(), n <= 300 ? 1.0 : std::max(0.25, std::sqrt(300.0 / n))) << c.expr;
+         EXPECT_EQ(graph->GetMarkerStyle(), 8);
+      } else {
+         auto *h = dynamic_cast<TH1 *>(p->Canv->GetListOfPrimitives()->FindObject("htemp"));
+         ASSERT_NE(h, nullptr) << c.expr;
+         x = h->GetXaxis();
+      }
+      EXPECT_EQ(x->GetTimeDisplay(), c.xIsTime) << c.expr;
+      EXPECT_STREQ(x->GetTitle(), c.xTitle) << c.expr;
+      if (c.yTitle)
+         EXPECT_STREQ(y->GetTitle(), c.yTitle) << c.expr;
+      if (c.xIsTime) {
+         // Seconds since the UNIX epoch, labelled in local time (no "GMT").
+         EXPECT_NE(std::string(x->GetTimeFormat()).find("%F1970-01-01 00:00:00"), std::string::npos)
+            << x->GetTimeFormat();
+         EXPECT_EQ(std::string(x->GetTimeFormat()).find("GMT"), std::string::npos) << x->GetTimeFormat();
+      }
+   }
+   EXPECT_LT(MarkerSizeOf(p->Canv), 0.5);
+   p->CurrentTree = nullptr;
+}
+
+TEST(PanelWindow, StatusLineShowsTheOutcomeOnTheScreen)
+{
+   auto p = NewPanel();
+   auto tree = XYTree(10);
+   p->CurrentTree = tree.get();
+   p->fTextEntry31->SetText("x");
+   Press(*p, PannelQuorvel::kIdPlot);
+   EXPECT_EQ(p->StatusText(), "10 entries plotted");
+   const int blank = InkIn(p->fStatusLine);
+
+   // A typo: the canvas stays empty, the reason shows in the panel.
+   p->fTextEntry31->SetText("no_such_leaf");
+   Capture err(2);
+   Press(*p, PannelQuorvel::kIdPlot);
+   err.Stop();
+   EXPECT_EQ(p->StatusText().rfind("cannot plot \"no_such_leaf\": ", 0), 0u) << p->StatusText();
+   EXPECT_GT(InkIn(p->fStatusLine), blank) << "the longer message shows more text";
+
+   p->fTextEntry31->SetText("x");
+   p->fTextEntry32->SetText("x>100");
+   Press(*p, PannelQuorvel::kIdPlot);
+   EXPECT_EQ(p->StatusText(), "nothing to plot: no entry passes the cut");
+   p->CurrentTree = nullptr;
+   Press(*p, PannelQuorvel::kIdPlot);
+   EXPECT_EQ(p->StatusText(), "no tree to plot: extract or load one first");
+   EXPECT_GT(InkIn(p->fStatusLine), 0);
+}
+
+TEST(PanelWindow, TimeAndDateTextsOfTheWindowEntries)
+{
+   struct TimeCase {
+      const char *text;
+      bool ok;
+      int h, m;
+   };
+   const TimeCase times[] = {{"0:00", true, 0, 0},   {"23:59", true, 23, 59}, {" 9:05 ", true, 9, 5},
+                             {"9:5", true, 9, 5},    {"24:00", false, 0, 0},  {"12:60", false, 0, 0},
+                             {"1:2:3", false, 0, 0}, {"", false, 0, 0},       {"12", false, 0, 0}};
+   for (const auto &c : times) {
+      int h = -1, m = -1;
+      EXPECT_EQ(quorvel::ParseEntryTime(c.text, h, m), c.ok) << c.text;
+      if (c.ok)
+         EXPECT_TRUE(h == c.h && m == c.m) << c.text;
+   }
+   struct DateCase {
+      const char *text;
+      bool ok;
+      int y, mo, d;
+   };
+   const DateCase dates[] = {
+      {"1/7/2004", true, 2004, 7, 1},    {"01/07/2004", true, 2004, 7, 1}, {"2004-07-01", true, 2004, 7, 1},
+      {"2004-7-1", true, 2004, 7, 1},    {"20040701", true, 2004, 7, 1},   {"29/2/2000", true, 2000, 2, 29},
+      {"29/2/1900", false, 0, 0, 0},     {"29/2/2004", true, 2004, 2, 29}, {"31/4/2004", false, 0, 0, 0},
+      {"0/1/2004", false, 0, 0, 0},      {"1/7/04", false, 0, 0, 0},       {"2004-13-01", false, 0, 0, 0},
+      {"1.7.2004", false, 0, 0, 0},      {"", false, 0, 0, 0},
+   };
+   for (const auto &c : dates) {
+      int y = -1, mo = -1, d = -1;
+      EXPECT_EQ(quorvel::ParseEntryDate(c.text, y, mo, d), c.ok) << c.text;
+      if (c.ok)
+         EXPECT_TRUE(y == c.y && mo == c.mo && d == c.d) << c.text;
+   }
 }

@@ -1,9 +1,13 @@
 #include "PannelQuorvel.h"
 
+#include "FileReplacement.h"
+#include "LastErrorCapture.h"
+#include "PlotDecoration.h"
 #include "QuorvelSettings.h"
+#include "RootFileName.h"
+#include "TreeFileWriter.h"
 #include "TreeMaker.h"
 #include "TreeTextExport.h"
-#include "FileReplacement.h"
 
 #include "TApplication.h"
 #include "TCanvas.h"
@@ -17,18 +21,17 @@
 #include "TGMenu.h"
 #include "TGNumberEntry.h"
 #include "TGTextEntry.h"
+#include "TQObject.h"
 #include "TROOT.h"
 #include "TSystem.h"
 #include "TTree.h"
 
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 ClassImp(PannelQuorvel);
 
@@ -39,13 +42,64 @@ void CopyText(char *dst, const char *src)
    std::snprintf(dst, 100, "%s", src ? src : "");
 }
 
-// Widget ids of the radio buttons, in the order of the "Table selection"
-// group, and the data-type code each one selects.
+// The radio buttons in the order of the "Table selection" group (ids 15 to
+// 24), and the data-type code each one selects.
+TGRadioButton *PannelQuorvel::*const kRadios[10] = {
+   &PannelQuorvel::fRad11, &PannelQuorvel::fRad11Err, &PannelQuorvel::fRad12, &PannelQuorvel::fRad13,
+   &PannelQuorvel::fRad14, &PannelQuorvel::fRad15,    &PannelQuorvel::fRad16, &PannelQuorvel::fRad17,
+   &PannelQuorvel::fRad18, &PannelQuorvel::fRad19};
 const int kRadioCodes[10] = {0, 9, 1, 2, 3, 4, 5, 6, 7, 8};
 
 std::string DataDirectory()
 {
    return QuorvelSettings::WorkPath("data");
+}
+
+// A text entry of the panel (id -1, white, sunken); owned by `parent` once added.
+TGTextEntry *NewTextEntry(TGCompositeFrame *parent, TGTextBuffer *buffer, UInt_t width, const char *tip)
+{
+   auto *e = new TGTextEntry(parent, buffer, -1, TGTextEntry::GetDefaultGC()(), TGTextEntry::GetDefaultFontStruct(),
+                             kSunkenFrame | kDoubleBorder, TGFrame::GetWhitePixel());
+   e->Resize(width, e->GetDefaultHeight());
+   e->SetToolTipText(tip, 1000);
+   return e;
+}
+
+// A time or date entry of the window; owned by `parent` once added.
+TGNumberEntry *NewTimeEntry(TGCompositeFrame *parent, Double_t value, TGNumberFormat::EStyle style)
+{
+   return new TGNumberEntry(parent, value, 9, PannelQuorvel::kIdTimeDateEntry, style, TGNumberFormat::kNEAAnyNumber,
+                            TGNumberFormat::kNELNoLimits, 0, 1);
+}
+
+// The tree file `name` open for reading, or null. A name that is no regular
+// file (a FIFO would block the session for ever, a directory is no file) is
+// refused; one holding '#' or '?' is opened as the plain name it is. Owned
+// by the caller.
+TFile *OpenTreeFile(const std::string &name)
+{
+   if (name.empty())
+      return nullptr;
+   struct stat st;
+   const bool exists = stat(name.c_str(), &st) == 0;
+   if (exists && !quorvel::IsRegularFile(name)) {
+      Error("LoadCurrentTree", "%s is not a regular file; nothing was loaded", name.c_str());
+      return nullptr;
+   }
+   if (!exists && quorvel::RootFileName::NeedsLink(name)) {
+      Error("LoadCurrentTree", "file %s does not exist", name.c_str());
+      return nullptr;
+   }
+   quorvel::RootFileName rootName(name);
+   if (!rootName.Ok())
+      return nullptr;
+   TFile *file = TFile::Open(rootName.Name().c_str());
+   rootName.Release();
+   if (file && file->IsZombie()) {
+      delete file;
+      file = nullptr;
+   }
+   return file;
 }
 
 } // namespace
@@ -68,198 +122,15 @@ PannelQuorvel::PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h)
 
    Treemaker = new TreeMaker();
 
-   // Menus.
-   fBar = new TGMenuBar(this, 1, 1, kHorizontalFrame);
-   fBarLayout = new TGLayoutHints(kLHintsTop | kLHintsLeft | kLHintsExpandX, 0, 0, 1, 1);
-   fFileBarLayout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 0, 4, 0, 0);
-   fHelpBarLayout = new TGLayoutHints(kLHintsTop | kLHintsRight);
-   fFileBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
-   fFileBar->AddEntry("E&xit", 0);
-   fHelpBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
-   fHelpBar->AddEntry("&About", 1);
-   fFileBar->Associate(this);
-   fHelpBar->Associate(this);
-
-   // Frames, groups and rows.
-   fFrame = new TGCompositeFrame(this, 60, 20, kHorizontalFrame);
-   fFrameLayout = new TGLayoutHints(kLHintsTop | kLHintsExpandX, 2, 2, 3, 0);
-   fSubFrame1 = new TGGroupFrame(fFrame, "Table selection", kVerticalFrame);
-   fSubFrame1Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 4, 4, 4, 4);
-   fSubFrame2 = new TGGroupFrame(fFrame, "Variable selection", kVerticalFrame);
-   fSubFrame2Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
-   fSubSubFrame21 = new TGHorizontalFrame(fSubFrame2, 600, 20);
-   fSubSubFrame21Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 10, 10, 10, 10);
-   fSubSubFrame22 = new TGHorizontalFrame(fSubFrame2, 600, 20);
-   fSubSubFrame22Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 10, 10, 10, 10);
-   fSubSubFrame23 = new TGHorizontalFrame(fSubFrame2, 600, 20);
-   fSubSubFrame23Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 10, 10, 10, 10);
-   fSubSubFrame24 = new TGHorizontalFrame(fSubFrame2, 600, 20);
-   fSubSubFrame24Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
-   fSubSubFrame25 = new TGHorizontalFrame(fSubFrame2, 600, 20);
-   fSubSubFrame25Layout = new TGLayoutHints(kLHintsTop | kLHintsRight, 2, 2, 2, 2);
-   fSubSubFrame26 = new TGHorizontalFrame(fSubFrame2, 600, 20);
-   fSubSubFrame26Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
-   fSubFrame3 = new TGGroupFrame(fFrame, "Plotting", kVerticalFrame);
-   fSubFrame3Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
-   fSubSubFrame31 = new TGHorizontalFrame(fSubFrame3, 600, 20);
-   fSubSubFrame31Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 10, 10, 10, 10);
-   fSubSubFrame32 = new TGHorizontalFrame(fSubFrame3, 600, 20);
-   fSubSubFrame32Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 10, 10, 10, 10);
-   fSubSubFrame33 = new TGHorizontalFrame(fSubFrame3, 600, 20);
-   fSubSubFrame33Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
-   fSubFrame4 = new TGGroupFrame(fFrame, "Macros", kVerticalFrame);
-   fSubFrame4Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
-   fLow = new TGCompositeFrame(this, 60, 20, kHorizontalFrame | kSunkenFrame);
-   fLowLayout = new TGLayoutHints(kLHintsTop | kLHintsRight, 2, 2, 3, 0);
-
-   // Data-type buttons.
-   fRad11 = new TGRadioButton(fSubFrame1, "TolvenDim", 15);
-   fRad11Err = new TGRadioButton(fSubFrame1, "TolvenDim with errors", 16);
-   fRad12 = new TGRadioButton(fSubFrame1, "Endcap", 17);
-   fRad13 = new TGRadioButton(fSubFrame1, "T sensors", 18);
-   fRad14 = new TGRadioButton(fSubFrame1, "B sensors", 19);
-   fRad15 = new TGRadioButton(fSubFrame1, "Irvo", 20);
-   fRad16 = new TGRadioButton(fSubFrame1, "Lorvex", 21);
-   fRad17 = new TGRadioButton(fSubFrame1, "RPC", 22);
-   fRad18 = new TGRadioButton(fSubFrame1, "TGC", 23);
-   fRad19 = new TGRadioButton(fSubFrame1, "Calib", 24);
-   TGRadioButton *radios[10] = {fRad11, fRad11Err, fRad12, fRad13, fRad14, fRad15, fRad16, fRad17, fRad18, fRad19};
-   for (auto *r : radios)
-      r->Associate(this);
-
-   // Time window, field selection and general cut.
-   TDatime start, end;
-   InitialTimeWindow(static_cast<Long_t>(std::time(nullptr)), start, end);
-
-   const UInt_t entryOptions = kSunkenFrame | kDoubleBorder;
-   fLab21 = new TGLabel(fSubSubFrame21, "Fields       ");
-   fText21 = new TGTextBuffer(300);
-   fText21->AddText(0, "*");
-   fTextEntry21 = new TGTextEntry(fSubSubFrame21, fText21, -1, TGTextEntry::GetDefaultGC()(),
-                                  TGTextEntry::GetDefaultFontStruct(), entryOptions, TGFrame::GetWhitePixel());
-   fTextEntry21->Resize(270, fTextEntry21->GetDefaultHeight());
-   fTextEntry21->SetToolTipText("Select fields in the MySql table", 1000);
-
-   fLab22 = new TGLabel(fSubSubFrame22, "Start Cut    ");
-   fEntry21 = new TGNumberEntry(fSubSubFrame22, start.GetHour() * 60 + start.GetMinute(), 9, 20,
-                                TGNumberFormat::kNESHourMin, TGNumberFormat::kNEAAnyNumber,
-                                TGNumberFormat::kNELNoLimits, 0, 1);
-   fEntry22 = new TGNumberEntry(fSubSubFrame22, start.GetDate(), 9, 20, TGNumberFormat::kNESDayMYear,
-                                TGNumberFormat::kNEAAnyNumber, TGNumberFormat::kNELNoLimits, 0, 1);
-   fLab23 = new TGLabel(fSubSubFrame23, "End Cut     ");
-   fEntry23 = new TGNumberEntry(fSubSubFrame23, end.GetHour() * 60 + end.GetMinute(), 9, 20,
-                                TGNumberFormat::kNESHourMin, TGNumberFormat::kNEAAnyNumber,
-                                TGNumberFormat::kNELNoLimits, 0, 1);
-   fEntry24 = new TGNumberEntry(fSubSubFrame23, end.GetDate(), 9, 20, TGNumberFormat::kNESDayMYear,
-                                TGNumberFormat::kNEAAnyNumber, TGNumberFormat::kNELNoLimits, 0, 1);
-   fEntry21->Associate(this);
-   fEntry22->Associate(this);
-   fEntry23->Associate(this);
-   fEntry24->Associate(this);
-
-   fLab24 = new TGLabel(fSubSubFrame24, "General Cut  ");
-   fText22 = new TGTextBuffer(500);
-   fTextEntry22 = new TGTextEntry(fSubSubFrame24, fText22, -1, TGTextEntry::GetDefaultGC()(),
-                                  TGTextEntry::GetDefaultFontStruct(), entryOptions, TGFrame::GetWhitePixel());
-   fTextEntry22->Resize(270, fTextEntry22->GetDefaultHeight());
-   fTextEntry22->SetToolTipText("General selection cut", 1000);
-
-   // Plotting entries: the entry comes first, its label after it.
-   fText31 = new TGTextBuffer(300);
-   fTextEntry31 = new TGTextEntry(fSubSubFrame31, fText31, -1, TGTextEntry::GetDefaultGC()(),
-                                  TGTextEntry::GetDefaultFontStruct(), entryOptions, TGFrame::GetWhitePixel());
-   fTextEntry31->Resize(200, fTextEntry31->GetDefaultHeight());
-   fTextEntry31->SetToolTipText("Select variable to plot x:y", 1000);
-   fLab31 = new TGLabel(fSubSubFrame31, "Select");
-   fText32 = new TGTextBuffer(300);
-   fTextEntry32 = new TGTextEntry(fSubSubFrame32, fText32, -1, TGTextEntry::GetDefaultGC()(),
-                                  TGTextEntry::GetDefaultFontStruct(), entryOptions, TGFrame::GetWhitePixel());
-   fTextEntry32->Resize(200, fTextEntry32->GetDefaultHeight());
-   fTextEntry32->SetToolTipText("Select the cut (f.e. x>0)", 1000);
-   fLab32 = new TGLabel(fSubSubFrame32, "Cuts");
-
-   // Buttons.
-   auto button = [this](TGWindow *parent, const char *label, int id, const char *tip) {
-      auto *b = new TGTextButton(parent, label, id, TGTextButton::GetDefaultGC()(),
-                                 TGTextButton::GetDefaultFontStruct(), kRaisedFrame | kDoubleBorder);
-      b->SetToolTipText(tip, 1000);
-      b->Associate(this);
-      return b;
-   };
-   fButtonExtract = button(fSubSubFrame25, "Extract Tree from CDB", 2, "Extract the Roottree from the database");
-   fButtonLoad = button(fSubSubFrame26, "Load Tree", 3,
-                        "Load the Tree from a Root file without taking into account start and end time");
-   fButtonSave = button(fSubSubFrame26, "Save Tree", 4, "Save the current Roottree into a Root file");
-   fButtonSaveToAscii = button(fSubSubFrame26, "Save Ascii", 5, "Save the current Roottree into an Ascii file");
-   fButtonBrowse = button(fSubSubFrame33, " Browse ", 6, "Browse the Tree");
-   fButtonPlot = button(fSubSubFrame33, " Plot ", 7, "Plot the variables selected");
-   fButtonMacro41 = button(fSubFrame4, " Plot PS ", 8, "Launch Macro1");
-   fButtonMacro42 = button(fSubFrame4, " Plot Screen ", 9, "Launch Macro2");
-   fButtonMacro43 = button(fSubFrame4, " Macro3 ", 10, "Launch Macro3");
-   fButtonMacro44 = button(fSubFrame4, " Config Set ", 11, "Launch Macro4");
-   fButtonMacro45 = button(fSubFrame4, " Merger ", 12, "Launch Macro5");
-   fButtonMacro46 = button(fSubFrame4, " Set date and run ", 13, "Launch Macro6");
-   fButtonQuit = button(fLow, "  &Exit  ", 14, "Exit application");
-
-   // Assembly, from the inside out.
-   fBar->AddPopup("&File", fFileBar, fFileBarLayout);
-   fBar->AddPopup("&Help", fHelpBar, fHelpBarLayout);
-
-   for (auto *r : radios)
-      fSubFrame1->AddFrame(r);
-
-   fSubSubFrame21->AddFrame(fLab21);
-   fSubSubFrame21->AddFrame(fTextEntry21);
-   fSubSubFrame22->AddFrame(fLab22);
-   fSubSubFrame22->AddFrame(fEntry21);
-   fSubSubFrame22->AddFrame(fEntry22);
-   fSubSubFrame23->AddFrame(fLab23);
-   fSubSubFrame23->AddFrame(fEntry23);
-   fSubSubFrame23->AddFrame(fEntry24);
-   fSubSubFrame24->AddFrame(fLab24);
-   fSubSubFrame24->AddFrame(fTextEntry22);
-   fSubSubFrame25->AddFrame(fButtonExtract);
-   fSubSubFrame26->AddFrame(fButtonLoad);
-   fSubSubFrame26->AddFrame(fButtonSave);
-   fSubSubFrame26->AddFrame(fButtonSaveToAscii);
-   fSubFrame2->AddFrame(fSubSubFrame21, fSubSubFrame21Layout);
-   fSubFrame2->AddFrame(fSubSubFrame22, fSubSubFrame22Layout);
-   fSubFrame2->AddFrame(fSubSubFrame23, fSubSubFrame23Layout);
-   fSubFrame2->AddFrame(fSubSubFrame24, fSubSubFrame24Layout);
-   fSubFrame2->AddFrame(fSubSubFrame25, fSubSubFrame25Layout);
-   fSubFrame2->AddFrame(fSubSubFrame26, fSubSubFrame26Layout);
-
-   fSubSubFrame31->AddFrame(fTextEntry31);
-   fSubSubFrame31->AddFrame(fLab31);
-   fSubSubFrame32->AddFrame(fTextEntry32);
-   fSubSubFrame32->AddFrame(fLab32);
-   fSubSubFrame33->AddFrame(fButtonBrowse);
-   fSubSubFrame33->AddFrame(fButtonPlot);
-   fSubFrame3->AddFrame(fSubSubFrame31, fSubSubFrame31Layout);
-   fSubFrame3->AddFrame(fSubSubFrame32, fSubSubFrame32Layout);
-   fSubFrame3->AddFrame(fSubSubFrame33, fSubSubFrame33Layout);
-
-   fSubFrame4->AddFrame(fButtonMacro41);
-   fSubFrame4->AddFrame(fButtonMacro42);
-   fSubFrame4->AddFrame(fButtonMacro43);
-   fSubFrame4->AddFrame(fButtonMacro44);
-   fSubFrame4->AddFrame(fButtonMacro45);
-   fSubFrame4->AddFrame(fButtonMacro46);
-
-   fFrame->AddFrame(fSubFrame1, fSubFrame1Layout);
-   fFrame->AddFrame(fSubFrame2, fSubFrame2Layout);
-   fFrame->AddFrame(fSubFrame3, fSubFrame3Layout);
-   fFrame->AddFrame(fSubFrame4, fSubFrame4Layout);
-   fLow->AddFrame(fButtonQuit);
-
-   AddFrame(fBar, fBarLayout);
-   AddFrame(fFrame, fFrameLayout);
-   AddFrame(fLow, fLowLayout);
-
-   SetWindowName("CDB plotting pannel");
-   MapSubwindows();
-   Resize(GetDefaultSize());
-   MapWindow();
+   BuildMenus();
+   BuildFrames();
+   BuildRadioButtons();
+   BuildWindowEntries();
+   BuildPlottingEntries();
+   BuildButtons();
+   BuildStatusLine();
+   AssembleFrames();
+   ShowWindow();
 
    // The framework tells every object on this list when a canvas is
    // deleted, which is how the panel learns that the user closed its one.
@@ -271,39 +142,249 @@ PannelQuorvel::PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h)
    SetDataType(0);
 }
 
+void PannelQuorvel::BuildMenus()
+{
+   fBar = new TGMenuBar(this, 1, 1, kHorizontalFrame);
+   fBarLayout = new TGLayoutHints(kLHintsTop | kLHintsLeft | kLHintsExpandX, 0, 0, 1, 1);
+   fFileBarLayout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 0, 4, 0, 0);
+   fHelpBarLayout = new TGLayoutHints(kLHintsTop | kLHintsRight);
+   fFileBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
+   fFileBar->AddEntry("E&xit", kIdMenuExit);
+   fHelpBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
+   fHelpBar->AddEntry("&About", kIdMenuAbout);
+   fFileBar->Associate(this);
+   fHelpBar->Associate(this);
+}
+
+void PannelQuorvel::BuildFrames()
+{
+   fFrame = new TGCompositeFrame(this, 60, 20, kHorizontalFrame);
+   fFrameLayout = new TGLayoutHints(kLHintsTop | kLHintsExpandX, 2, 2, 3, 0);
+   fSubFrame1 = new TGGroupFrame(fFrame, "Table selection", kVerticalFrame);
+   fSubFrame1Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 4, 4, 4, 4);
+   fSubFrame2 = new TGGroupFrame(fFrame, "Variable selection", kVerticalFrame);
+   fSubFrame2Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
+   fSubFrame3 = new TGGroupFrame(fFrame, "Plotting", kVerticalFrame);
+   fSubFrame3Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
+   fSubFrame4 = new TGGroupFrame(fFrame, "Macros", kVerticalFrame);
+   fSubFrame4Layout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 2, 2, 2, 2);
+   fLow = new TGCompositeFrame(this, 60, 20, kHorizontalFrame | kSunkenFrame);
+   fLowLayout = new TGLayoutHints(kLHintsTop | kLHintsRight, 2, 2, 3, 0);
+
+   // The rows of the two middle groups: member, parent, hint flags and
+   // margins (left, right, top, bottom).
+   struct Row {
+      TGHorizontalFrame *PannelQuorvel::*frame;
+      TGLayoutHints *PannelQuorvel::*layout;
+      TGGroupFrame *PannelQuorvel::*parent;
+      ULong_t hints;
+      Int_t margin;
+   };
+   const ULong_t topLeft = kLHintsTop | kLHintsLeft;
+   const Row rows[] = {
+      {&PannelQuorvel::fSubSubFrame21, &PannelQuorvel::fSubSubFrame21Layout, &PannelQuorvel::fSubFrame2, topLeft, 10},
+      {&PannelQuorvel::fSubSubFrame22, &PannelQuorvel::fSubSubFrame22Layout, &PannelQuorvel::fSubFrame2, topLeft, 10},
+      {&PannelQuorvel::fSubSubFrame23, &PannelQuorvel::fSubSubFrame23Layout, &PannelQuorvel::fSubFrame2, topLeft, 10},
+      {&PannelQuorvel::fSubSubFrame24, &PannelQuorvel::fSubSubFrame24Layout, &PannelQuorvel::fSubFrame2, topLeft, 2},
+      {&PannelQuorvel::fSubSubFrame25, &PannelQuorvel::fSubSubFrame25Layout, &PannelQuorvel::fSubFrame2,
+       kLHintsTop | kLHintsRight, 2},
+      {&PannelQuorvel::fSubSubFrame26, &PannelQuorvel::fSubSubFrame26Layout, &PannelQuorvel::fSubFrame2, topLeft, 2},
+      {&PannelQuorvel::fSubSubFrame31, &PannelQuorvel::fSubSubFrame31Layout, &PannelQuorvel::fSubFrame3, topLeft, 10},
+      {&PannelQuorvel::fSubSubFrame32, &PannelQuorvel::fSubSubFrame32Layout, &PannelQuorvel::fSubFrame3, topLeft, 10},
+      {&PannelQuorvel::fSubSubFrame33, &PannelQuorvel::fSubSubFrame33Layout, &PannelQuorvel::fSubFrame3, topLeft, 2},
+   };
+   for (const Row &r : rows) {
+      this->*r.frame = new TGHorizontalFrame(this->*r.parent, 600, 20);
+      this->*r.layout = new TGLayoutHints(r.hints, r.margin, r.margin, r.margin, r.margin);
+   }
+}
+
+void PannelQuorvel::BuildRadioButtons()
+{
+   fRad11 = new TGRadioButton(fSubFrame1, "TolvenDim", kIdRadioTolvenDim);
+   fRad11Err = new TGRadioButton(fSubFrame1, "TolvenDim with errors", kIdRadioTolvenDimErrors);
+   fRad12 = new TGRadioButton(fSubFrame1, "Endcap", kIdRadioEndcap);
+   fRad13 = new TGRadioButton(fSubFrame1, "T sensors", kIdRadioTSensors);
+   fRad14 = new TGRadioButton(fSubFrame1, "B sensors", kIdRadioBSensors);
+   fRad15 = new TGRadioButton(fSubFrame1, "Irvo", kIdRadioIrvo);
+   fRad16 = new TGRadioButton(fSubFrame1, "Lorvex", kIdRadioLorvex);
+   fRad17 = new TGRadioButton(fSubFrame1, "RPC", kIdRadioRPC);
+   fRad18 = new TGRadioButton(fSubFrame1, "TGC", kIdRadioTGC);
+   fRad19 = new TGRadioButton(fSubFrame1, "Calib", kIdRadioCalib);
+   for (TGRadioButton *PannelQuorvel::*r : kRadios)
+      (this->*r)->Associate(this);
+}
+
+void PannelQuorvel::BuildWindowEntries()
+{
+   TDatime start, end;
+   InitialTimeWindow(static_cast<Long_t>(std::time(nullptr)), start, end);
+
+   fLab21 = new TGLabel(fSubSubFrame21, "Fields       ");
+   fText21 = new TGTextBuffer(300);
+   fText21->AddText(0, "*");
+   fTextEntry21 = NewTextEntry(fSubSubFrame21, fText21, 270, "Select fields in the MySql table");
+
+   fLab22 = new TGLabel(fSubSubFrame22, "Start Cut    ");
+   fEntry21 = NewTimeEntry(fSubSubFrame22, start.GetHour() * 60 + start.GetMinute(), TGNumberFormat::kNESHourMin);
+   fEntry22 = NewTimeEntry(fSubSubFrame22, start.GetDate(), TGNumberFormat::kNESDayMYear);
+   fLab23 = new TGLabel(fSubSubFrame23, "End Cut     ");
+   fEntry23 = NewTimeEntry(fSubSubFrame23, end.GetHour() * 60 + end.GetMinute(), TGNumberFormat::kNESHourMin);
+   fEntry24 = NewTimeEntry(fSubSubFrame23, end.GetDate(), TGNumberFormat::kNESDayMYear);
+
+   // The check reads each entry as typed, before the entry rewrites it.
+   const struct {
+      TGNumberEntry *entry;
+      const char *name;
+      bool isDate;
+   } watched[] = {{fEntry21, "Start Cut time", false},
+                  {fEntry22, "Start Cut date", true},
+                  {fEntry23, "End Cut time", false},
+                  {fEntry24, "End Cut date", true}};
+   for (const auto &w : watched) {
+      w.entry->Associate(this);
+      fWindowCheck.Watch(w.entry, w.name, w.isDate);
+      w.entry->GetNumberEntry()->Connect("TextChanged(char*)", "PannelQuorvel", this, "WindowEntryChanged(char*)");
+   }
+
+   fLab24 = new TGLabel(fSubSubFrame24, "General Cut  ");
+   fText22 = new TGTextBuffer(500);
+   fTextEntry22 = NewTextEntry(fSubSubFrame24, fText22, 270, "General selection cut");
+}
+
+void PannelQuorvel::BuildPlottingEntries()
+{
+   // The entry comes first, its label after it.
+   fText31 = new TGTextBuffer(300);
+   fTextEntry31 = NewTextEntry(fSubSubFrame31, fText31, 200, "Select variable to plot x:y");
+   fLab31 = new TGLabel(fSubSubFrame31, "Select");
+   fText32 = new TGTextBuffer(300);
+   fTextEntry32 = NewTextEntry(fSubSubFrame32, fText32, 200, "Select the cut (f.e. x>0)");
+   fLab32 = new TGLabel(fSubSubFrame32, "Cuts");
+}
+
+void PannelQuorvel::BuildButtons()
+{
+   struct Button {
+      TGTextButton *PannelQuorvel::*member;
+      TGCompositeFrame *parent;
+      const char *label;
+      EWidgetId id;
+      const char *tip;
+   };
+   const Button buttons[] = {
+      {&PannelQuorvel::fButtonExtract, fSubSubFrame25, "Extract Tree from CDB", kIdExtract,
+       "Extract the Roottree from the database"},
+      {&PannelQuorvel::fButtonLoad, fSubSubFrame26, "Load Tree", kIdLoad,
+       "Load the Tree from a Root file without taking into account start and end time"},
+      {&PannelQuorvel::fButtonSave, fSubSubFrame26, "Save Tree", kIdSave, "Save the current Roottree into a Root file"},
+      {&PannelQuorvel::fButtonSaveToAscii, fSubSubFrame26, "Save Ascii", kIdSaveAscii,
+       "Save the current Roottree into an Ascii file"},
+      {&PannelQuorvel::fButtonBrowse, fSubSubFrame33, " Browse ", kIdBrowse, "Browse the Tree"},
+      {&PannelQuorvel::fButtonPlot, fSubSubFrame33, " Plot ", kIdPlot, "Plot the variables selected"},
+      {&PannelQuorvel::fButtonMacro41, fSubFrame4, " Plot PS ", kIdPlotPS, "Launch Macro1"},
+      {&PannelQuorvel::fButtonMacro42, fSubFrame4, " Plot Screen ", kIdPlotScreen, "Launch Macro2"},
+      {&PannelQuorvel::fButtonMacro43, fSubFrame4, " Macro3 ", kIdMacro3, "Launch Macro3"},
+      {&PannelQuorvel::fButtonMacro44, fSubFrame4, " Config Set ", kIdConfigSet, "Launch Macro4"},
+      {&PannelQuorvel::fButtonMacro45, fSubFrame4, " Merger ", kIdMerger, "Launch Macro5"},
+      {&PannelQuorvel::fButtonMacro46, fSubFrame4, " Set date and run ", kIdSetDateAndRun, "Launch Macro6"},
+      {&PannelQuorvel::fButtonQuit, fLow, "  &Exit  ", kIdExit, "Exit application"},
+   };
+   for (const Button &b : buttons) {
+      auto *button = new TGTextButton(b.parent, b.label, b.id, TGTextButton::GetDefaultGC()(),
+                                      TGTextButton::GetDefaultFontStruct(), kRaisedFrame | kDoubleBorder);
+      button->SetToolTipText(b.tip, 1000);
+      button->Associate(this);
+      this->*b.member = button;
+   }
+}
+
+void PannelQuorvel::BuildStatusLine()
+{
+   fStatusFrame = new TGHorizontalFrame(this, 600, 20);
+   fStatusLine = new TGLabel(fStatusFrame, " ");
+   fStatusLine->SetTextJustify(kTextLeft);
+}
+
+void PannelQuorvel::AssembleFrames()
+{
+   fBar->AddPopup("&File", fFileBar, fFileBarLayout);
+   fBar->AddPopup("&Help", fHelpBar, fHelpBarLayout);
+
+   for (TGRadioButton *PannelQuorvel::*r : kRadios)
+      fSubFrame1->AddFrame(this->*r);
+
+   // Each container with its children, from the inside out; the widgets
+   // take the framework's default placement.
+   const std::pair<TGCompositeFrame *, std::vector<TGFrame *>> widgets[] = {
+      {fSubSubFrame21, {fLab21, fTextEntry21}},
+      {fSubSubFrame22, {fLab22, fEntry21, fEntry22}},
+      {fSubSubFrame23, {fLab23, fEntry23, fEntry24}},
+      {fSubSubFrame24, {fLab24, fTextEntry22}},
+      {fSubSubFrame25, {fButtonExtract}},
+      {fSubSubFrame26, {fButtonLoad, fButtonSave, fButtonSaveToAscii}},
+      {fSubSubFrame31, {fTextEntry31, fLab31}},
+      {fSubSubFrame32, {fTextEntry32, fLab32}},
+      {fSubSubFrame33, {fButtonBrowse, fButtonPlot}},
+      {fSubFrame4, {fButtonMacro41, fButtonMacro42, fButtonMacro43, fButtonMacro44, fButtonMacro45, fButtonMacro46}},
+      {fLow, {fButtonQuit}},
+   };
+   for (const auto &w : widgets)
+      for (TGFrame *f : w.second)
+         w.first->AddFrame(f);
+
+   const std::pair<TGCompositeFrame *, std::vector<std::pair<TGFrame *, TGLayoutHints *>>> frames[] = {
+      {fSubFrame2,
+       {{fSubSubFrame21, fSubSubFrame21Layout},
+        {fSubSubFrame22, fSubSubFrame22Layout},
+        {fSubSubFrame23, fSubSubFrame23Layout},
+        {fSubSubFrame24, fSubSubFrame24Layout},
+        {fSubSubFrame25, fSubSubFrame25Layout},
+        {fSubSubFrame26, fSubSubFrame26Layout}}},
+      {fSubFrame3,
+       {{fSubSubFrame31, fSubSubFrame31Layout},
+        {fSubSubFrame32, fSubSubFrame32Layout},
+        {fSubSubFrame33, fSubSubFrame33Layout}}},
+      {fFrame,
+       {{fSubFrame1, fSubFrame1Layout},
+        {fSubFrame2, fSubFrame2Layout},
+        {fSubFrame3, fSubFrame3Layout},
+        {fSubFrame4, fSubFrame4Layout}}},
+      {this, {{fBar, fBarLayout}, {fFrame, fFrameLayout}, {fLow, fLowLayout}}},
+   };
+   for (const auto &f : frames)
+      for (const auto &child : f.second)
+         f.first->AddFrame(child.first, child.second);
+
+   fStatusFrame->AddFrame(fStatusLine, new TGLayoutHints(kLHintsLeft | kLHintsExpandX, 4, 4, 2, 2));
+   AddFrame(fStatusFrame, new TGLayoutHints(kLHintsTop | kLHintsExpandX, 2, 2, 0, 2));
+
+   // The window's frames, and the layout hints they use, are deleted with
+   // it; only the two menus, which live on the root window, are not.
+   SetCleanup(kDeepCleanup);
+}
+
+void PannelQuorvel::ShowWindow()
+{
+   SetWindowName("CDB plotting pannel");
+   MapSubwindows();
+   Resize(GetDefaultSize());
+   MapWindow();
+}
+
 PannelQuorvel::~PannelQuorvel()
 {
    {
       R__LOCKGUARD(gROOTMutex);
       gROOT->GetListOfCleanups()->Remove(this);
    }
+   fViewers.CloseAll();
 
-   // Widgets first, then the frames holding them, then the layout hints that
-   // the frames' element lists still refer to until those are gone.
-   TGFrame *widgets[] = {fRad11, fRad11Err, fRad12, fRad13, fRad14, fRad15, fRad16, fRad17, fRad18, fRad19,
-                         fTextEntry21, fTextEntry22, fTextEntry31, fTextEntry32,
-                         fEntry21, fEntry22, fEntry23, fEntry24,
-                         fLab21, fLab22, fLab23, fLab24, fLab31, fLab32,
-                         fButtonExtract, fButtonLoad, fButtonSave, fButtonSaveToAscii, fButtonBrowse, fButtonPlot,
-                         fButtonMacro41, fButtonMacro42, fButtonMacro43, fButtonMacro44, fButtonMacro45,
-                         fButtonMacro46, fButtonQuit,
-                         fSubSubFrame21, fSubSubFrame22, fSubSubFrame23, fSubSubFrame24, fSubSubFrame25,
-                         fSubSubFrame26, fSubSubFrame31, fSubSubFrame32, fSubSubFrame33,
-                         fSubFrame1, fSubFrame2, fSubFrame3, fSubFrame4, fFrame, fLow, fBar};
-   for (TGFrame *f : widgets)
-      delete f;
-   // Each text entry released its own buffer.
-   fText21 = fText22 = fText31 = fText32 = nullptr;
+   // The frames go with the main frame (deep cleanup); the menus are
+   // children of the root window and are the panel's to delete.
    delete fFileBar;
    delete fHelpBar;
-   RemoveAll();
-   TGLayoutHints *hints[] = {fBarLayout, fFileBarLayout, fHelpBarLayout, fFrameLayout,
-                             fSubFrame1Layout, fSubFrame2Layout, fSubFrame3Layout, fSubFrame4Layout,
-                             fSubSubFrame21Layout, fSubSubFrame22Layout, fSubSubFrame23Layout,
-                             fSubSubFrame24Layout, fSubSubFrame25Layout, fSubSubFrame26Layout,
-                             fSubSubFrame31Layout, fSubSubFrame32Layout, fSubSubFrame33Layout, fLowLayout};
-   for (TGLayoutHints *l : hints)
-      delete l;
+   fFileBar = fHelpBar = nullptr;
 
    delete Canv;
    Canv = nullptr;
@@ -340,29 +421,24 @@ void PannelQuorvel::SetDataType(int flag)
    printf(" flag in Panel %d\n", flag);
 
    struct Preset {
-      TGRadioButton *PannelQuorvel::*button;
       const char *database;
       const char *table; // nullptr: unchanged
       int tableFlag;
    };
    static const Preset kPresets[9] = {
-      {&PannelQuorvel::fRad11, "cosmics", "data_tbl_onl_7_1", 0},
-      {&PannelQuorvel::fRad12, "conditions_pilo_2004", "data_tbl_onl_396_1", 1},
-      {&PannelQuorvel::fRad13, "cosmics", "data_tbl_onl_4_1", 2},
-      {&PannelQuorvel::fRad14, "conditions_pilo_2004", "data_tbl_onl_2584_1", 3},
-      {&PannelQuorvel::fRad15, "IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1", 4},
-      {&PannelQuorvel::fRad16, "cosmics", nullptr, -1},
-      {&PannelQuorvel::fRad17, "cosmics", nullptr, -1},
-      {&PannelQuorvel::fRad18, "cosmics", nullptr, -1},
-      {&PannelQuorvel::fRad19, "cosmics", nullptr, -1},
+      {"cosmics", "data_tbl_onl_7_1", 0},
+      {"conditions_pilo_2004", "data_tbl_onl_396_1", 1},
+      {"cosmics", "data_tbl_onl_4_1", 2},
+      {"conditions_pilo_2004", "data_tbl_onl_2584_1", 3},
+      {"IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1", 4},
+      {"cosmics", nullptr, -1},
+      {"cosmics", nullptr, -1},
+      {"cosmics", nullptr, -1},
+      {"cosmics", nullptr, -1},
    };
 
    if (flag >= 0 && flag <= 8) {
       const Preset &p = kPresets[flag];
-      TGRadioButton *all[10] = {fRad11, fRad11Err, fRad12, fRad13, fRad14, fRad15, fRad16, fRad17, fRad18, fRad19};
-      for (auto *r : all)
-         if (r && r != this->*p.button)
-            r->SetState(kButtonUp);
       CopyText(DatabaseName, p.database);
       if (p.table)
          CopyText(TableName, p.table);
@@ -376,52 +452,120 @@ void PannelQuorvel::SetDataType(int flag)
    } else if (flag == 9) {
       printf("FATAL fsdfdre\n");
    }
+   ShowRadioState();
 }
 
-Bool_t PannelQuorvel::ProcessMessage(Long_t msg, Long_t parm1, Long_t)
+// Exactly the button of the current data type is on, whoever chose it (a
+// click, a composite command, the interpreter); none for a code no button has.
+void PannelQuorvel::ShowRadioState()
+{
+   for (int i = 0; i < 10; ++i)
+      if (TGRadioButton *r = this->*kRadios[i])
+         r->SetState(kRadioCodes[i] == DataType ? kButtonDown : kButtonUp);
+}
+
+Bool_t PannelQuorvel::ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t)
 {
    if (GET_MSG(msg) != kC_COMMAND)
       return kTRUE;
    switch (GET_SUBMSG(msg)) {
    case kCM_MENU:
-      if (parm1 == 0)
+      if (parm1 == kIdMenuExit)
          CloseWindow();
       break;
-   case kCM_BUTTON:
-      switch (parm1) {
-      case 2: ExtractTree(); break;
-      case 3: SelectConfigurationFile(kFDOpen); break;
-      case 4: SelectConfigurationFile(kFDSave); break;
-      case 5: SaveCurrentTreeToAscii(); break;
-      case 6: BrowseCurrentTree(); break;
-      case 7: DrawCurrentTree(); break;
-      case 8: macro.Plot(CurrentTree, DataType, 0); break;
-      case 9: macro.Plot(CurrentTree, DataType, 1); break;
-      case 10: macro.Plot(CurrentTree, DataType, 2); break;
-      case 11:
-         macro.Plot(CurrentTree, DataType, 3);
-         SetDataType(0);
-         ExtractTree();
-         break;
-      case 12: macro.MergeTolvenTempa(); break;
-      case 13:
-         SetDataType(0);
-         ExtractTree();
-         SetDataType(2);
-         ExtractTree();
-         macro.Plot(CurrentTree, DataType, 2);
-         break;
-      case 14: CloseWindow(); break;
-      default: break;
-      }
-      break;
+   case kCM_BUTTON: DispatchButton(parm1); break;
    case kCM_RADIOBUTTON:
-      if (parm1 >= 15 && parm1 <= 24)
-         SetDataType(kRadioCodes[parm1 - 15]);
+      if (parm1 >= kIdRadioTolvenDim && parm1 <= kIdRadioCalib)
+         SetDataType(kRadioCodes[parm1 - kIdRadioTolvenDim]);
       break;
    default: break;
    }
    return kTRUE;
+}
+
+void PannelQuorvel::DispatchButton(Longptr_t id)
+{
+   // While a macro waits for the terminal, the window's events still come
+   // through: a command that replaces the current tree, or another macro,
+   // would pull the tree from under the running one.
+   const bool replacesTreeOrRunsMacro = id == kIdExtract || id == kIdLoad || id == kIdSaveAscii ||
+                                        (id >= kIdPlotPS && id <= kIdSetDateAndRun);
+   if (replacesTreeOrRunsMacro && InsideMacroRun()) {
+      Warning("PannelQuorvel", "a macro is running: the button was ignored (the macro pages on with Return in "
+                               "the terminal)");
+      ShowStatus("a macro is running: the button was ignored; finish the macro in the terminal first");
+      return;
+   }
+   switch (id) {
+   case kIdExtract: ExtractTree(); break;
+   case kIdLoad: SelectConfigurationFile(kFDOpen); break;
+   case kIdSave: SelectConfigurationFile(kFDSave); break;
+   case kIdSaveAscii: SaveCurrentTreeToAscii(); break;
+   case kIdBrowse: BrowseCurrentTree(); break;
+   case kIdPlot: DrawCurrentTree(); break;
+   case kIdPlotPS: RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 0); }); break;
+   case kIdPlotScreen: RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 1); }); break;
+   case kIdMacro3: RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 2); }); break;
+   case kIdConfigSet: RunMacroCommand([this] { ConfigSet(); }); break;
+   case kIdMerger: RunMacroCommand([this] { Merge(); }); break;
+   case kIdSetDateAndRun: RunMacroCommand([this] { SetDateAndRun(); }); break;
+   case kIdExit: CloseWindow(); break;
+   default: break;
+   }
+}
+
+void PannelQuorvel::RunMacroCommand(const std::function<void()> &command)
+{
+   struct Running {
+      PannelQuorvel &panel;
+      explicit Running(PannelQuorvel &p) : panel(p)
+      {
+         panel.fMacroRunning = kTRUE;
+         panel.fMacroFrame = this;
+      }
+      ~Running() { panel.fMacroRunning = kFALSE; }
+   } running(*this);
+   command();
+}
+
+// A button pressed while a macro waits is handled deeper on the stack than
+// the macro's own frame. An interrupt at the terminal jumps back to the
+// prompt past that frame without clearing the flag; a press handled from
+// there on is not nested, and the abandoned run is forgotten.
+bool PannelQuorvel::InsideMacroRun()
+{
+   if (!fMacroRunning)
+      return false;
+   int here;
+   if (reinterpret_cast<std::uintptr_t>(&here) < reinterpret_cast<std::uintptr_t>(fMacroFrame))
+      return true;
+   fMacroRunning = kFALSE;
+   return false;
+}
+
+void PannelQuorvel::ConfigSet()
+{
+   macro.Plot(CurrentTree, DataType, 3);
+   SetDataType(0);
+   ExtractTree();
+}
+
+void PannelQuorvel::SetDateAndRun()
+{
+   SetDataType(0);
+   ExtractTree();
+   SetDataType(2);
+   ExtractTree();
+   macro.Plot(CurrentTree, DataType, 2);
+}
+
+void PannelQuorvel::Merge()
+{
+   // The merge reads the copies as they are on disk; one whose last writing
+   // failed still holds an earlier extraction.
+   for (const std::string &name : fStaleCopies)
+      Warning("MergeTolvenTempa", "%s is from an earlier extraction: the last copy into it failed", name.c_str());
+   macro.MergeTolvenTempa();
 }
 
 void PannelQuorvel::CloseWindow()
@@ -440,6 +584,24 @@ TTree *PannelQuorvel::GetCurrentTree()
    return CurrentTree;
 }
 
+void PannelQuorvel::WindowEntryChanged(const char *text)
+{
+   fWindowCheck.TextChanged(gTQSender, text);
+}
+
+std::string PannelQuorvel::StatusText() const
+{
+   return fStatusLine && fStatusLine->GetText() ? fStatusLine->GetText()->GetString() : "";
+}
+
+void PannelQuorvel::ShowStatus(const std::string &text)
+{
+   if (!fStatusLine)
+      return;
+   fStatusLine->SetText(text.empty() ? " " : text.c_str());
+   fStatusFrame->Layout();
+}
+
 std::string PannelQuorvel::EntryText(TGTextEntry *entry, const char *what, std::string &lastWarned)
 {
    std::string text = entry && entry->GetText() ? entry->GetText() : "";
@@ -454,19 +616,30 @@ std::string PannelQuorvel::EntryText(TGTextEntry *entry, const char *what, std::
    return text;
 }
 
-void PannelQuorvel::WriteTreeCopy(const char *name)
+bool PannelQuorvel::WriteTreeCopy(const char *name)
 {
-   TDirectory::TContext keep;
-   TFile file(name, "recreate", "", 1);
-   if (file.IsZombie()) {
-      Error("ExtractTree", "cannot create %s", name);
-      return;
+   if (quorvel::WriteTreeFile(CurrentTree, name, "ExtractTree")) {
+      fStaleCopies.erase(name);
+      return true;
    }
-   file.cd();
-   TTree *copy = CurrentTree->CloneTree(-1);
-   if (!copy || file.Write() <= 0 || file.TestBit(TFile::kWriteError))
-      Error("ExtractTree", "writing %s failed", name);
-   file.Close();
+   Error("ExtractTree", "cannot create %s", name);
+   fStaleCopies.insert(name);
+   return false;
+}
+
+bool PannelQuorvel::ReadWindow(int (&start)[6], int (&end)[6])
+{
+   std::string why;
+   bool ok = fWindowCheck.ReadTime(fEntry21, start[3], start[4], why) &&
+             fWindowCheck.ReadDate(fEntry22, start[0], start[1], start[2], why) &&
+             fWindowCheck.ReadTime(fEntry23, end[3], end[4], why) &&
+             fWindowCheck.ReadDate(fEntry24, end[0], end[1], end[2], why);
+   start[5] = end[5] = 0;
+   if (!ok) {
+      Error("ExtractTree", "%s: nothing was extracted", why.c_str());
+      ShowStatus(why + ": nothing was extracted");
+   }
+   return ok;
 }
 
 void PannelQuorvel::ExtractTree()
@@ -475,18 +648,18 @@ void PannelQuorvel::ExtractTree()
    std::string f = EntryText(fTextEntry21, "Fields", fWarned21);
    std::strcpy(fields, f.c_str());
 
-   int hh1, mi1, ss1, yy1, mm1, dd1, hh2, mi2, ss2, yy2, mm2, dd2;
-   fEntry21->GetTime(hh1, mi1, ss1);
-   fEntry22->GetDate(yy1, mm1, dd1);
-   fEntry23->GetTime(hh2, mi2, ss2);
-   fEntry24->GetDate(yy2, mm2, dd2);
+   // year, month, day, hour, minute, second
+   int s[6], e[6];
+   if (!ReadWindow(s, e))
+      return;
 
    TDatime t1, t2;
-   t1.Set(yy1, mm1, dd1, hh1, mi1, ss1);
-   t2.Set(yy2, mm2, dd2, hh2, mi2, ss2);
+   t1.Set(s[0], s[1], s[2], s[3], s[4], s[5]);
+   t2.Set(e[0], e[1], e[2], e[3], e[4], e[5]);
    if (t1.Convert() >= t2.Convert()) {
       printf("PannelQuorvel::ExtractTree(): t1 (%d/%d/%4d  %d:%d:%d) is in the future of t2 (%d/%d/%4d  %d:%d:%d)\n",
-             dd1, mm1, yy1, hh1, mi1, ss1, dd2, mm2, yy2, hh2, mi2, ss2);
+             s[2], s[1], s[0], s[3], s[4], s[5], e[2], e[1], e[0], e[3], e[4], e[5]);
+      ShowStatus("the start of the window is not before its end: nothing was extracted");
       return;
    }
 
@@ -494,27 +667,57 @@ void PannelQuorvel::ExtractTree()
    std::string c = EntryText(fTextEntry22, "General Cut", fWarned22);
    std::strcpy(cut, c.c_str());
 
-   printf("Start: %d/%d/%4d  %d:%d:%d\n", dd1, mm1, yy1, hh1, mi1, ss1);
-   printf("End  : %d/%d/%4d  %d:%d:%d\n", dd2, mm2, yy2, hh2, mi2, ss2);
+   printf("Start: %d/%d/%4d  %d:%d:%d\n", s[2], s[1], s[0], s[3], s[4], s[5]);
+   printf("End  : %d/%d/%4d  %d:%d:%d\n", e[2], e[1], e[0], e[3], e[4], e[5]);
 
+   // The TreeMaker releases its previous tree when it builds the next one.
+   fViewers.CloseFor(Treemaker->tree);
+   std::string failure;
    {
       // Build the tree in memory, never inside a file the panel happens to
-      // have open (a loaded tree's file would otherwise take it along).
-      TDirectory::TContext inMemory(gROOT);
+      // have open (a loaded tree's file would otherwise take it along). On
+      // the heap: Ctrl-C jumps back to the prompt without unwinding, and the
+      // directory must not keep a context in a dead stack frame.
+      auto inMemory = std::make_unique<TDirectory::TContext>(gROOT);
+      quorvel::LastErrorCapture errors;
       CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields,
-                                          yy1, mm1, dd1, hh1, mi1, ss1, yy2, mm2, dd2, hh2, mi2, ss2, cut, 1);
+                                          s[0], s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5],
+                                          cut, 1);
+      failure = errors.Reason();
    }
 
-   if (TableFlag == 0 && CurrentTree) {
-      printf(" writing tolven file now \n");
-      WriteTreeCopy("tolven.root");
-      printf(" end writing tolven file \n");
+   std::string copyFailed;
+   const struct {
+      int flag;
+      const char *file, *begin, *end;
+   } copies[] = {{0, "tolven.root", " writing tolven file now ", " end writing tolven file "},
+                 {2, "tempa.root", " writing tempa file now ", " end writing tempa file "}};
+   for (const auto &copy : copies) {
+      if (TableFlag != copy.flag || !CurrentTree)
+         continue;
+      printf("%s\n", copy.begin);
+      if (!WriteTreeCopy(copy.file))
+         copyFailed = copy.file;
+      printf("%s\n", copy.end);
    }
-   if (TableFlag == 2 && CurrentTree) {
-      printf(" writing tempa file now \n");
-      WriteTreeCopy("tempa.root");
-      printf(" end writing tempa file \n");
+   ShowExtractionStatus(copyFailed.empty() ? failure : "cannot create " + copyFailed);
+}
+
+void PannelQuorvel::ShowExtractionStatus(const std::string &failure)
+{
+   if (!CurrentTree) {
+      if (TableFlag < 0)
+         ShowStatus("no table is defined for this data type: nothing was extracted");
+      else
+         ShowStatus("the extraction failed" + (failure.empty() ? std::string(" (see the terminal)") : ": " + failure));
+      return;
    }
+   const Long64_t n = CurrentTree->GetEntries();
+   std::string text = n == 0 ? std::string("no data in this window")
+                             : std::to_string(n) + (n == 1 ? " row" : " rows") + " extracted from " + TableName;
+   if (failure.rfind("cannot create ", 0) == 0)
+      text += "; " + failure;
+   ShowStatus(text);
 }
 
 void PannelQuorvel::DrawCurrentTree()
@@ -524,10 +727,12 @@ void PannelQuorvel::DrawCurrentTree()
 
    if (!CurrentTree) {
       printf("PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
+      ShowStatus("no tree to plot: extract or load one first");
       return;
    }
    if (expr.empty()) {
       printf("PannelQuorvel::DrawCurrentTree(): No text was entered in the Select window\n");
+      ShowStatus("no expression in \"Select\": nothing to plot");
       return;
    }
 
@@ -555,14 +760,29 @@ void PannelQuorvel::DrawCurrentTree()
 
    CurrentTree->SetMarkerStyle(8);
    CurrentTree->SetMarkerColor(4);
-   CurrentTree->Draw(expr.c_str(), cut.c_str(), "", 1000000000, 0);
+   Long64_t drawn;
+   std::string failure;
+   {
+      quorvel::LastErrorCapture errors;
+      drawn = CurrentTree->Draw(expr.c_str(), cut.c_str(), "", 1000000000, 0);
+      failure = errors.Reason();
+   }
+   if (drawn > 0)
+      quorvel::DecoratePlot(Canv, expr, drawn);
    Canv->Update();
+   if (drawn < 0)
+      ShowStatus("cannot plot \"" + expr + "\"" + (cut.empty() ? "" : " under \"" + cut + "\"") +
+                 (failure.empty() ? std::string(" (see the terminal)") : ": " + failure));
+   else if (drawn == 0)
+      ShowStatus("nothing to plot: no entry passes the cut");
+   else
+      ShowStatus(std::to_string(drawn) + (drawn == 1 ? " entry" : " entries") + " plotted");
 }
 
 void PannelQuorvel::BrowseCurrentTree()
 {
    if (CurrentTree)
-      CurrentTree->StartViewer();
+      fViewers.Open(CurrentTree);
 }
 
 Bool_t PannelQuorvel::AskFileName(EFileDialogMode mode, const char **filetypes, TString &chosen)
@@ -600,8 +820,10 @@ void PannelQuorvel::SaveCurrentTree(char *fsave)
       printf("PannelQuorvel::SelectConfigurationFile(save): No Tree was charged\n");
       return;
    }
-   if (WriteTreeFile(fsave))
+   if (WriteTreeFile(fsave)) {
       printf("%s saved\n", fsave);
+      ShowStatus(std::string(fsave) + " saved");
+   }
 }
 
 bool PannelQuorvel::WriteTreeFile(const char *fsave)
@@ -610,53 +832,41 @@ bool PannelQuorvel::WriteTreeFile(const char *fsave)
       Error("SaveCurrentTree", "no file name given");
       return false;
    }
-
-   // Write a new file beside the target and move it into place only once it
-   // is complete: the current tree may be reading its entries from the very
-   // file being replaced, and a failed write must leave the old file intact.
-   quorvel::FileReplacement out(fsave, "SaveCurrentTree");
-   bool ok = out.Ok();
-   if (ok) {
-      TDirectory::TContext keep;
-      TFile file(out.WorkPath().c_str(), "recreate", "", 1);
-      ok = !file.IsZombie();
-      if (ok) {
-         file.cd();
-         TTree *copy = CurrentTree->CloneTree(-1);
-         ok = copy && copy->Write() > 0;
-         file.Close();
-         ok = ok && !file.TestBit(TFile::kWriteError);
-      }
-   }
-   if (!ok || !out.Commit()) {
+   // The current tree may be reading its entries from the very file being
+   // replaced; the writer replaces it only with a complete copy.
+   if (!quorvel::WriteTreeFile(CurrentTree, fsave, "SaveCurrentTree")) {
       Error("SaveCurrentTree", "%s could not be written; nothing was saved", fsave);
+      ShowStatus(std::string(fsave) + " could not be written; nothing was saved");
       return false;
    }
    return true;
 }
 
+void PannelQuorvel::ReleaseLoadFile()
+{
+   if (!LoadFile)
+      return;
+   fViewers.CloseIn(LoadFile);
+   delete LoadFile;
+   LoadFile = nullptr;
+}
+
 void PannelQuorvel::LoadCurrentTree(char *fload)
 {
    CurrentTree = nullptr;
-   if (LoadFile) {
-      delete LoadFile;
-      LoadFile = nullptr;
-   }
+   ReleaseLoadFile();
 
+   const std::string name = fload ? fload : "";
    {
       // Opening a file makes it the current directory; objects created later
-      // (histograms of plots and macros) must not end up inside it.
-      TDirectory::TContext keep;
-      TFile *file = fload && *fload ? TFile::Open(fload) : nullptr;
-      if (file && file->IsZombie()) {
-         delete file;
-         file = nullptr;
-      }
-      LoadFile = file;
-      if (file) {
+      // (histograms of plots and macros) must not end up inside it. (On the
+      // heap for the same reason as in ExtractTree.)
+      auto keep = std::make_unique<TDirectory::TContext>();
+      LoadFile = OpenTreeFile(name);
+      if (LoadFile) {
          // So that the panel hears of it when the file is deleted at the prompt.
-         file->SetBit(kMustCleanup);
-         TObject *obj = file->Get("tree");
+         LoadFile->SetBit(kMustCleanup);
+         TObject *obj = LoadFile->Get("tree");
          CurrentTree = dynamic_cast<TTree *>(obj);
          if (!CurrentTree) {
             if (obj)
@@ -666,7 +876,9 @@ void PannelQuorvel::LoadCurrentTree(char *fload)
          }
       }
    }
-   printf("%s loaded\n", fload ? fload : "");
+   printf("%s loaded\n", name.c_str());
+   ShowStatus(CurrentTree ? name + " loaded: " + std::to_string(CurrentTree->GetEntries()) + " entries"
+                          : name + ": no tree was loaded");
 }
 
 void PannelQuorvel::SaveCurrentTreeToAscii()
@@ -698,7 +910,9 @@ void PannelQuorvel::SaveCurrentTreeToAscii()
    long lines = TreeTextExport::WriteFile(CurrentTree, chosen.Data(), &why);
    if (lines < 0) {
       Error("SaveCurrentTreeToAscii", "%s could not be written: %s", chosen.Data(), why.c_str());
+      ShowStatus(std::string(chosen.Data()) + " could not be written: " + why);
       return;
    }
    printf("Roottuple with %ld lines saved to %s\n", lines, chosen.Data());
+   ShowStatus(std::to_string(lines) + " lines saved to " + chosen.Data());
 }

@@ -11,7 +11,11 @@
 #include "TGFileDialog.h"
 #include "TString.h"
 #include "Macro.h"
+#include "TreeViewerList.h"
+#include "WindowEntryCheck.h"
 
+#include <functional>
+#include <set>
 #include <string>
 
 class TGMenuBar;
@@ -33,6 +37,37 @@ class TreeMaker;
 
 class PannelQuorvel : public TGMainFrame {
 public:
+   // Widget ids: what each menu entry, button and radio button reports to
+   // ProcessMessage. The four time and date entries share one id.
+   enum EWidgetId {
+      kIdMenuExit = 0,
+      kIdMenuAbout = 1,
+      kIdExtract = 2,
+      kIdLoad = 3,
+      kIdSave = 4,
+      kIdSaveAscii = 5,
+      kIdBrowse = 6,
+      kIdPlot = 7,
+      kIdPlotPS = 8,
+      kIdPlotScreen = 9,
+      kIdMacro3 = 10,
+      kIdConfigSet = 11,
+      kIdMerger = 12,
+      kIdSetDateAndRun = 13,
+      kIdExit = 14,
+      kIdRadioTolvenDim = 15,
+      kIdRadioTolvenDimErrors = 16,
+      kIdRadioEndcap = 17,
+      kIdRadioTSensors = 18,
+      kIdRadioBSensors = 19,
+      kIdRadioIrvo = 20,
+      kIdRadioLorvex = 21,
+      kIdRadioRPC = 22,
+      kIdRadioTGC = 23,
+      kIdRadioCalib = 24,
+      kIdTimeDateEntry = 20
+   };
+
    int DataType;
    TreeMaker *Treemaker;
    TCanvas *Canv;
@@ -81,16 +116,23 @@ public:
       *fButtonMacro46;
    TGTextButton *fButtonQuit;
 
+   // Status line at the bottom of the window: the outcome of the last
+   // extraction, plot or file command, as the terminal has it too.
+   TGHorizontalFrame *fStatusFrame;
+   TGLabel *fStatusLine;
+
    PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h);
    ~PannelQuorvel() override;
 
    void SetDataType(int flag);
 
-   Bool_t ProcessMessage(Long_t msg, Long_t parm1, Long_t) override;
+   Bool_t ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t) override;
    void CloseWindow() override;
 
    void InitCdb();
    void ExtractTree();
+   // The current tree, or null. Not owned by the caller: an extracted tree
+   // goes with the next extraction, a loaded one with the next load.
    TTree *GetCurrentTree();
    void DrawCurrentTree();
    void BrowseCurrentTree();
@@ -111,6 +153,15 @@ public:
    // framework deletes it (the user closed the canvas, or a file at the prompt).
    void RecursiveRemove(TObject *obj) override;
 
+   // Slot: every change of the text of a time or date entry.
+   void WindowEntryChanged(const char *text);
+
+   // The text of the status line.
+   std::string StatusText() const;
+   // True while a macro, the merge or a composite command runs (they wait
+   // for the terminal between pages and let the window's events through).
+   Bool_t IsMacroRunning() const { return fMacroRunning; }
+
 protected:
    // Asks the user for a file name with the framework's modal file dialog.
    // Returns false when the user cancelled. Subclasses may answer without a
@@ -118,22 +169,54 @@ protected:
    virtual Bool_t AskFileName(EFileDialogMode mode, const char **filetypes, TString &chosen);
 
 private:
+   void BuildMenus();
+   void BuildFrames();
+   void BuildRadioButtons();
+   void BuildWindowEntries();
+   void BuildPlottingEntries();
+   void BuildButtons();
+   void BuildStatusLine();
+   void AssembleFrames();
+   void ShowWindow();
+
+   void DispatchButton(Longptr_t id);
+   // Runs a command that pages on the terminal; refused while one runs.
+   void RunMacroCommand(const std::function<void()> &command);
+   bool InsideMacroRun();
+   void ConfigSet();
+   void SetDateAndRun();
+   void Merge();
+   // Checks the four time and date entries; false, with a message, when one
+   // of them holds no valid time or date.
+   bool ReadWindow(int (&start)[6], int (&end)[6]);
+   void ShowStatus(const std::string &text);
+   void ShowExtractionStatus(const std::string &failure);
+   void ShowRadioState();
+   // Closes the tree viewers of the loaded file before it goes.
+   void ReleaseLoadFile();
+
    // Copies an entry's text, at most kMaxEntryText characters, and warns
    // once about each over-long text.
    std::string EntryText(TGTextEntry *entry, const char *what, std::string &lastWarned);
    // Copies the current tree into a fresh file `name` (used for the
-   // tolven/tempa copies).
-   void WriteTreeCopy(const char *name);
+   // tolven/tempa copies); false when it could not.
+   bool WriteTreeCopy(const char *name);
    // Writes the current tree to `fsave` through a file beside it that is
    // renamed into place when complete. Reports its own failures.
    bool WriteTreeFile(const char *fsave);
 
    std::string fWarned21, fWarned22, fWarned31, fWarned32;
+   quorvel::TreeViewerList fViewers;
+   quorvel::WindowEntryCheck fWindowCheck;
+   Bool_t fMacroRunning = kFALSE;
+   const void *fMacroFrame = nullptr; // the running macro command's frame
+   // Tree copies whose last writing failed: they hold an earlier extraction.
+   std::set<std::string> fStaleCopies;
 
    PannelQuorvel(const PannelQuorvel &) = delete;
    PannelQuorvel &operator=(const PannelQuorvel &) = delete;
 
-   ClassDefOverride(PannelQuorvel, 0)
+   ClassDefOverride(PannelQuorvel, 0) // The control panel "CDB plotting pannel"
 };
 
 #endif

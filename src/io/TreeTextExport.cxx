@@ -1,5 +1,7 @@
 #include "TreeTextExport.h"
 
+#include "ReplacingWrite.h"
+
 #include "TLeaf.h"
 #include "TLeafB.h"
 #include "TLeafC.h"
@@ -72,17 +74,22 @@ std::string FormatEntry(TTree *tree)
    return line;
 }
 
-long WriteEntries(TTree *tree, std::FILE *out)
+long WriteEntries(TTree *tree, std::FILE *out, std::string *error)
 {
    long lines = 0;
    if (!tree || !out)
       return -1;
    // Every entry the tree holds: an entry whose leaves are all empty texts
-   // reads no bytes, and must not end the export early. A read error ends it.
+   // reads no bytes, and must not end the export early. An entry that
+   // cannot be read makes the export fail: a table with entries missing
+   // would pass for the whole tree.
    const Long64_t n = tree->GetEntries();
    for (Long64_t i = 0; i < n; ++i) {
-      if (tree->GetEntry(i) < 0)
-         break;
+      if (tree->GetEntry(i) < 0) {
+         if (error)
+            *error = "entry " + std::to_string(i) + " of the tree cannot be read";
+         return -1;
+      }
       std::string line = FormatEntry(tree);
       line += '\n';
       if (std::fwrite(line.data(), 1, line.size(), out) != line.size())
@@ -96,21 +103,19 @@ long WriteEntries(TTree *tree, std::FILE *out)
 
 long WriteFile(TTree *tree, const char *name, std::string *error)
 {
-   std::FILE *out = std::fopen(name, "w");
-   if (!out) {
-      if (error)
-         *error = std::strerror(errno);
+   // Written beside the target and renamed when complete, so that a failure
+   // or a signal leaves no partial table and keeps an earlier one.
+   long lines = -1;
+   std::string unreadable;
+   auto write = [&](std::FILE *out) {
+      lines = WriteEntries(tree, out, &unreadable);
+      return lines >= 0;
+   };
+   if (!quorvel::WriteReplacing(name ? name : "", "SaveCurrentTreeToAscii", write, error)) {
+      if (error && !unreadable.empty())
+         *error = unreadable;
       return -1;
    }
-   errno = 0;
-   long lines = WriteEntries(tree, out);
-   int err = errno;
-   if (std::fclose(out) != 0 && lines >= 0) {
-      err = errno;
-      lines = -1;
-   }
-   if (lines < 0 && error)
-      *error = err ? std::strerror(err) : "write error";
    return lines;
 }
 

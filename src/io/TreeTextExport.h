@@ -15,13 +15,15 @@ namespace TreeTextExport {
 // line end.
 std::string FormatEntry(TTree *tree);
 
-// Writes every entry of the tree, one line each (up to a read error). Returns the number of lines written, or -1 when the stream reported
-// a write error.
-long WriteEntries(TTree *tree, std::FILE *out);
+// Writes every entry of the tree, one line each. Returns the number of
+// lines written, or -1 when an entry could not be read (then *error, if
+// given, names it) or the stream reported a write error.
+long WriteEntries(TTree *tree, std::FILE *out, std::string *error = nullptr);
 
-// Writes the whole tree to the file `name` (replacing it). Returns the
-// number of lines, or -1 when the file could not be opened or written; then
-// *error (if given) says why.
+// Writes the whole tree to the file `name`, through a work file beside it
+// that replaces `name` only when complete. Returns the number of lines, or
+// -1 when the file could not be written or an entry not read; then *error
+// (if given) says why, and `name` is as it was before.
 long WriteFile(TTree *tree, const char *name, std::string *error = nullptr);
 
 } // namespace TreeTextExport

@@ -1,0 +1,25 @@
+#ifndef QUORVEL_LASTERRORCAPTURE_H
+#define QUORVEL_LASTERRORCAPTURE_H
+// Remembers the errors and warnings ROOT's message functions report while
+// it lives, so that a window can show why an operation failed. Messages
+// still go to the terminal as before.
+#include <string>
+
+namespace quorvel {
+
+class LastErrorCapture {
+public:
+   LastErrorCapture();
+   ~LastErrorCapture();
+   LastErrorCapture(const LastErrorCapture &) = delete;
+   LastErrorCapture &operator=(const LastErrorCapture &) = delete;
+
+   // The first error since construction, which is usually the cause (later
+   // ones tell what failed in turn), or if none the last warning; empty if
+   // there was neither.
+   std::string Reason() const;
+};
+
+} // namespace quorvel
+
+#endif
