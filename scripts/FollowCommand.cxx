@@ -5,6 +5,7 @@
 #include "IsoTime.h"
 #include "Provenance.h"
 #include "QuorvelSettings.h"
+#include "TreeFileWriter.h"
 #include "TreeFollower.h"
 
 #include "TCanvas.h"
@@ -107,19 +108,6 @@ bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
    return written && closed && out.Commit();
 }
 
-bool WriteTree(TTree *tree, const std::string &file)
-{
-   FileReplacement out(file, "quorvel follow");
-   if (!out.Ok())
-      return false;
-   TFile f(out.WorkPath().c_str(), "recreate", "", 1);
-   TTree *copy = tree->CloneTree(-1);
-   const bool written = copy && copy->Write() > 0 && !f.TestBit(TFile::kWriteError);
-   f.Close();
-   tree->ResetBranchAddresses();
-   return written && out.Commit();
-}
-
 // One update; false when it failed (the tree is then unchanged).
 bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOptions &o, TCanvas &canvas)
 {
@@ -132,7 +120,7 @@ bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOpti
    }
    tree = std::move(u.tree);
    const bool png = WritePng(tree.get(), o, canvas);
-   const bool saved = o.save.empty() || WriteTree(tree.get(), o.save);
+   const bool saved = o.save.empty() || WriteTreeFile(tree.get(), o.save, "quorvel follow");
    std::printf("%s updated: %lld new rows, %lld entries%s%s\n", UtcIso8601(now).c_str(),
                static_cast<long long>(u.added), static_cast<long long>(tree->GetEntries()),
                png ? "" : "; the PNG file was not written", saved ? "" : "; the tree file was not written");

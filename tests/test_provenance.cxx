@@ -1,6 +1,7 @@
 // Provenance records of the trees a session writes, through the panel's own
 // commands on the demo data of a private server, and `./quorvel reextract`
 // against that server before and after the data and the calibration change.
+#include "ChannelPlot.h"
 #include "PanelTestSupport.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
@@ -11,6 +12,7 @@
 
 #include "TCanvas.h"
 #include "TFile.h"
+#include "TGMenu.h"
 #include "TLeaf.h"
 #include "TTree.h"
 
@@ -46,6 +48,20 @@ quorvel::ProvenanceRecord RecordIn(const std::string &file)
 }
 
 std::string Json(const quorvel::ProvenanceRecord &r) { return quorvel::ProvenanceToJson(r); }
+
+// A browser whose file dialog answers with a name of the test's.
+class AnsweringPlot : public ChannelPlot {
+public:
+   using ChannelPlot::ChannelPlot;
+   std::string answer;
+
+protected:
+   Bool_t AskFileName(const char **, TString &chosen) override
+   {
+      chosen = answer.c_str();
+      return !answer.empty();
+   }
+};
 
 // The demo data, read by a user of its own with a password to look for.
 class Provenance : public ::testing::Test {
@@ -105,7 +121,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    // What the record says of the alignment extraction.
    const MariaDB &db = Database();
    EXPECT_EQ(align.kind, "extraction");
-   EXPECT_EQ(align.dataType, -1);   // the maker is given no data type by the panel
+   EXPECT_EQ(align.dataType, 0);
    EXPECT_EQ(align.tableFlag, 0);
    EXPECT_EQ(align.table, "data_tbl_onl_7_1");
    EXPECT_EQ(align.database, "cosmics");
@@ -130,6 +146,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    EXPECT_EQ(align.calibrationFiles.back().file, WorkDir() + "/vertcal.dat");
    // Temperatures are not corrected: no calibration is theirs.
    EXPECT_EQ(temp.tableFlag, 2);
+   EXPECT_EQ(temp.dataType, 2);
    EXPECT_TRUE(temp.calibrationFiles.empty());
 
    // The copies for the merge, a saved tree, the export's reload, the merge.
@@ -253,4 +270,47 @@ TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)
       EXPECT_EQ(Shell("'" + Tools() + "' reextract " + c.file + " 2>&1 </dev/null", &out), 3) << c.file;
       EXPECT_NE(out.find(c.message), std::string::npos) << out;
    }
+}
+
+TEST_F(Provenance, MenusSaveCsvAndChannelStatisticsAsTheBatchCommandsDo)
+{
+   auto p = NewPanel();
+   DemoWindow(*p);
+   Choose(*p, 15);
+   Press(*p, 2);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   for (int id : {PannelQuorvel::kIdMenuSaveCsv, PannelQuorvel::kIdMenuChannelStatistics})
+      ASSERT_NE(p->fFileBar->GetEntry(id), nullptr) << id;
+   EXPECT_STREQ(p->fFileBar->GetEntry(PannelQuorvel::kIdMenuSaveCsv)->GetLabel()->GetString(), "Save CSV...");
+   const Long_t menu = MK_MSG(kC_COMMAND, kCM_MENU);
+
+   std::string out, table;
+   ASSERT_EQ(RunTools("export tolven.root --csv batch.csv", &out), 0) << out;
+   ASSERT_EQ(RunTools("stats tolven.root --csv batch_stats.csv", &table), 0) << table;
+   table = table.substr(0, table.rfind("statistics of "));
+   ASSERT_GT(table.size(), 100u);
+
+   p->answers = {"menu.csv"};
+   Send(*p, menu, PannelQuorvel::kIdMenuSaveCsv);
+   EXPECT_EQ(ReadFile("menu.csv"), ReadFile("batch.csv"));
+   EXPECT_NE(p->StatusText().find("entries saved as CSV to menu.csv"), std::string::npos) << p->StatusText();
+
+   p->answers = {"menu_stats.csv"};
+   out = Send(*p, menu, PannelQuorvel::kIdMenuChannelStatistics);
+   EXPECT_NE(out.find(table), std::string::npos) << out;
+   EXPECT_EQ(ReadFile("menu_stats.csv"), ReadFile("batch_stats.csv"));
+   p->answers = {""};   // cancelled: the table only
+   std::remove("menu_stats.csv");
+   out = Send(*p, menu, PannelQuorvel::kIdMenuChannelStatistics);
+   EXPECT_NE(out.find(table), std::string::npos);
+   EXPECT_FALSE(FileExists("menu_stats.csv"));
+   EXPECT_NE(p->StatusText().find("printed on the terminal"), std::string::npos) << p->StatusText();
+
+   AnsweringPlot browser(p->CurrentTree, gClient->GetRoot(), 800, 600);
+   browser.answer = "browser_stats.csv";
+   Capture cap;
+   browser.HandleWindowMenu(ChannelPlot::M_CHANNEL_STATISTICS);
+   out = cap.Stop();
+   EXPECT_NE(out.find(table), std::string::npos);
+   EXPECT_EQ(ReadFile("browser_stats.csv"), ReadFile("batch_stats.csv"));
 }

@@ -2,6 +2,7 @@
 
 #include "ChannelDrawing.h"
 #include "ChannelList.h"
+#include "ChannelStatisticsReport.h"
 #include "FileReplacement.h"
 #include "InputBox.h"
 #include "IntervalMarks.h"
@@ -158,6 +159,7 @@ void ChannelPlot::CreateMenus()
    _windowMenu->AddEntry("Set Cut to Bad Entries", M_BAD_ENTRIES);
    _windowMenu->AddEntry("Save as PNG", M_SAVE_PNG);
    _windowMenu->AddEntry("Save as PDF", M_SAVE_PDF);
+   _windowMenu->AddEntry("Channel statistics", M_CHANNEL_STATISTICS);
    _windowMenu->Connect("Activated(Int_t)", "ChannelPlot", this, "HandleWindowMenu(Int_t)");
 
    TGPopupMenu **menus[] = {&_inplaneMenu, &_praxialMenu, &_axialMenu,
@@ -277,6 +279,7 @@ void ChannelPlot::HandleWindowMenu(Int_t id)
    case M_BAD_ENTRIES: _cut = "1"; break;
    case M_SAVE_PNG: SaveCanvasAs("png"); break;
    case M_SAVE_PDF: SaveCanvasAs("pdf"); break;
+   case M_CHANNEL_STATISTICS: ShowChannelStatistics(); break;
    default: break;
    }
 }
@@ -409,6 +412,17 @@ void ChannelPlot::SaveCanvasAs(const char *type)
    TString chosen = channel + "." + type;
    if (AskFileName(types, chosen))
       SaveCanvas(chosen, type);
+}
+
+// The table on the terminal; the CSV only where the user asks for it.
+void ChannelPlot::ShowChannelStatistics()
+{
+   const char *types[] = {"CSV files", "*.csv", "All files", "*", nullptr, nullptr};
+   TString chosen = "statistics.csv";
+   if (!_tree || !AskFileName(types, chosen))
+      chosen = "";
+   const std::string said = quorvel::ReportChannelStatistics(_tree, chosen.Data());
+   printf("%s\n", said.c_str());
 }
 
 Bool_t ChannelPlot::AskFileName(const char **filetypes, TString &chosen)

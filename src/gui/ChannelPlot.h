@@ -28,7 +28,8 @@ public:
       M_RESET_CUT = 2,
       M_BAD_ENTRIES = 3,
       M_SAVE_PNG = 4,
-      M_SAVE_PDF = 5
+      M_SAVE_PDF = 5,
+      M_CHANNEL_STATISTICS = 6
    };
 
    ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h);
@@ -73,6 +74,8 @@ protected:
    // The file name to save into, `chosen` holding the proposal; false when
    // the user cancels. A file dialog; tests put a name of their own.
    virtual Bool_t AskFileName(const char **filetypes, TString &chosen);
+   // "Channel statistics" of the Main menu: the table, and CSV if a file is chosen.
+   void ShowChannelStatistics();
 
 
 private:

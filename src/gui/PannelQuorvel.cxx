@@ -1,4 +1,5 @@
 #include "PannelQuorvel.h"
+#include "ChannelStatisticsReport.h"
 
 #include "FileReplacement.h"
 #include "LastErrorCapture.h"
@@ -6,6 +7,7 @@
 #include "QuorvelSettings.h"
 #include "RootFileName.h"
 #include "TreeFileWriter.h"
+#include "TreeCsvExport.h"
 #include "TreeMaker.h"
 #include "TreeTextExport.h"
 
@@ -149,6 +151,9 @@ void PannelQuorvel::BuildMenus()
    fFileBarLayout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 0, 4, 0, 0);
    fHelpBarLayout = new TGLayoutHints(kLHintsTop | kLHintsRight);
    fFileBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
+   fFileBar->AddEntry("Save &CSV...", kIdMenuSaveCsv);
+   fFileBar->AddEntry("Channel &statistics...", kIdMenuChannelStatistics);
+   fFileBar->AddSeparator();
    fFileBar->AddEntry("E&xit", kIdMenuExit);
    fHelpBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
    fHelpBar->AddEntry("&About", kIdMenuAbout);
@@ -472,6 +477,10 @@ Bool_t PannelQuorvel::ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t)
    case kCM_MENU:
       if (parm1 == kIdMenuExit)
          CloseWindow();
+      else if (parm1 == kIdMenuSaveCsv)
+         SaveCurrentTreeToCsv();
+      else if (parm1 == kIdMenuChannelStatistics)
+         ShowChannelStatistics();
       break;
    case kCM_BUTTON: DispatchButton(parm1); break;
    case kCM_RADIOBUTTON:
@@ -680,6 +689,8 @@ void PannelQuorvel::ExtractTree()
       // directory must not keep a context in a dead stack frame.
       auto inMemory = std::make_unique<TDirectory::TContext>(gROOT);
       quorvel::LastErrorCapture errors;
+      // Only for the tree's provenance record: the maker has no other use for it.
+      Treemaker->DataType = DataType;
       CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields,
                                           s[0], s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5],
                                           cut, 1);
@@ -915,4 +926,34 @@ void PannelQuorvel::SaveCurrentTreeToAscii()
    }
    printf("Roottuple with %ld lines saved to %s\n", lines, chosen.Data());
    ShowStatus(std::to_string(lines) + " lines saved to " + chosen.Data());
+}
+
+void PannelQuorvel::SaveCurrentTreeToCsv()
+{
+   if (!CurrentTree) {
+      ShowStatus("no tree to save as CSV: extract or load one first");
+      return;
+   }
+   static const char *kCsvTypes[] = {"CSV files", "*.csv", "All files", "*", nullptr, nullptr};
+   TString chosen;
+   if (!AskFileName(kFDSave, kCsvTypes, chosen))
+      return;
+   std::string why;
+   const long n = quorvel::TreeCsvExport(CurrentTree).WriteFile(chosen.Data(), &why);
+   if (n < 0) {
+      Error("SaveCurrentTreeToCsv", "%s could not be written: %s", chosen.Data(), why.c_str());
+      ShowStatus(std::string(chosen.Data()) + " could not be written: " + why);
+      return;
+   }
+   printf("%ld entries saved as CSV to %s\n", n, chosen.Data());
+   ShowStatus(std::to_string(n) + " entries saved as CSV to " + chosen.Data());
+}
+
+void PannelQuorvel::ShowChannelStatistics()
+{
+   static const char *kCsvTypes[] = {"CSV files", "*.csv", "All files", "*", nullptr, nullptr};
+   TString chosen;
+   if (CurrentTree && !AskFileName(kFDSave, kCsvTypes, chosen))
+      chosen = "";
+   ShowStatus(quorvel::ReportChannelStatistics(CurrentTree, chosen.Data()));
 }

@@ -65,7 +65,9 @@ public:
       kIdRadioRPC = 22,
       kIdRadioTGC = 23,
       kIdRadioCalib = 24,
-      kIdTimeDateEntry = 20
+      kIdTimeDateEntry = 20,
+      kIdMenuSaveCsv = 25,
+      kIdMenuChannelStatistics = 26
    };
 
    int DataType;
@@ -141,6 +143,12 @@ public:
    void LoadCurrentTree(char *fload);
    void SaveCurrentTree(char *fsave);
    void SaveCurrentTreeToAscii();
+   // The current tree as CSV (header row, RFC 4180, ISO times beside UNIX
+   // ones) to a file the user chooses; "Save CSV..." in the File menu.
+   void SaveCurrentTreeToCsv();
+   // The channel statistics of the current tree on the terminal, and as CSV
+   // to a file the user chooses (none if cancelled).
+   void ShowChannelStatistics();
 
    // The time window a panel shows when built at `now` (UNIX seconds): from
    // one hour before `now` to `now`, both in local time.
