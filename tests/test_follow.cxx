@@ -2,12 +2,15 @@
 // `./quorvel follow`, against the private server, which is stopped and
 // started again on the way. The rows in the tree at the end are exactly the
 // rows of the table: none twice, none lost.
+#include "PanelTestSupport.h"
 #include "Provenance.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "TreeFollower.h"
 
+#include "TDatime.h"
 #include "TFile.h"
+#include "TGButton.h"
 #include "TLeaf.h"
 #include "TTree.h"
 
@@ -79,14 +82,12 @@ class Follow : public ::testing::Test {
 protected:
    static void SetUpTestSuite()
    {
-      Display();
       setenv("TZ", "UTC", 1);
       tzset();
-      static TempDir dir;
-      ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-      Shell("mkdir -p data");
-      setenv("QUORVELPATH", dir.Path().c_str(), 1);
+      panel_test::WorkDir();
       UseDatabaseSettings();
+      setenv("QUORVEL_FOLLOW_SECONDS", "1", 1);
+      QuorvelSettings::Reload();
    }
 };
 
@@ -163,6 +164,8 @@ TEST_F(Follow, BatchFollowRewritesThePngAndTheTreeAcrossAServerRestart)
    const int follower = std::atoi(pid.c_str());
    ASSERT_GT(follower, 0);
    auto entries = [] {
+      if (!FileExists("live.root"))
+         return std::vector<std::string>{};
       TDirectory::TContext ctx;
       TFile f("live.root");
       TTree *t = f.IsZombie() ? nullptr : f.Get<TTree>("tree");
@@ -204,4 +207,59 @@ TEST_F(Follow, BatchFollowRewritesThePngAndTheTreeAcrossAServerRestart)
    std::string stray;
    Shell("ls | grep -c saving", &stray);
    EXPECT_EQ(std::atoi(stray.c_str()), 0) << "work files left behind";
+}
+
+TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
+{
+   FreshTable();
+   const long long start = std::time(nullptr);
+   Insert("Ch1", {start - 600, start - 300});
+   auto p = panel_test::NewPanel();
+   TDatime from(static_cast<UInt_t>(start - 3600)), to(static_cast<UInt_t>(start));
+   p->fEntry21->SetTime(from.GetHour(), from.GetMinute(), 0);
+   p->fEntry22->SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
+   p->fEntry23->SetTime(to.GetHour(), to.GetMinute(), 0);
+   p->fEntry24->SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
+   panel_test::Choose(*p, 18);
+   panel_test::Press(*p, 2);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   ASSERT_EQ(p->CurrentTree->GetEntries(), 2);
+   p->fTextEntry31->SetText("T00:stime");
+   panel_test::Press(*p, 7);
+
+   // Runs the panel's events until its status line says `what` (at most
+   // rounds / 20 s).
+   auto waitFor = [&p](const std::string &what, int rounds = 400) {
+      for (int i = 0; i < rounds; ++i) {
+         Capture quiet(1);
+         ProcessEvents(5);
+         quiet.Stop();
+         if (p->StatusText().find(what) != std::string::npos)
+            return true;
+      }
+      return false;
+   };
+   p->fFollowCheck->SetState(kButtonDown);
+   panel_test::Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
+   EXPECT_NE(p->StatusText().find("Follow is on"), std::string::npos) << p->StatusText();
+   Insert("Ch2", {std::time(nullptr) - 1, std::time(nullptr) - 1});
+   ASSERT_TRUE(waitFor("2 new rows, 4 entries")) << p->StatusText();
+   EXPECT_EQ(p->CurrentTree->GetSelectedRows(), 4);   // the plot is of the updated tree
+   EXPECT_NE(p->StatusText().find("Follow, last update "), std::string::npos);
+
+   MariaDB &db = Database();
+   db.Stop();
+   ASSERT_TRUE(waitFor("; next try in 1 s")) << p->StatusText();
+   ASSERT_NE(p->CurrentTree, nullptr);
+   EXPECT_EQ(p->CurrentTree->GetEntries(), 4);
+   db.Start();
+   Insert("Ch3", {std::time(nullptr)});
+   ASSERT_TRUE(waitFor("1 new rows, 5 entries")) << p->StatusText();
+   EXPECT_EQ(TreeRows(p->CurrentTree), ServerRows());
+
+   p->fFollowCheck->SetState(kButtonUp);
+   panel_test::Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
+   EXPECT_EQ(p->StatusText(), "Follow is off");
+   Insert("Ch3", {std::time(nullptr)});
+   EXPECT_FALSE(waitFor("new rows, 6 entries", 60));   // three ticks' time
 }

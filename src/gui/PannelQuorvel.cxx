@@ -302,6 +302,9 @@ void PannelQuorvel::BuildButtons()
       button->Associate(this);
       this->*b.member = button;
    }
+   fFollowCheck = new TGCheckButton(fSubSubFrame33, "Follow", kIdFollow);
+   fFollowCheck->SetToolTipText("Bring the current tree up to date every Quorvel.FollowSeconds and plot again", 1000);
+   fFollowCheck->Associate(this);
 }
 
 void PannelQuorvel::BuildStatusLine()
@@ -330,7 +333,7 @@ void PannelQuorvel::AssembleFrames()
       {fSubSubFrame26, {fButtonLoad, fButtonSave, fButtonSaveToAscii}},
       {fSubSubFrame31, {fTextEntry31, fLab31}},
       {fSubSubFrame32, {fTextEntry32, fLab32}},
-      {fSubSubFrame33, {fButtonBrowse, fButtonPlot}},
+      {fSubSubFrame33, {fButtonBrowse, fButtonPlot, fFollowCheck}},
       {fSubFrame4, {fButtonMacro41, fButtonMacro42, fButtonMacro43, fButtonMacro44, fButtonMacro45, fButtonMacro46}},
       {fLow, {fButtonQuit}},
    };
@@ -384,6 +387,7 @@ PannelQuorvel::~PannelQuorvel()
       gROOT->GetListOfCleanups()->Remove(this);
    }
    fViewers.CloseAll();
+   fFollowTimer.reset();
 
    // The frames go with the main frame (deep cleanup); the menus are
    // children of the root window and are the panel's to delete.
@@ -483,6 +487,10 @@ Bool_t PannelQuorvel::ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t)
          ShowChannelStatistics();
       break;
    case kCM_BUTTON: DispatchButton(parm1); break;
+   case kCM_CHECKBUTTON:
+      if (parm1 == kIdFollow)
+         SetFollowing(fFollowCheck->IsOn());
+      break;
    case kCM_RADIOBUTTON:
       if (parm1 >= kIdRadioTolvenDim && parm1 <= kIdRadioCalib)
          SetDataType(kRadioCodes[parm1 - kIdRadioTolvenDim]);
@@ -778,6 +786,7 @@ void PannelQuorvel::DrawCurrentTree()
       drawn = CurrentTree->Draw(expr.c_str(), cut.c_str(), "", 1000000000, 0);
       failure = errors.Reason();
    }
+   fPlotted = drawn >= 0;
    if (drawn > 0)
       quorvel::DecoratePlot(Canv, expr, drawn);
    Canv->Update();
@@ -956,4 +965,55 @@ void PannelQuorvel::ShowChannelStatistics()
    if (CurrentTree && !AskFileName(kFDSave, kCsvTypes, chosen))
       chosen = "";
    ShowStatus(quorvel::ReportChannelStatistics(CurrentTree, chosen.Data()));
+}
+
+void PannelQuorvel::SetFollowing(Bool_t on)
+{
+   if (fFollowCheck && fFollowCheck->IsOn() != on)
+      fFollowCheck->SetState(on ? kButtonDown : kButtonUp);
+   if (!on) {
+      fFollowTimer.reset();
+      ShowStatus("Follow is off");
+      return;
+   }
+   if (!fFollower)
+      fFollower = std::make_unique<quorvel::TreeFollower>();
+   const int seconds = QuorvelSettings::FollowSeconds();
+   fFollowTimer = std::make_unique<TTimer>(seconds * 1000);
+   fFollowTimer->Connect("Timeout()", "PannelQuorvel", this, "FollowTick()");
+   fFollowTimer->TurnOn();
+   ShowStatus("Follow is on: the tree is brought up to date every " + std::to_string(seconds) + " s");
+}
+
+void PannelQuorvel::FollowTick()
+{
+   const Long_t now = static_cast<Long_t>(std::time(nullptr));
+   TDatime at(static_cast<UInt_t>(now));
+   const std::string when = Form("%02d:%02d:%02d", at.GetHour(), at.GetMinute(), at.GetSecond());
+   if (!fFollower)
+      fFollower = std::make_unique<quorvel::TreeFollower>();
+   if (!CurrentTree) {
+      ShowStatus("Follow, " + when + ": no tree to follow: extract one first");
+      return;
+   }
+   quorvel::FollowUpdate u = fFollower->Update(CurrentTree, now);
+   if (!u.tree) {
+      printf("PannelQuorvel::FollowTick(): %s\n", u.problem.c_str());
+      ShowStatus("Follow, " + when + ": " + u.problem + "; next try in " +
+                 std::to_string(QuorvelSettings::FollowSeconds()) + " s");
+      return;
+   }
+   // The earlier followed tree goes only now that its successor is whole,
+   // and its viewers before it.
+   if (fFollowedTree)
+      fViewers.CloseFor(fFollowedTree.get());
+   fFollowedTree = std::move(u.tree);
+   CurrentTree = fFollowedTree.get();
+   TDatime end(static_cast<UInt_t>(now));
+   fEntry23->SetTime(end.GetHour(), end.GetMinute(), end.GetSecond());
+   fEntry24->SetDate(end.GetYear(), end.GetMonth(), end.GetDay());
+   if (fPlotted)
+      DrawCurrentTree();
+   ShowStatus("Follow, last update " + when + ": " + std::to_string(u.added) + " new rows, " +
+              std::to_string(CurrentTree->GetEntries()) + " entries");
 }
