@@ -99,16 +99,26 @@ protected:
       p.fEntry23->SetTime(6, 0, 0);
       p.fEntry24->SetDate(2004, 7, 1);
    }
+
+   // A panel that has extracted the window for each data-type radio button
+   // in turn: the last one's tree is current.
+   static std::unique_ptr<ScriptedPanel> Extracted(std::initializer_list<int> radios)
+   {
+      auto p = NewPanel();
+      DemoWindow(*p);
+      for (int radio : radios) {
+         Choose(*p, radio);
+         Press(*p, 2);
+      }
+      return p;
+   }
 };
 
 } // namespace
 
 TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
 {
-   auto p = NewPanel();
-   DemoWindow(*p);
-   Choose(*p, 15);
-   Press(*p, 2);
+   auto p = Extracted({15});
    ASSERT_NE(p->CurrentTree, nullptr);
    quorvel::ProvenanceRecord align;
    ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &align));
@@ -189,12 +199,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
 
 TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
 {
-   auto p = NewPanel();
-   DemoWindow(*p);
-   Choose(*p, 15);
-   Press(*p, 2);
-   Choose(*p, 18);
-   Press(*p, 2);
+   auto p = Extracted({15, 18});
    ASSERT_TRUE(FileExists("tolven.root") && FileExists("tempa.root"));
    std::string out;
    for (const char *f : {"tolven.root", "tempa.root"}) {
@@ -274,10 +279,7 @@ TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)
 
 TEST_F(Provenance, MenusSaveCsvAndChannelStatisticsAsTheBatchCommandsDo)
 {
-   auto p = NewPanel();
-   DemoWindow(*p);
-   Choose(*p, 15);
-   Press(*p, 2);
+   auto p = Extracted({15});
    ASSERT_NE(p->CurrentTree, nullptr);
    for (int id : {PannelQuorvel::kIdMenuSaveCsv, PannelQuorvel::kIdMenuChannelStatistics})
       ASSERT_NE(p->fFileBar->GetEntry(id), nullptr) << id;

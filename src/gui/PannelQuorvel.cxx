@@ -937,13 +937,16 @@ void PannelQuorvel::SaveCurrentTreeToAscii()
    ShowStatus(std::to_string(lines) + " lines saved to " + chosen.Data());
 }
 
+namespace {
+const char *kCsvTypes[] = {"CSV files", "*.csv", "All files", "*", nullptr, nullptr};
+} // namespace
+
 void PannelQuorvel::SaveCurrentTreeToCsv()
 {
    if (!CurrentTree) {
       ShowStatus("no tree to save as CSV: extract or load one first");
       return;
    }
-   static const char *kCsvTypes[] = {"CSV files", "*.csv", "All files", "*", nullptr, nullptr};
    TString chosen;
    if (!AskFileName(kFDSave, kCsvTypes, chosen))
       return;
@@ -960,7 +963,6 @@ void PannelQuorvel::SaveCurrentTreeToCsv()
 
 void PannelQuorvel::ShowChannelStatistics()
 {
-   static const char *kCsvTypes[] = {"CSV files", "*.csv", "All files", "*", nullptr, nullptr};
    TString chosen;
    if (CurrentTree && !AskFileName(kFDSave, kCsvTypes, chosen))
       chosen = "";
