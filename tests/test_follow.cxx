@@ -2,6 +2,7 @@
 // `./quorvel follow`, against the private server, which is stopped and
 // started again on the way. The rows in the tree at the end are exactly the
 // rows of the table: none twice, none lost.
+#include "ChannelPlot.h"
 #include "PanelTestSupport.h"
 #include "Provenance.h"
 #include "QuorvelSettings.h"
@@ -239,12 +240,16 @@ TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
       }
       return false;
    };
+   Capture drawing(2);
+   auto *browser = new ChannelPlot(p->CurrentTree, gClient->GetRoot(), 400, 300);
+   drawing.Stop();
    p->fFollowCheck->SetState(kButtonDown);
    panel_test::Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
    EXPECT_NE(p->StatusText().find("Follow is on"), std::string::npos) << p->StatusText();
    Insert("Ch2", {std::time(nullptr) - 1, std::time(nullptr) - 1});
    ASSERT_TRUE(waitFor("2 new rows, 4 entries")) << p->StatusText();
    EXPECT_EQ(p->CurrentTree->GetSelectedRows(), 4);   // the plot is of the updated tree
+   EXPECT_EQ(browser->GetTree(), p->CurrentTree);     // and so is the open browser
    EXPECT_NE(p->StatusText().find("Follow, last update "), std::string::npos);
 
    MariaDB &db = Database();
@@ -262,4 +267,5 @@ TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
    EXPECT_EQ(p->StatusText(), "Follow is off");
    Insert("Ch3", {std::time(nullptr)});
    EXPECT_FALSE(waitFor("new rows, 6 entries", 60));   // three ticks' time
+   browser->CloseWindow();
 }

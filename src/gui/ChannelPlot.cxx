@@ -12,6 +12,7 @@
 #include "TDirectory.h"
 #include "TGButton.h"
 #include "TGClient.h"
+#include "THashList.h"
 #include "TGFileDialog.h"
 #include "TGLayout.h"
 #include "TGMenu.h"
@@ -76,13 +77,7 @@ void WriteCanvas(TCanvas *canvas, const char *path, const char *type)
 
 } // namespace
 
-const char *ChannelPlot::DefaultCut()
-{
-   return kDefaultCut;
-}
-
-ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
-   : TGMainFrame(p, w, h, kVerticalFrame)
+void ChannelPlot::Watch(TTree *tree)
 {
    _tree = tree;
    if (_tree) {
@@ -92,6 +87,34 @@ ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
       // and forgets it.
       _tree->SetBit(kMustCleanup);
    }
+}
+
+void ChannelPlot::SetTree(TTree *tree)
+{
+   Watch(tree);
+   ReDraw();
+}
+
+std::vector<ChannelPlot *> ChannelPlot::Showing(const TTree *tree)
+{
+   std::vector<ChannelPlot *> out;
+   if (!tree || !gClient || !gClient->GetListOfWindows())
+      return out;
+   for (TObject *w : *gClient->GetListOfWindows())
+      if (auto *browser = dynamic_cast<ChannelPlot *>(w); browser && browser->GetTree() == tree)
+         out.push_back(browser);
+   return out;
+}
+
+const char *ChannelPlot::DefaultCut()
+{
+   return kDefaultCut;
+}
+
+ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
+   : TGMainFrame(p, w, h, kVerticalFrame)
+{
+   Watch(tree);
    gROOT->GetListOfCleanups()->Add(this);
    // The frames own their children (buttons, hints, canvas); the popup
    // menus hang off the root window and are deleted by hand.

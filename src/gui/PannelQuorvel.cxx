@@ -1,4 +1,5 @@
 #include "PannelQuorvel.h"
+#include "ChannelPlot.h"
 #include "ChannelStatisticsReport.h"
 
 #include "FileReplacement.h"
@@ -1006,9 +1007,13 @@ void PannelQuorvel::FollowTick()
       return;
    }
    // The earlier followed tree goes only now that its successor is whole,
-   // and its viewers before it.
+   // and its viewers before it; the channel browsers of the followed tree
+   // show the new one.
+   TTree *followed = CurrentTree;
    if (fFollowedTree)
       fViewers.CloseFor(fFollowedTree.get());
+   for (ChannelPlot *browser : ChannelPlot::Showing(followed))
+      browser->SetTree(u.tree.get());
    fFollowedTree = std::move(u.tree);
    CurrentTree = fFollowedTree.get();
    TDatime end(static_cast<UInt_t>(now));
