@@ -11,6 +11,7 @@
 // panel's local date and time fields. --memory makes one extraction in this
 // fresh process and reports its peak resident growth next to the size of the
 // result as text. --save writes the last extracted tree to FILE.
+#include "TreeLayouts.h"
 #include "TreeMaker.h"
 
 #include "TError.h"
@@ -40,8 +41,18 @@ When Local(long t)
    return {lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec};
 }
 
-const char *kDescriptor = "since_t/l:till_t/l:name/C:chanid/I:seqnr/I:glob_err/I:anal_err/I:stime/I:ctime/C:"
-                          "x/D:y/D:scale/D:rotZ/D:x_err/D:y_err/D:scale_err/D:rotZ_err/D";
+// The alignment table's columns as TTree::ReadFile takes them: the text
+// columns as plain "C".
+std::string ReadFileDescriptor()
+{
+   const quorvel::TreeLayout layout = quorvel::ExtractionLayout(0);
+   std::string d;
+   for (int i = 0; i < layout.nfields; ++i) {
+      const quorvel::LeafSpec &leaf = layout.fields[i];
+      d += (i ? ":" : "") + std::string(leaf.name) + "/" + (leaf.kind == quorvel::kString ? "C" : leaf.code);
+   }
+   return d;
+}
 
 long FileSize(const std::string &path)
 {
@@ -138,7 +149,7 @@ int main(int argc, char **argv)
       {
          TTree text("text", "client dump");
          text.SetDirectory(nullptr);
-         read = text.ReadFile(textFile.c_str(), kDescriptor, '\t');
+         read = text.ReadFile(textFile.c_str(), ReadFileDescriptor().c_str(), '\t');
       }
       const double viaText = bench::Now() - t0;
       gSystem->Unlink(textFile.c_str());

@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace CdbValueSlots;
+using namespace quorvel::CdbValueSlots;
 
 struct Pass {
    double seconds = 0;

@@ -8,7 +8,7 @@ cd "$work"
 export QUORVELPATH="$work"
 mkdir -p data plots
 
-out=$("$QUORVEL_ROOT_EXE" -l -q -e 'auto p = new PannelQuorvel(gClient->GetRoot(), 400, 300); printf("panel %d %s\n", p->DataType, p->GetWindowName());' 2>&1 || true)
+out=$("$QUORVEL_ROOT_EXE" -l -q -e 'auto p = new PannelQuorvel(gClient->GetRoot(), 400, 300); printf("panel %d %s\n", p->DataType, p->GetWindowName());' </dev/null 2>&1 || true)
 grep -q '^panel 0 CDB plotting pannel$' <<<"$out" || { echo "root session failed:"; echo "$out"; exit 1; }
 
 if [ -n "${QUORVEL_PYTHON:-}" ]; then
@@ -16,6 +16,6 @@ if [ -n "${QUORVEL_PYTHON:-}" ]; then
 import ROOT
 p = ROOT.PannelQuorvel(ROOT.gClient.GetRoot(), 400, 300)
 print("pyroot", p.DataType, p.GetWindowName())
-' 2>&1 || true)
+' </dev/null 2>&1 || true)
    grep -q '^pyroot 0 CDB plotting pannel$' <<<"$out" || { echo "PyROOT session failed:"; echo "$out"; exit 1; }
 fi

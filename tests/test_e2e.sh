@@ -60,39 +60,50 @@ rootpid=$!
 exec 3>"$work/stdin"   # what the user types at the terminal
 
 out() { cat "$work/root.out"; }
-# Waits (polling, up to $2 seconds) until the session printed a line with $1.
+# Waits (polling, up to $2 seconds) until the session printed a line with $1
+# (grep option $3: -x for the whole line).
 wait_out() {
-   local what=$1 limit=${2:-60} i
-   for ((i = 0; i < limit * 10; i++)); do
-      grep -aqF -- "$what" "$work/root.out" && return 0
+   local what=$1 limit=${2:-60} whole=${3:-} i
+   for ((i = 0; i < limit * 50; i++)); do
+      grep -aqF $whole -- "$what" "$work/root.out" && return 0
       kill -0 "$rootpid" 2>/dev/null || fail "the session ended while waiting for '$what'"
-      sleep 0.1
+      sleep 0.02
    done
    fail "no '$what' on standard output after ${limit}s"
+}
+# Returns once the session has handled the input sent so far and the X server
+# has drawn what the session asked (only while no macro waits on stdin).
+syncs=0
+sync_session() {
+   syncs=$((syncs + 1))
+   echo ".x $src/tests/test_e2e_sync.C($syncs)" >&3
+   wait_out "E2E sync $syncs" 60 -x
 }
 # The number of lines with $1 printed so far.
 count_out() { grep -acF -- "$1" "$work/root.out" || true; }
 # Waits for a top-level window whose name is exactly $1; prints its id.
 wait_window() {
    local name=$1 id i
-   for ((i = 0; i < 300; i++)); do
+   for ((i = 0; i < 1500; i++)); do
       id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | tail -n1 || true)
       [ -n "$id" ] && { echo "$id"; return 0; }
       kill -0 "$rootpid" 2>/dev/null || fail "the session ended while waiting for window '$name'"
-      sleep 0.1
+      sleep 0.02
    done
    fail "no window '$name'"
 }
-shot() { sleep 0.3; import -window "${2:-root}" "$art/$1.png" || fail "screenshot $1"; }
+grab() { import -window "${2:-root}" "$art/$1.png" || fail "screenshot $1"; }
+shot() { sync_session; grab "$@"; }
 
 # Widget positions, from the session itself (it knows its widgets).
 widgets() {
    local before
+   sync_session
    before=$(count_out "E2E end")
    echo ".x $src/tests/test_e2e_widgets.C" >&3
-   for ((i = 0; i < 300; i++)); do
+   for ((i = 0; i < 1500; i++)); do
       [ "$(count_out "E2E end")" -gt "$before" ] && break
-      sleep 0.1
+      sleep 0.02
    done
    [ "$(count_out "E2E end")" -gt "$before" ] || fail "the session did not list its widgets"
    # Keep the last listing only.
@@ -112,18 +123,18 @@ click() {
    xy=$(centre "$@")
    # shellcheck disable=SC2086
    xdotool mousemove $xy click 1
-   sleep 0.2
 }
 # Replaces the text of an entry: click into it, clear it, type, Return.
 type_into() {
    local kind=$1 window=$2 label=$3 text=$4
    click "$kind" "$window" "$label"
+   sync_session   # the entry has the keyboard focus
    xdotool key ctrl+a ctrl+k
    xdotool type --delay 20 -- "$text"
    xdotool key Return
-   sleep 0.2
 }
-raise() { xdotool windowraise "$1"; sleep 0.2; }
+# No window manager: the window is on top once xdotool returns.
+raise() { xdotool windowraise "$1"; }
 
 # An interactive macro waits for a character between its pages: the session
 # then blocks reading standard input. Answers each wait with one Return until
@@ -135,7 +146,8 @@ answer_waits() {
       eval "$done_cond" && { echo "$n"; return 0; }
       kill -0 "$rootpid" 2>/dev/null || fail "the session ended during a macro"
       if read -r nr fd _ <"/proc/$rootpid/syscall" 2>/dev/null && [ "$nr" = 0 ] && [ "$fd" = 0x0 ]; then
-         [ "$n" = 0 ] && [ -n "$first_shot" ] && shot "$first_shot" "$window"
+         # Blocked in the read, the session draws nothing more until answered.
+         [ "$n" = 0 ] && [ -n "$first_shot" ] && grab "$first_shot" "$window"
          printf '\n' >&3
          n=$((n + 1))
          # Until the session has taken it.
@@ -188,7 +200,6 @@ type_into textentry "$P" 3 'chamber=="Ch1"'
 shot 03-plot-entries "$panel"
 click button "$P" " Plot "
 canvas=$(wait_window "Ostra")
-sleep 1
 shot 04-plot "$canvas"
 
 # --- 5. " Plot PS " of the temperatures: 22 pages, a Return after each -------
@@ -221,41 +232,34 @@ panel=$(wait_window "$P"); raise "$panel"
 click button "$P" " Plot Screen "
 B="Barrel Alignment Sensors"
 browser=$(wait_window "$B")
-sleep 1
 widgets
 shot 07-channel-browser "$browser"
 first_id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
 click button "$B" "Next Channel"
 click button "$B" "Next Channel"
-sleep 0.5
 widgets
 second_id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
 [ "$second_id" = $((first_id + 2)) ] || fail "two \"Next Channel\" clicks: channel $first_id -> $second_id"
 shot 08-next-channel "$browser"
 click button "$B" "Previous Channel"
-sleep 0.5
 widgets
 id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
 [ "$id" = $((first_id + 1)) ] || fail "\"Previous Channel\": channel $second_id -> $id"
 
 # --- 8. the cut in the dialog: Main > Edit Cut --------------------------------
 click menutitle "$B" "Main"
-sleep 0.3
 widgets
 click menuentry "" "Edit Cut"
 dialog=$(wait_window "Dialog")
-sleep 0.5
 widgets
 new_cut="x>-1000 && y<1000"
 type_into textentry "Dialog" 0 "$new_cut"
 shot 09-cut-dialog "$dialog"
 click button "Dialog" "Ok"
-sleep 0.5
-grep -aqF "$new_cut" "$work/root.out" || fail "the dialog did not echo the new cut"
+wait_out "$new_cut" 30
 widgets
 grep -aqF "E2E channelplot $id|$new_cut" "$work/widgets" || fail "the browser does not hold the new cut"
 click button "$B" "Redraw Current Channel"
-sleep 1
 shot 10-redrawn-with-cut "$browser"
 
 # --- 9. " Merger " --------------------------------------------------------------
@@ -282,7 +286,7 @@ done
 panel=$(wait_window "$P"); raise "$panel"
 click button "$P" "  Exit  "
 status=0
-for ((i = 0; i < 300; i++)); do kill -0 "$rootpid" 2>/dev/null || break; sleep 0.1; done
+for ((i = 0; i < 1500; i++)); do kill -0 "$rootpid" 2>/dev/null || break; sleep 0.02; done
 kill -0 "$rootpid" 2>/dev/null && fail "the session did not end after Exit"
 wait "$rootpid" || status=$?
 rootpid=""

@@ -26,7 +26,7 @@ n_temp=$(count cosmics.data_tbl_onl_4_1)
 
 # Entries of the tree in a ROOT file.
 entries() {
-   "$QUORVEL_ROOT_EXE" -l -b -q -e "TFile f(\"$1\"); auto t = f.Get<TTree>(\"$2\"); printf(\"entries %lld\\n\", t ? t->GetEntries() : -1LL);" 2>/dev/null |
+   "$QUORVEL_ROOT_EXE" -l -b -q -e "TFile f(\"$1\"); auto t = f.Get<TTree>(\"$2\"); printf(\"entries %lld\\n\", t ? t->GetEntries() : -1LL);" </dev/null 2>/dev/null |
       sed -n 's/^entries //p'
 }
 
@@ -38,7 +38,10 @@ run_job() {
    cp -r "$work/demo/monitor" "$work/demo/vertcal.dat" "$dir/"
    quorvel_test_settings "$dir"
    export QUORVELPATH="$dir"
-   (cd "$dir" && env -u DISPLAY "$@" </dev/null >"$dir/stdout.txt" 2>"$dir/stderr.txt") ||
+   # In the sanitized build the interpreters the job starts preload the
+   # sanitizer runtimes, to load the instrumented library.
+   (cd "$dir" && env -u DISPLAY ${QUORVEL_TEST_PRELOAD:+LD_PRELOAD=$QUORVEL_TEST_PRELOAD} "$@" \
+      </dev/null >"$dir/stdout.txt" 2>"$dir/stderr.txt") ||
       { tail -n 15 "$dir/stdout.txt"; grep -v -e '^#[0-9]' -e '^entry' "$dir/stderr.txt" | head -n 40
         grep -A3 -e '^#[0-9]' "$dir/stderr.txt" | grep -v -e Py -e pyrun -e libc | head -n 30; fail "$name: the job failed"; }
    local f

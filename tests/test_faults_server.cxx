@@ -15,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,6 +67,43 @@ struct Call {
       return t;
    }
 };
+
+// The scheduling state letters of every thread of a process ("" once it is gone).
+std::string ThreadStates(int pid)
+{
+   std::string states;
+   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+   DIR *d = opendir(tasks.c_str());
+   if (!d)
+      return states;
+   while (dirent *e = readdir(d)) {
+      if (e->d_name[0] == '.')
+         continue;
+      std::ifstream f(tasks + "/" + e->d_name + "/stat");
+      std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      // The state follows the command name, which may itself hold ") ".
+      const auto close = stat.rfind(") ");
+      if (close != std::string::npos && close + 2 < stat.size())
+         states += stat[close + 2];
+   }
+   closedir(d);
+   return states;
+}
+
+// kill() returns once SIGSTOP is queued; each thread of the server stops only
+// when it is next scheduled, and until then a connection thread can still
+// answer. Waits until every thread shows the stopped state.
+bool Freeze(int pid)
+{
+   kill(pid, SIGSTOP);
+   for (int i = 0; i < 2000; ++i) {
+      const std::string s = ThreadStates(pid);
+      if (!s.empty() && s.find_first_not_of('T') == std::string::npos)
+         return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+   }
+   return false;
+}
 
 void ServerUp()
 {
@@ -167,7 +207,15 @@ TEST_F(ServerFaults, FrozenServerEndsTheQueryAtTheTimeout)
       ("mysql://" + Database().Host() + "/" + kDb + "?timeout=2").c_str(), Database().user.c_str(),
       Database().password.c_str()));
    ASSERT_NE(db, nullptr);
-   kill(Database().pid, SIGSTOP);
+   // The stop must reach the server itself, not a script that started it.
+   std::ifstream comm("/proc/" + std::to_string(Database().pid) + "/comm");
+   std::string name;
+   std::getline(comm, name);
+   ASSERT_EQ(name, "mariadbd");
+   const bool frozen = Freeze(Database().pid);
+   if (!frozen)
+      kill(Database().pid, SIGCONT);
+   ASSERT_TRUE(frozen) << "server threads: " << ThreadStates(Database().pid);
    auto t0 = std::chrono::steady_clock::now();
    Capture err(2);
    std::unique_ptr<TSQLResult> res(db->Query("select * from temps"));

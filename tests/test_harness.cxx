@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 using namespace quorvel_test;
 
 TEST(Harness, MariaDBAnswersAndTheTestUserCanLogIn)
@@ -40,6 +46,41 @@ TEST(Harness, DatabaseSettingsIgnoreTheUsersEnvironment)
    EXPECT_EQ(std::string(QuorvelSettings::Main().host), Database().Host());
 }
 
+// Nor may the user's settings file or ROOT resource file: every test process
+// has a HOME of its own, without either.
+TEST(Harness, HomeIsPrivate)
+{
+   const char *home = std::getenv("HOME");
+   ASSERT_NE(home, nullptr);
+   if (const passwd *pw = getpwuid(getuid()))
+      EXPECT_NE(std::string(home), pw->pw_dir);
+   EXPECT_TRUE(std::filesystem::is_directory(home));
+   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home) / ".quorvelrc"));
+   // The sanitized suite's wrapper writes one line of its own there; nothing else may be.
+   const auto rootrc = std::filesystem::path(home) / ".rootrc";
+   if (std::filesystem::exists(rootrc))
+      EXPECT_EQ(ReadFile(rootrc.string()), "Root.Stacktrace: no\n");
+   unsetenv("QUORVELPATH");
+   UseDatabaseSettings();
+   EXPECT_STREQ(QuorvelSettings::SourceFile(), "");
+}
+
+// What the wrapper of every test hands on: a HOME of its own, and none of
+// the settings variables or QUORVELPATH a user may have.
+TEST(Harness, WrapperDropsTheUsersSettings)
+{
+   std::string env;
+   ASSERT_EQ(Shell("env QUORVEL_MAIN_SSL=1 QUORVEL_IRVO_HOST=elsewhere QUORVELPATH=/nonexistent "
+                   "HOME=/nonexistent bash '" + SourceDir() + "/tests/harness/test-env.sh' env",
+                   &env),
+             0)
+      << env;
+   env = "\n" + env;
+   for (const char *gone : {"QUORVEL_MAIN_SSL=", "QUORVEL_IRVO_HOST=", "QUORVELPATH=", "HOME=/nonexistent\n"})
+      EXPECT_EQ(env.find(std::string("\n") + gone), std::string::npos) << gone;
+   EXPECT_NE(env.find("\nHOME="), std::string::npos);
+}
+
 TEST(Harness, DisplayHostsAWindow)
 {
    Display();
@@ -55,4 +96,18 @@ TEST(Harness, CaptureSeesPrintf)
    Capture c;
    printf("hello %d\n", 7);
    EXPECT_EQ(c.Stop(), "hello 7\n");
+}
+
+TEST(Harness, ProcessWorkingInATempDirOutlivesIt)
+{
+   char before[4096];
+   ASSERT_NE(getcwd(before, sizeof before), nullptr);
+   {
+      TempDir d;
+      ASSERT_EQ(chdir(d.Path().c_str()), 0);
+   }
+   // Shells started from here on find their working directory.
+   char now[4096];
+   EXPECT_NE(getcwd(now, sizeof now), nullptr);
+   EXPECT_EQ(chdir(before), 0);
 }

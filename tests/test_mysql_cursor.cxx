@@ -37,9 +37,9 @@ bool SameBits(T a, T b)
 
 // The value of column c as the extraction would fill its slot, from the
 // text of one cursor and from the typed getters of the other; "" when equal.
-std::string Compare(RowCursor &text, RowCursor &binary, int c, CdbValueSlots::Kind kind)
+std::string Compare(RowCursor &text, RowCursor &binary, int c, quorvel::CdbValueSlots::Kind kind)
 {
-   using namespace CdbValueSlots;
+   using namespace quorvel::CdbValueSlots;
    if (text.IsNull(c) != binary.IsNull(c))
       return "NULL on one side only";
    if (text.IsNull(c))
@@ -79,7 +79,7 @@ std::string Compare(RowCursor &text, RowCursor &binary, int c, CdbValueSlots::Ki
 // Reads both cursors in step; returns the number of rows, failing the test
 // at the first value that differs.
 long long CompareAll(TSQLServer &a, TSQLServer &b, const std::string &sql, int itable, bool kindsFromLayout,
-                     CdbValueSlots::Kind fixed = CdbValueSlots::kDouble)
+                     quorvel::CdbValueSlots::Kind fixed = quorvel::CdbValueSlots::kDouble)
 {
    auto text = quorvel::OpenRows(a, sql.c_str(), RowProtocol::kText);
    auto binary = quorvel::OpenRows(b, sql.c_str(), RowProtocol::kBinary);
@@ -89,12 +89,12 @@ long long CompareAll(TSQLServer &a, TSQLServer &b, const std::string &sql, int i
       return -1;
    const int n = text->GetFieldCount();
    EXPECT_EQ(binary->GetFieldCount(), n);
-   CdbValueSlots::Layout layout = CdbValueSlots::LayoutOf(itable);
-   std::vector<CdbValueSlots::Kind> kinds(n, fixed);
+   quorvel::CdbValueSlots::Layout layout = quorvel::CdbValueSlots::LayoutOf(itable);
+   std::vector<quorvel::CdbValueSlots::Kind> kinds(n, fixed);
    for (int c = 0; c < n; ++c) {
       EXPECT_STREQ(text->GetFieldName(c), binary->GetFieldName(c));
       if (kindsFromLayout) {
-         const CdbValueSlots::Entry *e = CdbValueSlots::Find(layout, text->GetFieldName(c));
+         const quorvel::CdbValueSlots::Entry *e = quorvel::CdbValueSlots::Find(layout, text->GetFieldName(c));
          EXPECT_NE(e, nullptr) << text->GetFieldName(c);
          if (e)
             kinds[c] = e->kind;
@@ -168,10 +168,10 @@ TEST(RowCursor, EdgeNumbersReadTheSameOverBothProtocols)
    auto a = Connect("qsql_cursor"), b = Connect("qsql_cursor");
    ASSERT_NE(a, nullptr);
    ASSERT_NE(b, nullptr);
-   EXPECT_EQ(CompareAll(*a, *b, "select d, f from edge", 0, false, CdbValueSlots::kDouble), 9);
-   EXPECT_EQ(CompareAll(*a, *b, "select d, f from edge", 0, false, CdbValueSlots::kFloat), 9);
-   EXPECT_EQ(CompareAll(*a, *b, "select i from edge", 0, false, CdbValueSlots::kInt), 9);
-   EXPECT_EQ(CompareAll(*a, *b, "select u from edge", 0, false, CdbValueSlots::kULong64), 9);
+   EXPECT_EQ(CompareAll(*a, *b, "select d, f from edge", 0, false, quorvel::CdbValueSlots::kDouble), 9);
+   EXPECT_EQ(CompareAll(*a, *b, "select d, f from edge", 0, false, quorvel::CdbValueSlots::kFloat), 9);
+   EXPECT_EQ(CompareAll(*a, *b, "select i from edge", 0, false, quorvel::CdbValueSlots::kInt), 9);
+   EXPECT_EQ(CompareAll(*a, *b, "select u from edge", 0, false, quorvel::CdbValueSlots::kULong64), 9);
 }
 
 // While streamed binary rows are pending their connection refuses other

@@ -395,6 +395,11 @@ TEST(PanelWindow, ExtractionRefusesAnEmptyWindowWithoutCallingTheDatabase)
    p->fEntry22->SetDate(2024, 5, 12);
    EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract), "PannelQuorvel::ExtractTree(): t1 (12/5/2024  10:30:0) is in the future of t2 "
                            "(11/5/2024  9:5:0)\n");
+   // A start the time conversion cannot take is not "in the future": it is
+   // refused with the years the conversion takes.
+   p->fEntry22->SetDate(1990, 5, 10);
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract), "");
+   EXPECT_NE(p->StatusText().find("1995"), std::string::npos) << p->StatusText();
    EXPECT_EQ(p->CurrentTree, tree.get());
    EXPECT_FALSE(quorvel_test::FileExists(dump));
    EXPECT_FALSE(quorvel_test::FileExists("tolven.root"));

@@ -358,19 +358,19 @@ TEST(CdbValueSlots, ConversionsEqualScanf)
       {
          unsigned long long ref = 777, got = 777;
          bool ok = sscanf(t, "%Lu", &ref) == 1;
-         EXPECT_EQ(CdbValueSlots::ToULong64(t, &got), ok);
+         EXPECT_EQ(quorvel::CdbValueSlots::ToULong64(t, &got), ok);
          EXPECT_EQ(got, ok ? ref : 777ull);
       }
       {
          int ref = 777, got = 777;
          bool ok = sscanf(t, "%d", &ref) == 1;
-         EXPECT_EQ(CdbValueSlots::ToInt(t, &got), ok);
+         EXPECT_EQ(quorvel::CdbValueSlots::ToInt(t, &got), ok);
          EXPECT_EQ(got, ok ? ref : 777);
       }
       {
          double ref = 777, got = 777;
          bool ok = sscanf(t, "%lf", &ref) == 1;
-         EXPECT_EQ(CdbValueSlots::ToDouble(t, &got), ok);
+         EXPECT_EQ(quorvel::CdbValueSlots::ToDouble(t, &got), ok);
          if (ok && ref != ref)
             EXPECT_NE(got, got);
          else
@@ -379,7 +379,7 @@ TEST(CdbValueSlots, ConversionsEqualScanf)
       {
          float ref = 777, got = 777;
          bool ok = sscanf(t, "%f", &ref) == 1;
-         EXPECT_EQ(CdbValueSlots::ToFloat(t, &got), ok);
+         EXPECT_EQ(quorvel::CdbValueSlots::ToFloat(t, &got), ok);
          if (ok && ref != ref)
             EXPECT_NE(got, got);
          else
@@ -409,9 +409,9 @@ TEST(CdbValueSlots, FirstWordCutTo49)
       {std::string(46, 'a') + "\xf0\x9f\x98\x80", std::string(46, 'a')},
    };
    for (const auto &c : cases) {
-      char out[CdbValueSlots::kTextSize];
+      char out[quorvel::CdbValueSlots::kTextSize];
       memset(out, 'z', sizeof out);
-      EXPECT_TRUE(CdbValueSlots::ToWord(c.text.c_str(), out));
+      EXPECT_TRUE(quorvel::CdbValueSlots::ToWord(c.text.c_str(), out));
       EXPECT_EQ(std::string(out), c.word) << c.text;
    }
 }

@@ -4,9 +4,10 @@
 #include "DeleteHistogram.h"
 #include "FileReplacement.h"
 #include "MacroPages.h"
+#include "qreco.h"
 #include "QuorvelSettings.h"
 #include "SensorNaming.h"
-#include "qreco.h"
+#include "WorkFiles.h"
 
 #include "TCanvas.h"
 #include "TDirectory.h"
@@ -192,15 +193,11 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
    int P[5];
    for (int c = 0; c < 5; ++c)
       P[c] = q.Chamber_Production_Number(c, in.productionTime);
-   const std::string torqName = TString::Format("%s/plots/torq_%d_%d_%d_%d_%d.dat", QuorvelSettings::Path(), P[0],
-                                                P[1], P[2], P[3], P[4])
-                                   .Data();
+   const std::string torqName = quorvel::TorqueTableFile(P);
    MacroPages::PrepareDirectory(torqName, kWhere);
    TorqueFile torq(torqName);
 
-   const std::string psName = TString::Format("%s/plots/deform_%d_%d_%d_%d_%d.eps", QuorvelSettings::Path(), P[0],
-                                              P[1], P[2], P[3], P[4])
-                                 .Data();
+   const std::string psName = quorvel::StepPlotFile("deform", P);
    MacroPages pages(psName, kWhere);
 
    // The histograms live in memory, not in "dcs.root": the last page must

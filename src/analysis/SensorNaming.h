@@ -13,9 +13,11 @@ namespace quorvel {
 // Group (four sensors to a group) and place in the group of an alignment
 // sensor; numbers of 36 and above leave icham as the caller had it.
 void ChamberSystem(int isensor, int &icham, int &isys);
-// Channel name of an alignment sensor (0..35), else "".
+// Channel name of an alignment sensor (0..35), else "". A constant text of
+// a static table, valid for the whole run.
 const char *SensorName(int isensor);
-// Chamber name of the temperature and field trees (0..11), else "None".
+// Chamber name of the temperature and field trees (0..11), else "None". A
+// constant text of a static table, valid for the whole run.
 const char *ChamberName(int ichamber);
 // Number of temperature sensors of a chamber, 0 for unknown chambers.
 int TemperatureSensorCount(int ichamber);

@@ -6,15 +6,17 @@
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
 #include "Provenance.h"
+#include "qreco.h"
 #include "QuorvelProgress.h"
 #include "SensorNaming.h"
-#include "TemperatureMatcher.h"
-#include "qreco.h"
 #include "tempa.h"
+#include "TemperatureMatcher.h"
+#include "TimeWindow.h"
+#include "TreeLayouts.h"
 #include "tolven.h"
 #include "tolvenreco.h"
+#include "WorkFiles.h"
 
-#include "TDatime.h"
 #include "TError.h"
 #include "TFile.h"
 #include "TString.h"
@@ -29,43 +31,24 @@
 #include <memory>
 #include <utility>
 
-
-
 namespace {
 
 using quorvel::TemperatureMatcher;
-
-enum Kind { kSlotLong, kSlotInt, kSlotDouble, kSlotText };
 
 struct Field {
    char name[20];
    char type[10];
    char leaf[32];
-   Kind kind;
+   quorvel::LeafKind kind;
    ULong64_t l;
    Int_t i;
    Double_t d;
    char c[50];
 };
 
-// Branches of the merged tree, in creation order ("dtime" comes after them).
-const char *const kLayout[][2] = {
-   {"since_t", "l"},  {"till_t", "l"},    {"name", "C50"},    {"chanid", "I"},   {"seqnr", "I"},
-   {"glob_err", "I"}, {"anal_err", "I"},  {"stime", "I"},     {"ctime", "C50"},  {"x", "D"},
-   {"y", "D"},        {"scale", "D"},     {"rotZ", "D"},      {"x_err", "D"},    {"y_err", "D"},
-   {"scale_err", "D"}, {"rotZ_err", "D"}, {"chapos", "I"},    {"bolnr", "I"},    {"expx", "D"},
-   {"sagy", "D"},     {"sagz", "D"},      {"rotxHV", "D"},    {"rotxRO", "D"},   {"rotyHV", "D"},
-   {"rotyRO", "D"},   {"texpHV", "D"},    {"texpRO", "D"},    {"sagHV", "D"},    {"sagLS", "D"},
-   {"sagRO", "D"},    {"chis", "D"},      {"torqrotz", "D"},  {"sagmsk", "D"},   {"sagccd", "D"},
-   {"saglen", "D"},   {"chasag", "D"},    {"chasagz", "D"},   {"temmsk", "D"},   {"temccd", "D"},
-   {"roxlen", "D"},   {"torqy", "D"},     {"Tsince_t", "l"},  {"Ttill_t", "l"},  {"chamber", "C50"},
-   {"Tseqnr", "I"},   {"Tstime", "I"},    {"T00", "D"},       {"T01", "D"},      {"T02", "D"},
-   {"T03", "D"},      {"T04", "D"},       {"T05", "D"},       {"T06", "D"},      {"T07", "D"},
-   {"T08", "D"},      {"T09", "D"},       {"T10", "D"},       {"T11", "D"},      {"T12", "D"},
-   {"T13", "D"},      {"T14", "D"},       {"T15", "D"},       {"T16", "D"},      {"T17", "D"},
-};
-constexpr int kNumFields = sizeof(kLayout) / sizeof(kLayout[0]);
-static_assert(kNumFields == 65, "42 alignment and 23 temperature fields");
+// The fields of quorvel::MergedLayout(), in creation order ("dtime" comes
+// after them); the indices below count in it.
+constexpr int kNumFields = 65; // 42 alignment and 23 temperature fields
 constexpr int kFirstReco = 19;     // expx .. sagRO: r[0..11]
 constexpr int kChis = 31;
 constexpr int kFirstSys = 32;      // torqrotz .. torqy
@@ -175,8 +158,7 @@ private:
 
 int LocalTime(int yy, int mm, int dd, int hh, int mi, int ss)
 {
-   TDatime d(yy, mm, dd, hh, mi, ss);
-   return int(d.Convert());
+   return quorvel::TimeWindow::ToSeconds({yy, mm, dd, hh, mi, ss});
 }
 
 // The readers report a missing file in the framework's words; the merge says
@@ -226,7 +208,7 @@ public:
                Field &fd = fields[f];
                if (strcmp(fd.name, u) != 0)
                   continue;
-               void *address = fd.kind == kSlotInt ? (void *)&fd.i : fd.kind == kSlotDouble ? (void *)&fd.d
+               void *address = fd.kind == quorvel::kInt ? (void *)&fd.i : fd.kind == quorvel::kDouble ? (void *)&fd.d
                                                                                            : (void *)fd.c;
                fTree[page]->Branch(fd.name, address, fd.leaf, 32000);
             }
@@ -264,9 +246,9 @@ private:
 void *SlotAddress(Field &fd)
 {
    switch (fd.kind) {
-   case kSlotLong: return &fd.l;
-   case kSlotInt: return &fd.i;
-   case kSlotDouble: return &fd.d;
+   case quorvel::kULong64: return &fd.l;
+   case quorvel::kInt: return &fd.i;
+   case quorvel::kDouble: return &fd.d;
    default: return fd.c;
    }
 }
@@ -276,27 +258,24 @@ void *SlotAddress(Field &fd)
 // previous file as it was.
 class MergedTree {
 public:
-   MergedTree() : fOutput("dcs.root", "Macro::MergeTolvenTempa()"), fFields(80)
+   MergedTree() : fOutput(quorvel::kMergedTreeFile, "Macro::MergeTolvenTempa()"), fFields(80)
    {
+      const quorvel::TreeLayout layout = quorvel::MergedLayout();
+      R__ASSERT(layout.nfields == kNumFields);
       for (int f = 0; f < kNumFields; ++f) {
          Field &fd = fFields[f];
-         snprintf(fd.name, sizeof fd.name, "%s", kLayout[f][0]);
-         snprintf(fd.type, sizeof fd.type, "%s", kLayout[f][1]);
-         snprintf(fd.leaf, sizeof fd.leaf, "%s/%s", fd.name, fd.type);
-         fd.kind = fd.type[0] == 'l' ? kSlotLong : fd.type[0] == 'I' ? kSlotInt : fd.type[0] == 'D' ? kSlotDouble
-                                                                                                    : kSlotText;
+         const quorvel::LeafSpec &spec = layout.fields[f];
+         snprintf(fd.name, sizeof fd.name, "%s", spec.name);
+         snprintf(fd.type, sizeof fd.type, "%s", spec.code);
+         snprintf(fd.leaf, sizeof fd.leaf, "%s", quorvel::LeafDescriptor(spec).c_str());
+         fd.kind = spec.kind;
       }
       if (!fOutput.Ok())
          return;
       fFile = new TFile(fOutput.WorkPath().c_str(), "recreate", "", 1);
       fTree = new TTree("tree", "MySql plot", 99, fFile);
-      {
-         // The text fields keep the "C50" descriptor of the extraction
-         // layouts; the framework reads only the type letter and warns.
-         quorvel::ErrorLevelGuard quiet(kError);
-         for (int f = 0; f < kNumFields; ++f)
-            fTree->Branch(fFields[f].name, SlotAddress(fFields[f]), fFields[f].leaf, 32000);
-      }
+      for (int f = 0; f < kNumFields; ++f)
+         quorvel::MakeBranch(*fTree, fFields[f].name, SlotAddress(fFields[f]), layout.fields[f]);
       fTree->Branch("dtime", &fDtime, "dtime/D", 32000);
       for (int f = 0; f < kNumFields; ++f) {
          fFields[f].l = ULong64_t(-9999LL);
@@ -374,7 +353,7 @@ public:
       fFile = nullptr;
       fTree = nullptr;
       if (failed)
-         Error("Macro::MergeTolvenTempa()", "dcs.root could not be written; the previous file is kept");
+         Error("Macro::MergeTolvenTempa()", "%s could not be written; the previous file is kept", quorvel::kMergedTreeFile);
       else
          fOutput.Commit();
       // The two progress lines are part of the output as users know it.
@@ -528,10 +507,10 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    const int window = LocalTime(2004, 4, 1, 1, 0, 0) - t0;
 
    printf("\n");
-   std::unique_ptr<tolven> align = OpenReader<tolven>("tolven.root", "alignment");
+   std::unique_ptr<tolven> align = OpenReader<tolven>(quorvel::kAlignmentTreeFile, "alignment");
    if (!align)
       return;
-   std::unique_ptr<tempa> temp = OpenReader<tempa>("tempa.root", "temperature");
+   std::unique_ptr<tempa> temp = OpenReader<tempa>(quorvel::kTemperatureTreeFile, "temperature");
    if (!temp)
       return;
    const int n = int(align->fChain->GetEntries());
@@ -539,7 +518,7 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    const int m = int(temp->fChain->GetEntries());
    printf(" ntemps %d\n", m);
    if (n <= 0) {
-      printf("Macro::MergeTolvenTempa(): the alignment tree in tolven.root is empty; nothing merged\n");
+      printf("Macro::MergeTolvenTempa(): the alignment tree in %s is empty; nothing merged\n", quorvel::kAlignmentTreeFile);
       return;
    }
 
@@ -555,7 +534,7 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    pages.t0 = t0;
    quorvel::DrawDeformationPages(pages, canv, q);
    quorvel::ProvenanceRecord record =
-      quorvel::MergeProvenance(align->fChain, "tolven.root", temp->fChain, "tempa.root");
+      quorvel::MergeProvenance(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain, quorvel::kTemperatureTreeFile);
    record.entries = merged.Tree()->GetEntries();
    quorvel::AttachProvenance(merged.Tree(), record);
    merged.Write();

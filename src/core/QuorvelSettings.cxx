@@ -1,5 +1,7 @@
 #include "QuorvelSettings.h"
 
+#include "WorkFiles.h"
+
 #include "TEnv.h"
 #include "TError.h"
 #include "TSystem.h"
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+namespace quorvel {
 
 namespace {
 
@@ -169,8 +173,8 @@ Store &Get()
       s.followSeconds = kDefaultFollowSeconds;
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
-   s.monitorDir = Lookup(env.get(), "Quorvel.MonitorDir", "QUORVEL_MONITOR_DIR", base + "/monitor");
-   s.irvoPlotFile = Lookup(env.get(), "Quorvel.IrvoPlotFile", "QUORVEL_IRVO_PLOT_FILE", base + "/plots/irvo_macro1.ps");
+   s.monitorDir = Lookup(env.get(), "Quorvel.MonitorDir", "QUORVEL_MONITOR_DIR", base + "/" + quorvel::kMonitorDirectory);
+   s.irvoPlotFile = Lookup(env.get(), "Quorvel.IrvoPlotFile", "QUORVEL_IRVO_PLOT_FILE", quorvel::DefaultIrvoPlotFile(base));
    if (!s.source.empty())
       CheckPermissions(s.source, s);
    return s;
@@ -228,3 +232,5 @@ void Reload()
 }
 
 } // namespace QuorvelSettings
+
+} // namespace quorvel

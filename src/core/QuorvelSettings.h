@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 
+namespace quorvel {
 namespace QuorvelSettings {
 
 // Longest value a setting may hold: the panel keeps them in char[100].
@@ -30,6 +31,9 @@ const Credentials &Main();   // Quorvel.Main.* / QUORVEL_MAIN_*
 const Credentials &Irvo();   // Quorvel.Irvo.* / QUORVEL_IRVO_*
 bool MainSSL();              // Quorvel.Main.SSL / QUORVEL_MAIN_SSL
 bool IrvoSSL();              // Quorvel.Irvo.SSL / QUORVEL_IRVO_SSL
+
+// The texts returned below belong to the settings and stay valid until the
+// next Reload().
 
 // Working directory: $QUORVELPATH, or "." (with one warning) when unset.
 const char *Path();
@@ -59,5 +63,9 @@ std::string NoHostMessage();
 void Reload();
 
 } // namespace QuorvelSettings
+} // namespace quorvel
+
+// The name the settings have always been reached by, outside the library too.
+namespace QuorvelSettings = quorvel::QuorvelSettings;
 
 #endif

@@ -1,5 +1,7 @@
 #include "TreeLayouts.h"
 
+#include "ErrorLevelGuard.h"
+
 #include "TError.h"
 #include "TTree.h"
 
@@ -127,10 +129,8 @@ void MakeBranch(TTree &tree, const char *name, void *address, const LeafSpec &le
       tree.Branch(name, address, descriptor.c_str(), 32000);
       return;
    }
-   const Int_t level = gErrorIgnoreLevel;
-   gErrorIgnoreLevel = std::max(level, static_cast<Int_t>(kError));
+   ErrorLevelGuard quiet(kError);
    tree.Branch(name, address, descriptor.c_str(), 32000);
-   gErrorIgnoreLevel = level;
 }
 
 } // namespace quorvel

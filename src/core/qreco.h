@@ -18,7 +18,7 @@ public:
    // data_tolven: y[4], x[4], scale[4], rotation[4].
    void get_deform_conf(int id_mdt, double *data_tolven, double *deform_param);
 
-   ClassDef(qreco, 0)
+   ClassDef(qreco, 0) // Chamber production numbers of the test set-up and the in-plane deformation estimate
 };
 
 #endif

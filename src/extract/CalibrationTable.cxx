@@ -1,5 +1,7 @@
 #include "CalibrationTable.h"
 
+#include "WorkFiles.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -7,7 +9,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kLastInPlaneChamber = 100;
 constexpr int kVerticalRecords = 12;
 
 // A stream is judged by its conversions alone: the end of the file right
@@ -65,8 +66,8 @@ bool ReadVertical(const char *file, CalibrationTables &t)
 int ReadCalibrationFiles(const std::string &monitorDir, const char *verticalFile, CalibrationTables tables)
 {
    int problem = 0;
-   for (int n = 0; n <= kLastInPlaneChamber; ++n) {
-      const std::string file = monitorDir + "/bol" + std::to_string(n) + "/db.dat";
+   for (int n = 0; n <= kLastCalibrationChamber; ++n) {
+      const std::string file = ChamberCalibrationFile(monitorDir, n);
       printf("Calibratie file %s\n", file.c_str());
       if (ReadChamber(file, n, tables)) {
          printf(" Calibratie read in for bol%d\n", n);

@@ -6,6 +6,7 @@
 #include "ExtractionGuard.h"
 #include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
+#include "WorkFiles.h"
 
 #include "TDirectory.h"
 #include "TError.h"
@@ -210,7 +211,7 @@ std::unique_ptr<TTree> CdbExtraction::Run()
    // The dump is emptied first, so that a refused extraction leaves no stale
    // rows in it.
    if (fRequest.output == 1)
-      fDump.reset(new CdbDumpFile(QuorvelSettings::WorkPath("data/tree_temporary.dat"), kMethod));
+      fDump.reset(new CdbDumpFile(DumpFile(), kMethod));
    if (!CheckRequest())
       return nullptr;
    // The guard goes before the connection closes: its watchdog must not

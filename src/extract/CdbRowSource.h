@@ -42,6 +42,7 @@ public:
    const char *const *Next();
    // The rows ended because the server failed; its text in ErrorMessage().
    bool Failed() const;
+   // Owned by the source; valid while the source lives.
    const char *ErrorMessage() const;
 
    // Ends the connection without reading the rows still to come (a large

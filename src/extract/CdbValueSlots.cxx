@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace quorvel {
 namespace CdbValueSlots {
 
 namespace {
@@ -111,3 +112,4 @@ bool ToWord(const char *text, char (&out)[kTextSize])
 }
 
 } // namespace CdbValueSlots
+} // namespace quorvel

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 
+namespace quorvel {
 namespace CdbValueSlots {
 
 // The kinds and text size are those of the tree layouts.
@@ -128,5 +129,6 @@ inline void Slots::MarkMissing(Kind kind, int index)
 }
 
 } // namespace CdbValueSlots
+} // namespace quorvel
 
 #endif

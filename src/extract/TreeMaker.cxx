@@ -4,6 +4,7 @@
 #include "CdbExtraction.h"
 #include "CdbQuery.h"
 #include "QuorvelSettings.h"
+#include "WorkFiles.h"
 
 #include "TError.h"
 #include "TFile.h"
@@ -28,7 +29,7 @@ namespace {
 // made while a user's file was the current directory goes when that file is
 // closed. The watcher hears of every such deletion through ROOT's cleanup list
 // and forgets the pointer, so that the TreeMaker never deletes it a second time.
-class OwnedObjectWatcher : public TObject {
+class OwnedObjectWatcher final : public TObject {
 public:
    static OwnedObjectWatcher &Get()
    {
@@ -159,13 +160,14 @@ const char *TreeMaker::GetTreeName()
 int TreeMaker::InitCal()
 {
    const std::string monitor = QuorvelSettings::MonitorDir();
-   const int problem = quorvel::ReadCalibrationFiles(monitor, "vertcal.dat", {xcal, ycal, scal, rotzcal, rotmcal});
+   const int problem = quorvel::ReadCalibrationFiles(monitor, quorvel::kVerticalCalibrationFile,
+                                                     {xcal, ycal, scal, rotzcal, rotmcal});
    // Digested right after reading, so that a record names the files whose
    // constants the tables hold, also when they are edited later.
    if (!fCalibration)
       fCalibration = new quorvel::CalibrationSnapshot;
    fCalibration->directory = monitor;
-   fCalibration->files = quorvel::DigestCalibrationFiles(monitor, AbsolutePath("vertcal.dat"));
+   fCalibration->files = quorvel::DigestCalibrationFiles(monitor, AbsolutePath(quorvel::kVerticalCalibrationFile));
    return problem;
 }
 
@@ -179,7 +181,7 @@ void TreeMaker::CreateTree(char *name)
       delete hfile;
       hfile = nullptr;
    }
-   std::string file = QuorvelSettings::WorkPath("data/" + std::string(Text(name)) + ".root");
+   std::string file = quorvel::TableTreeFile(Text(name));
    hfile = new TFile(file.c_str(), "RECREATE", "", 1);
    Watched(hfile);
    tree = new TTree(Text(name), "test", 99);

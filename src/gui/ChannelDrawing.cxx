@@ -1,5 +1,6 @@
 #include "ChannelDrawing.h"
 
+#include "DeleteHistogram.h"
 #include "TimeGraph.h"
 
 #include "TAxis.h"
@@ -115,9 +116,7 @@ FrameRange FrameRangeOf(const ChannelReadings &r)
 TH2F *DrawFrame(TVirtualPad *pad, const TString &channel, const TString &q, const FrameRange &range)
 {
    const TString hname = TString("htemp") + pad->GetName();
-   if (gDirectory && gDirectory->GetList())
-      if (TObject *old = gDirectory->GetList()->FindObject(hname))
-         delete old;
+   quorvel::DeleteHistogram(hname);
    auto *frame = new TH2F(hname, "", 100, range.xmin, range.xmax, 10000, range.ymin, range.ymax);
    // stime is UNIX seconds: calendar labels in the process's zone.
    TAxis *time = frame->GetXaxis();

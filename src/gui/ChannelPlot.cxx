@@ -1,12 +1,15 @@
 #include "ChannelPlot.h"
 
+#include "AlignmentQuality.h"
 #include "ChannelDrawing.h"
 #include "ChannelList.h"
 #include "ChannelStatisticsReport.h"
+#include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
 #include "InputBox.h"
 #include "IntervalMarks.h"
 #include "TimeGraph.h"
+#include "WorkFiles.h"
 
 #include "TCanvas.h"
 #include "TDirectory.h"
@@ -37,7 +40,7 @@ ClassImp(ChannelPlot);
 
 namespace {
 
-const char *kDefaultCut = "anal_err==0 && glob_err==0 && rotZ<0.707 && rotZ>-0.707";
+const char *const kDefaultCut = quorvel::kAlignmentQualityCut;
 
 // A column the tree draw can use: a branch, a leaf or an alias.
 bool HasColumn(TTree *tree, const char *name)
@@ -51,8 +54,7 @@ bool HasColumn(TTree *tree, const char *name)
 void WriteCanvas(TCanvas *canvas, const char *path, const char *type)
 {
    // The printer's note names the work file, which the user never sees.
-   const Int_t level = gErrorIgnoreLevel;
-   gErrorIgnoreLevel = std::max(level, static_cast<Int_t>(kWarning));
+   quorvel::ErrorLevelGuard quiet(kWarning);
    if (TString(type) == "png") {
       // The image writer goes by the file's extension: the bytes are taken
       // from memory instead.
@@ -72,7 +74,6 @@ void WriteCanvas(TCanvas *canvas, const char *path, const char *type)
    } else {
       canvas->Print(path, type);
    }
-   gErrorIgnoreLevel = level;
 }
 
 } // namespace
@@ -207,12 +208,12 @@ void ChannelPlot::CreateMenus()
 
 void ChannelPlot::CreateMenuItems()
 {
-   for (const std::string &name : quorvel::ReadChannelNames("channels.dat")) {
+   for (const std::string &name : quorvel::ReadChannelNames(quorvel::kChannelListFile)) {
       // The name goes between quotes into the selection of every draw.
       if (!quorvel::IsSelectableChannelName(name)) {
-         Warning("CreateMenuItems", "channel %s in \"channels.dat\" holds a quote, backslash, parenthesis, "
+         Warning("CreateMenuItems", "channel %s in \"%s\" holds a quote, backslash, parenthesis, "
                  "';', '$' or control character and would not stay a name in the selection: skipped",
-                 quorvel::QuotedChannelName(name).c_str());
+                 quorvel::QuotedChannelName(name).c_str(), quorvel::kChannelListFile);
          continue;
       }
       MenuItem(name.c_str());
@@ -225,8 +226,8 @@ void ChannelPlot::MenuItem(TString name)
    if (!quorvel::ChannelFamily(name.Data(), &title, &system)) {
       // Every recorded channel needs a menu entry, so a name of no known
       // family cannot be offered.
-      Warning("MenuItem", "channel \"%s\" in \"channels.dat\" begins with none of "
-                          "inp, pra, axi, pro, ccc, ref: skipped", name.Data());
+      Warning("MenuItem", "channel \"%s\" in \"%s\" begins with none of "
+                          "inp, pra, axi, pro, ccc, ref: skipped", name.Data(), quorvel::kChannelListFile);
       return;
    }
    TGPopupMenu *menu = GetChannelMenu(title.c_str());
@@ -348,7 +349,7 @@ void ChannelPlot::ResetCut()
 
 TimeGraph *ChannelPlot::getIntervalGraph()
 {
-   const std::vector<double> times = quorvel::ReadIntervalMarks("intervals.txt");
+   const std::vector<double> times = quorvel::ReadIntervalMarks(quorvel::kIntervalMarksFile);
    if (times.empty())
       return nullptr;
    const std::vector<double> ys(times.size(), -1000.);
@@ -361,7 +362,7 @@ Bool_t ChannelPlot::CanDraw(Int_t id)
 {
    if (_nchannel < 1) {
       if (!_noChannelsReported)
-         printf("\"channels.dat\" gave no channels: nothing to draw\n");
+         printf("\"%s\" gave no channels: nothing to draw\n", quorvel::kChannelListFile);
       _noChannelsReported = kTRUE;
       return kFALSE;
    }

@@ -42,7 +42,7 @@ private:
    TGTextEntry *fTxt1 = nullptr;
    TGTextBuffer *_textbuf = nullptr;
    TGLayoutHints *fL1 = nullptr;
-   TGLayoutHints *fL2 = nullptr;
+   TGLayoutHints *fL2 = nullptr; // owned and attached to no frame: one of the dialog's known members
    TGLayoutHints *fL3 = nullptr;
    TString *_text = nullptr;
    Bool_t _mainGone = kFALSE;

@@ -7,10 +7,12 @@
 #include "PlotDecoration.h"
 #include "QuorvelSettings.h"
 #include "RootFileName.h"
+#include "TimeWindow.h"
 #include "TreeFileWriter.h"
 #include "TreeCsvExport.h"
 #include "TreeMaker.h"
 #include "TreeTextExport.h"
+#include "WorkFiles.h"
 
 #include "TApplication.h"
 #include "TCanvas.h"
@@ -55,7 +57,7 @@ const int kRadioCodes[10] = {0, 9, 1, 2, 3, 4, 5, 6, 7, 8};
 
 std::string DataDirectory()
 {
-   return QuorvelSettings::WorkPath("data");
+   return quorvel::DataDirectoryPath();
 }
 
 // A text entry of the panel (id -1, white, sunken); owned by `parent` once added.
@@ -109,8 +111,10 @@ TFile *OpenTreeFile(const std::string &name)
 
 void PannelQuorvel::InitialTimeWindow(Long_t now, TDatime &start, TDatime &end)
 {
-   end.Set(static_cast<UInt_t>(now), kFALSE);
-   start.Set(static_cast<UInt_t>(now - 3600), kFALSE);
+   const quorvel::LocalDateTime e = quorvel::TimeWindow::FromSeconds(now);
+   const quorvel::LocalDateTime s = quorvel::TimeWindow::FromSeconds(now - 3600);
+   end.Set(e.year, e.month, e.day, e.hour, e.minute, e.second);
+   start.Set(s.year, s.month, s.day, s.hour, s.minute, s.second);
 }
 
 PannelQuorvel::PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h)
@@ -460,6 +464,7 @@ void PannelQuorvel::SetDataType(int flag)
          CopyText(Pwd, irvo.password);
       }
    } else if (flag == 9) {
+      // Part of the output users know, odd as it reads: keep it as it is.
       printf("FATAL fsdfdre\n");
    }
    ShowRadioState();
@@ -671,10 +676,15 @@ void PannelQuorvel::ExtractTree()
    if (!ReadWindow(s, e))
       return;
 
-   TDatime t1, t2;
-   t1.Set(s[0], s[1], s[2], s[3], s[4], s[5]);
-   t2.Set(e[0], e[1], e[2], e[3], e[4], e[5]);
-   if (t1.Convert() >= t2.Convert()) {
+   // A year the conversion cannot take is refused here, with the years it
+   // takes, before anything is sent or written.
+   const quorvel::TimeWindow window({s[0], s[1], s[2], s[3], s[4], s[5]}, {e[0], e[1], e[2], e[3], e[4], e[5]});
+   if (!window.IsValid()) {
+      Error("ExtractTree", "%s: nothing was extracted", window.Problem().c_str());
+      ShowStatus(window.Problem() + ": nothing was extracted");
+      return;
+   }
+   if (window.Start() >= window.End()) {
       printf("PannelQuorvel::ExtractTree(): t1 (%d/%d/%4d  %d:%d:%d) is in the future of t2 (%d/%d/%4d  %d:%d:%d)\n",
              s[2], s[1], s[0], s[3], s[4], s[5], e[2], e[1], e[0], e[3], e[4], e[5]);
       ShowStatus("the start of the window is not before its end: nothing was extracted");
@@ -710,8 +720,8 @@ void PannelQuorvel::ExtractTree()
    const struct {
       int flag;
       const char *file, *begin, *end;
-   } copies[] = {{0, "tolven.root", " writing tolven file now ", " end writing tolven file "},
-                 {2, "tempa.root", " writing tempa file now ", " end writing tempa file "}};
+   } copies[] = {{0, quorvel::kAlignmentTreeFile, " writing tolven file now ", " end writing tolven file "},
+                 {2, quorvel::kTemperatureTreeFile, " writing tempa file now ", " end writing tempa file "}};
    for (const auto &copy : copies) {
       if (TableFlag != copy.flag || !CurrentTree)
          continue;
@@ -909,7 +919,8 @@ void PannelQuorvel::SaveCurrentTreeToAscii()
       printf("PannelQuorvel::SelectConfigurationFile(save): No Tree was charged\n");
       return;
    }
-   char tmpName[] = ".tmp.root";
+   char tmpName[sizeof quorvel::kAsciiScratchFile];
+   std::strcpy(tmpName, quorvel::kAsciiScratchFile);
    // Export only what was just written: an older ".tmp.root" must never
    // stand in for the current tree.
    if (!WriteTreeFile(tmpName))
@@ -928,7 +939,7 @@ void PannelQuorvel::SaveCurrentTreeToAscii()
 
    printf("Opening file %s!\n", chosen.Data());
    std::string why;
-   long lines = TreeTextExport::WriteFile(CurrentTree, chosen.Data(), &why);
+   long lines = quorvel::TreeTextExport::WriteFile(CurrentTree, chosen.Data(), &why);
    if (lines < 0) {
       Error("SaveCurrentTreeToAscii", "%s could not be written: %s", chosen.Data(), why.c_str());
       ShowStatus(std::string(chosen.Data()) + " could not be written: " + why);

@@ -17,7 +17,7 @@ class TTree;
 
 namespace quorvel {
 
-class TreeViewerList : public TObject {
+class TreeViewerList final : public TObject {
 public:
    TreeViewerList();
    ~TreeViewerList() override;

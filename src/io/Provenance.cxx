@@ -4,6 +4,7 @@
 #include "ProvenanceFormat.h"
 #include "QuorvelVersion.h"
 #include "Sha256.h"
+#include "WorkFiles.h"
 
 #include "TList.h"
 #include "TNamed.h"
@@ -18,7 +19,6 @@ namespace quorvel {
 namespace {
 
 constexpr int kDefaultMySqlPort = 3306;
-constexpr int kLastChamberFile = 100;
 
 // The record object in the tree's user info (owned by the tree), or null.
 TNamed *StoredRecord(TTree *tree)
@@ -89,8 +89,8 @@ void SetWindow(ProvenanceRecord &r, long long t1, long long t2)
 std::vector<CalibrationDigest> DigestCalibrationFiles(const std::string &monitorDir, const std::string &verticalFile)
 {
    std::vector<CalibrationDigest> out;
-   for (int n = 0; n <= kLastChamberFile; ++n) {
-      const std::string rel = "bol" + std::to_string(n) + "/db.dat";
+   for (int n = 0; n <= kLastCalibrationChamber; ++n) {
+      const std::string rel = ChamberCalibrationName(n);
       Digest(out, monitorDir + "/" + rel, rel);
    }
    Digest(out, verticalFile, verticalFile);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+namespace quorvel {
 namespace TreeTextExport {
 
 namespace {
@@ -120,3 +121,4 @@ long WriteFile(TTree *tree, const char *name, std::string *error)
 }
 
 } // namespace TreeTextExport
+} // namespace quorvel

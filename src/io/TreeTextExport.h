@@ -9,6 +9,7 @@
 
 class TTree;
 
+namespace quorvel {
 namespace TreeTextExport {
 
 // The fields of the entry last read into the tree's leaves, without the
@@ -27,5 +28,9 @@ long WriteEntries(TTree *tree, std::FILE *out, std::string *error = nullptr);
 long WriteFile(TTree *tree, const char *name, std::string *error = nullptr);
 
 } // namespace TreeTextExport
+} // namespace quorvel
+
+// The name the export has been reached by, outside the library too.
+namespace TreeTextExport = quorvel::TreeTextExport;
 
 #endif

@@ -7,10 +7,11 @@
 #include "DeleteHistogram.h"
 #include "MacroPages.h"
 #include "PlotTime.h"
+#include "qreco.h"
 #include "QuorvelSettings.h"
 #include "SensorNaming.h"
 #include "TolvenTempaMerge.h"
-#include "qreco.h"
+#include "WorkFiles.h"
 
 #include "TBranch.h"
 #include "TCanvas.h"
@@ -152,7 +153,7 @@ void Macro::DravonMacro1()
       return;
    TTree *tree = CurrentTree;
 
-   const int t0 = PlotTime::Origin(2004, 4, 1);
+   const int t0 = quorvel::PlotTime::Origin(2004, 4, 1);
    printf(" t0 of 1 april 2004 %d\n", t0);
 
    qreco reco;
@@ -174,8 +175,7 @@ void Macro::DravonMacro1()
    int P[5];
    for (int c = 0; c < 5; ++c)
       P[c] = reco.Chamber_Production_Number(c, first);
-   const std::string file =
-      QuorvelSettings::WorkPath(TString::Format("plots/tolven_%d_%d_%d_%d_%d.eps", P[0], P[1], P[2], P[3], P[4]).Data());
+   const std::string file = quorvel::StepPlotFile("tolven", P);
    printf(" BOLS %d %d %d %d %d\n", P[0], P[1], P[2], P[3], P[4]);
 
    quorvel::MacroPages pages(file, "Macro");
@@ -190,7 +190,7 @@ void Macro::DravonMacro1()
    gStyle->SetTitleSize(0.08, "t");
    pages.NewPage();
 
-   const std::string axis = PlotTime::Axis(t0);
+   const std::string axis = quorvel::PlotTime::Axis(t0);
    struct Quantity {
       const char *format; // expression with the place number m
       const char *hist;
@@ -272,9 +272,9 @@ void Macro::TemperatureMacro1()
    if (!HaveTree(CurrentTree, "TemperatureMacro1"))
       return;
    TTree *tree = CurrentTree;
-   const int t0 = PlotTime::Origin(2004, 6, 1);
-   const std::string axis = PlotTime::Axis(t0);
-   const std::string file = QuorvelSettings::WorkPath("plots/temperature_macro1.eps");
+   const int t0 = quorvel::PlotTime::Origin(2004, 6, 1);
+   const std::string axis = quorvel::PlotTime::Axis(t0);
+   const std::string file = quorvel::PlotFile("temperature_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Temperature", "Ostra MDT temperature", 0, 0, 1000, 1000);
@@ -317,9 +317,9 @@ void Macro::TemperatureMacro3()
    // The greeting and the t0 line (no blank before the number) are part of
    // the output as users know it.
    printf(" macro 3 attempt by Kesp \n");
-   const int t0 = PlotTime::Origin(2004, 4, 1);
+   const int t0 = quorvel::PlotTime::Origin(2004, 4, 1);
    printf(" t0 of 1 april 2004 (-t0)/24/3600%d\n", t0);
-   const std::string axis = PlotTime::Axis(t0);
+   const std::string axis = quorvel::PlotTime::Axis(t0);
 
    qreco reco;
    StimeBinding stime(tree);
@@ -329,8 +329,7 @@ void Macro::TemperatureMacro3()
    int P[5];
    for (int c = 0; c < 5; ++c)
       P[c] = reco.Chamber_Production_Number(c, first);
-   const std::string file = QuorvelSettings::WorkPath(
-      TString::Format("plots/temperature_%d_%d_%d_%d_%d.eps", P[0], P[1], P[2], P[3], P[4]).Data());
+   const std::string file = quorvel::StepPlotFile("temperature", P);
 
    quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("Temperature", "Kolva Zentor temperature", 0, 0, 1000, 1000);
@@ -375,9 +374,9 @@ void Macro::BSensorMacro1()
    if (!HaveTree(CurrentTree, "BSensorMacro1"))
       return;
    TTree *tree = CurrentTree;
-   const int t0 = PlotTime::Origin(2004, 8, 1);
-   const std::string axis = PlotTime::Axis(t0);
-   const std::string file = QuorvelSettings::WorkPath("plots/bfields_macro1.eps");
+   const int t0 = quorvel::PlotTime::Origin(2004, 8, 1);
+   const std::string axis = quorvel::PlotTime::Axis(t0);
+   const std::string file = quorvel::PlotFile("bfields_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
    Canv = new TCanvas("BField", "Ostra MDT B-Field", 0, 0, 1000, 1000);

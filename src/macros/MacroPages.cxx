@@ -26,7 +26,7 @@ namespace {
 // Forgets the canvas when ROOT deletes it: a canvas is deleted when the user
 // closes its window, and every TObject marked for cleanup is announced to
 // the objects of gROOT's cleanup list first.
-class CanvasWatch : public TObject {
+class CanvasWatch final : public TObject {
 public:
    explicit CanvasWatch(TCanvas *canvas) : fCanvas(canvas)
    {

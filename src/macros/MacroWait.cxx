@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace quorvel {
+
 int MacroWait::Key()
 {
    // The page just drawn is shown only when the GUI handles its events; the
@@ -13,3 +15,5 @@ int MacroWait::Key()
    std::fflush(stdout);
    return std::getchar();
 }
+
+} // namespace quorvel

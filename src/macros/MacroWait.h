@@ -3,6 +3,7 @@
 // The pause between the pages of an interactive macro: one character from
 // the terminal.
 
+namespace quorvel {
 namespace MacroWait {
 
 // Lets the GUI draw what is pending (the page just made), flushes standard
@@ -13,5 +14,6 @@ namespace MacroWait {
 int Key();
 
 } // namespace MacroWait
+} // namespace quorvel
 
 #endif

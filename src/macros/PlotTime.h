@@ -4,6 +4,7 @@
 
 #include <string>
 
+namespace quorvel {
 namespace PlotTime {
 
 // Midnight at the start of the given day, local time of the process, as
@@ -15,5 +16,6 @@ int Origin(int year, int month, int day);
 std::string Axis(int t0);
 
 } // namespace PlotTime
+} // namespace quorvel
 
 #endif

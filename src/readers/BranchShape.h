@@ -32,7 +32,8 @@ enum class BranchShape {
 // (none when `where` is null).
 BranchShape CheckBranchShape(TTree *tree, const char *name, const char *typeName, const char *where);
 
-// The framework's name of the type T ("Int_t", "Double_t", ...).
+// The framework's name of the type T ("Int_t", "Double_t", ...): a constant
+// text of the framework, valid for the whole run.
 template<class T>
 const char *TypeNameOf()
 {

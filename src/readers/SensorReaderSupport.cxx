@@ -9,6 +9,7 @@
 #include "TFile.h"
 #include "TROOT.h"
 
+namespace quorvel {
 namespace SensorReaderSupport {
 
 int BindSlots(TTree *tree, const std::vector<Slot> &slots, const char *where)
@@ -111,3 +112,4 @@ Int_t LoadTree(TTree *tree, Int_t entry, Int_t &current, bool &notify)
 }
 
 } // namespace SensorReaderSupport
+} // namespace quorvel

@@ -13,6 +13,7 @@ class QuorvelReaderText;
 class TBranch;
 class TTree;
 
+namespace quorvel {
 namespace SensorReaderSupport {
 
 // One branch a reader binds: its name, the member it fills (a number, or a
@@ -77,9 +78,11 @@ template <class Reader>
 void Loop(Reader &r, TTree *tree);
 
 } // namespace SensorReaderSupport
+} // namespace quorvel
 
 #include "TTree.h"
 
+namespace quorvel {
 namespace SensorReaderSupport {
 
 template <class Reader>
@@ -121,5 +124,6 @@ void Loop(Reader &r, TTree *tree)
 }
 
 } // namespace SensorReaderSupport
+} // namespace quorvel
 
 #endif

@@ -1,13 +1,13 @@
 #include "tempa.h"
 
 #include "SensorReaderSupport.h"
+#include "WorkFiles.h"
 
 #include "TTree.h"
 
 #include <cstdio>
 
 namespace {
-const char *const kDefaultFile = "tempa.root";
 constexpr int kNTemperatures = 30;
 
 // "T00" ... "T29", in the order of the members.
@@ -55,18 +55,18 @@ tempa::tempa(TTree *tree) : fChain(nullptr), fCurrent(-1)
    }
 
    if (!tree)
-      tree = SensorReaderSupport::OpenDefaultTree(kDefaultFile);
+      tree = quorvel::SensorReaderSupport::OpenDefaultTree(quorvel::kTemperatureTreeFile);
    Init(tree);
 }
 
 tempa::~tempa()
 {
-   SensorReaderSupport::ReleaseTree(fChain);
+   quorvel::SensorReaderSupport::ReleaseTree(fChain);
 }
 
-std::vector<SensorReaderSupport::Slot> tempa::Slots()
+std::vector<quorvel::SensorReaderSupport::Slot> tempa::Slots()
 {
-   std::vector<SensorReaderSupport::Slot> slots = {
+   std::vector<quorvel::SensorReaderSupport::Slot> slots = {
       {"since_t", &since_t, &b_since_t}, {"till_t", &till_t, &b_till_t}, {"chamber", &fChamberText, &b_chamber},
       {"seqnr", &seqnr, &b_seqnr},       {"stime", &stime, &b_stime},
    };
@@ -82,14 +82,14 @@ void tempa::Init(TTree *tree)
    fChain = tree;
    fCurrent = -1;
    fChain->SetMakeClass(1);
-   fRefused = SensorReaderSupport::BindSlots(fChain, Slots(), "tempa::Init");
+   fRefused = quorvel::SensorReaderSupport::BindSlots(fChain, Slots(), "tempa::Init");
    Notify();
 }
 
 Bool_t tempa::Notify()
 {
    if (fChain)
-      fRefused = SensorReaderSupport::RefreshSlots(fChain, Slots(), "tempa::Notify");
+      fRefused = quorvel::SensorReaderSupport::RefreshSlots(fChain, Slots(), "tempa::Notify");
    return kTRUE;
 }
 
@@ -100,13 +100,13 @@ void tempa::CopyTexts()
 
 Int_t tempa::GetEntry(Int_t entry)
 {
-   return SensorReaderSupport::GetEntry(*this, fChain, entry);
+   return quorvel::SensorReaderSupport::GetEntry(*this, fChain, entry);
 }
 
 Int_t tempa::LoadTree(Int_t entry)
 {
    bool notify = false;
-   Int_t centry = SensorReaderSupport::LoadTree(fChain, entry, fCurrent, notify);
+   Int_t centry = quorvel::SensorReaderSupport::LoadTree(fChain, entry, fCurrent, notify);
    if (notify)
       Notify();
    return centry;
@@ -114,7 +114,7 @@ Int_t tempa::LoadTree(Int_t entry)
 
 void tempa::Show(Int_t entry)
 {
-   SensorReaderSupport::Show(*this, fChain, entry);
+   quorvel::SensorReaderSupport::Show(*this, fChain, entry);
 }
 
 Int_t tempa::Cut(Int_t)
@@ -124,5 +124,5 @@ Int_t tempa::Cut(Int_t)
 
 void tempa::Loop()
 {
-   SensorReaderSupport::Loop(*this, fChain);
+   quorvel::SensorReaderSupport::Loop(*this, fChain);
 }

@@ -107,11 +107,11 @@ public:
 
 private:
    template <class Reader>
-   friend Int_t SensorReaderSupport::GetEntry(Reader &, TTree *, Int_t);
+   friend Int_t quorvel::SensorReaderSupport::GetEntry(Reader &, TTree *, Int_t);
    template <class Reader>
-   friend void SensorReaderSupport::Show(Reader &, TTree *, Int_t);
+   friend void quorvel::SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
-   std::vector<SensorReaderSupport::Slot> Slots();
+   std::vector<quorvel::SensorReaderSupport::Slot> Slots();
    Int_t fRefused;                   //! branches refused for their shape
    static std::array<Double_t *, 30> Temperatures(tempa &t);
    static std::array<TBranch **, 30> TemperatureBranches(tempa &t);

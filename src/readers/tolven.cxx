@@ -1,14 +1,11 @@
 #include "tolven.h"
 
 #include "SensorReaderSupport.h"
+#include "WorkFiles.h"
 
 #include "TTree.h"
 
 ClassImp(tolven);
-
-namespace {
-const char *const kDefaultFile = "tolven.root";
-} // namespace
 
 tolven::tolven(TTree *tree) : fChain(nullptr), fCurrent(-1)
 {
@@ -53,16 +50,16 @@ tolven::tolven(TTree *tree) : fChain(nullptr), fCurrent(-1)
    b_bolnr = nullptr;
 
    if (!tree)
-      tree = SensorReaderSupport::OpenDefaultTree(kDefaultFile);
+      tree = quorvel::SensorReaderSupport::OpenDefaultTree(quorvel::kAlignmentTreeFile);
    Init(tree);
 }
 
 tolven::~tolven()
 {
-   SensorReaderSupport::ReleaseTree(fChain);
+   quorvel::SensorReaderSupport::ReleaseTree(fChain);
 }
 
-std::vector<SensorReaderSupport::Slot> tolven::Slots()
+std::vector<quorvel::SensorReaderSupport::Slot> tolven::Slots()
 {
    return {
       {"since_t", &since_t, &b_since_t},   {"till_t", &till_t, &b_till_t},
@@ -85,14 +82,14 @@ void tolven::Init(TTree *tree)
    fChain = tree;
    fCurrent = -1;
    fChain->SetMakeClass(1);
-   fRefused = SensorReaderSupport::BindSlots(fChain, Slots(), "tolven::Init");
+   fRefused = quorvel::SensorReaderSupport::BindSlots(fChain, Slots(), "tolven::Init");
    Notify();
 }
 
 Bool_t tolven::Notify()
 {
    if (fChain)
-      fRefused = SensorReaderSupport::RefreshSlots(fChain, Slots(), "tolven::Notify");
+      fRefused = quorvel::SensorReaderSupport::RefreshSlots(fChain, Slots(), "tolven::Notify");
    return kTRUE;
 }
 
@@ -104,13 +101,13 @@ void tolven::CopyTexts()
 
 Int_t tolven::GetEntry(Int_t entry)
 {
-   return SensorReaderSupport::GetEntry(*this, fChain, entry);
+   return quorvel::SensorReaderSupport::GetEntry(*this, fChain, entry);
 }
 
 Int_t tolven::LoadTree(Int_t entry)
 {
    bool notify = false;
-   Int_t centry = SensorReaderSupport::LoadTree(fChain, entry, fCurrent, notify);
+   Int_t centry = quorvel::SensorReaderSupport::LoadTree(fChain, entry, fCurrent, notify);
    if (notify)
       Notify();
    return centry;
@@ -118,7 +115,7 @@ Int_t tolven::LoadTree(Int_t entry)
 
 void tolven::Show(Int_t entry)
 {
-   SensorReaderSupport::Show(*this, fChain, entry);
+   quorvel::SensorReaderSupport::Show(*this, fChain, entry);
 }
 
 Int_t tolven::Cut(Int_t)
@@ -128,5 +125,5 @@ Int_t tolven::Cut(Int_t)
 
 void tolven::Loop()
 {
-   SensorReaderSupport::Loop(*this, fChain);
+   quorvel::SensorReaderSupport::Loop(*this, fChain);
 }

@@ -71,11 +71,11 @@ public:
 
 private:
    template <class Reader>
-   friend Int_t SensorReaderSupport::GetEntry(Reader &, TTree *, Int_t);
+   friend Int_t quorvel::SensorReaderSupport::GetEntry(Reader &, TTree *, Int_t);
    template <class Reader>
-   friend void SensorReaderSupport::Show(Reader &, TTree *, Int_t);
+   friend void quorvel::SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
-   std::vector<SensorReaderSupport::Slot> Slots();
+   std::vector<quorvel::SensorReaderSupport::Slot> Slots();
    Int_t fRefused;                 //! branches refused for their shape
    QuorvelReaderText fNameText;    //! text of "name" before it is cut to fit
    QuorvelReaderText fCtimeText;   //! text of "ctime" before it is cut to fit

@@ -41,7 +41,11 @@ public:
 
    void Close(Option_t *option = "") override;
    Int_t GetFieldCount() override;
+   // Owned by the result; valid until Close(). nullptr for a bad field.
    const char *GetFieldName(Int_t field) override;
+   // The next row, owned by the caller; nullptr at the end of the rows or on
+   // a failure. Its values live in the result: a streamed result's row
+   // changes at the next Next(), a stored result's stays until Close().
    TSQLRow *Next() override;
 
    // The values of the next row, nullptr for an SQL NULL; nullptr at the end
@@ -55,6 +59,7 @@ public:
    // read timed out); the server's text is in GetErrorMsg().
    Bool_t HasFailed() const { return fErrorCode != 0; }
    Int_t GetErrorCode() const { return fErrorCode; }
+   // Owned by the result; valid until it is deleted.
    const char *GetErrorMsg() const { return fErrorMsg.Data(); }
 
    ClassDefOverride(QuorvelMySQLResult, 0) // Result of a MySQL/MariaDB query

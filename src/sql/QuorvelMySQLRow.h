@@ -1,7 +1,10 @@
 #ifndef QUORVELMYSQLROW_H
 #define QUORVELMYSQLROW_H
-// One row of a stored MySQL/MariaDB result. The row's data belong to the
-// result it came from: a row must not be used after its result is closed.
+// One row of a MySQL/MariaDB result. The row's data belong to the result it
+// came from: no row may be used after its result is closed, and a row of a
+// streamed result changes at the result's next Next() (the client library
+// reuses the buffer for each row that arrives). Only a stored result's rows
+// stay as they were until it is closed.
 
 #include "TSQLRow.h"
 
@@ -20,6 +23,7 @@ public:
 
    void Close(Option_t *option = "") override;
    ULong_t GetFieldLength(Int_t field) override;
+   // The value in the result's buffer (see above); nullptr for SQL NULL.
    const char *GetField(Int_t field) override;
 
    ClassDefOverride(QuorvelMySQLRow, 0) // One row of a MySQL/MariaDB query result

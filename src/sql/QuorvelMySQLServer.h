@@ -55,6 +55,7 @@ private:
    Bool_t Open(const char *url, const char *uid, const char *pw);
    Bool_t CheckConnected(const char *method);
    void ReportServerError(const char *method);
+   // The stored result of the last query, owned by the caller; nullptr on failure.
    TSQLResult *StoreResult(const char *method);
    TString Quoted(const char *identifierOrValue, Bool_t identifier);
 
@@ -85,6 +86,8 @@ public:
    TSQLStatement *Statement(const char *sql, Int_t bufsize = 100) override;
    Bool_t HasStatement() const override { return kTRUE; }
    Int_t SelectDataBase(const char *dbname) override;
+   // The three listings below are stored results owned by the caller, to be
+   // deleted before the server; nullptr on failure.
    TSQLResult *GetDataBases(const char *wild = nullptr) override;
    TSQLResult *GetTables(const char *dbname, const char *wild = nullptr) override;
    TSQLResult *GetColumns(const char *dbname, const char *table, const char *wild = nullptr) override;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-using namespace CdbValueSlots;
+using namespace quorvel::CdbValueSlots;
 
 namespace {
 

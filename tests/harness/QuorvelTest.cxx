@@ -271,7 +271,16 @@ std::string Capture::Stop()
 
 // ---------------------------------------------------------------- tempdir ----
 TempDir::TempDir() : fPath(MakeTempDir("quorvel-t")) { Register("dir", fPath); }
-TempDir::~TempDir() { Shell("rm -rf " + ShellQuote(fPath)); }
+TempDir::~TempDir()
+{
+   // A process working inside the directory would be left in a removed
+   // directory, and every shell it starts after would fail in getcwd().
+   char cwd[4096];
+   const bool inside = getcwd(cwd, sizeof cwd) && (std::string(cwd) + "/").rfind(fPath + "/", 0) == 0;
+   if (inside && chdir(TempRoot().c_str()) != 0)
+      std::perror("chdir");
+   Shell("rm -rf " + ShellQuote(fPath));
+}
 
 // ---------------------------------------------------------------- mariadb ----
 std::string MariaDB::Host() const { return "127.0.0.1:" + std::to_string(port); }

@@ -4,6 +4,7 @@
 # ROOT decides between batch and graphics mode when its libraries load, so
 # the display must exist before the test process starts. Xvfb ends when this
 # script exits, and a watchdog ends it should this script be killed outright.
+# The command reads no terminal: its standard input is /dev/null.
 set -u
 dir=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-x-XXXXXX")
 exec 3>"$dir/display"
@@ -20,4 +21,4 @@ for _ in $(seq 100); do
    sleep 0.05
 done
 export DISPLAY=":$(head -n1 "$dir/display")"
-"$@"
+"$@" </dev/null
