@@ -18,7 +18,7 @@ SYSTEM_PACKAGES=(g++ make cmake pkg-config python3 python3-venv python3-pip
    libmariadb-dev mariadb-server mariadb-client
    libx11-6 libxpm4 libxft2 libxext6 libfontconfig1 libfreetype6
    xvfb xauth x11-utils xfonts-base xfonts-75dpi xfonts-100dpi
-   libgtest-dev ghostscript imagemagick xdotool
+   libgtest-dev ghostscript poppler-utils imagemagick xdotool
    clang libclang-rt-14-dev openssl)
 
 quorvel_log() { echo "quorvel: $*" >&2; }

@@ -29,11 +29,7 @@ class DravonMacro : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      setenv("TZ", "UTC", 1);
-      tzset();
-      Display();
-      setenv("QUORVELPATH", dir.Path().c_str(), 1);
-      QuorvelSettings::Reload();
+      MacroSession(dir.Path());
    }
    TempDir dir;
 };

@@ -3,6 +3,7 @@
 // Small in-memory trees in the extraction layouts, and a way to count the
 // pauses of an interactive macro.
 
+#include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 
 #include "TDatime.h"
@@ -14,6 +15,19 @@
 #include <string>
 
 namespace macro_fixtures {
+
+// A macro test's session: local time in UTC, a display, dir as QUORVELPATH,
+// and none of the user's settings variables that decide the macros' files.
+inline void MacroSession(const std::string &dir)
+{
+   setenv("TZ", "UTC", 1);
+   tzset();
+   quorvel_test::Display();
+   setenv("QUORVELPATH", dir.c_str(), 1);
+   unsetenv("QUORVEL_REPORTS");
+   unsetenv("QUORVEL_IRVO_PLOT_FILE");
+   QuorvelSettings::Reload();
+}
 
 inline int Local(int y, int mo, int d, int h = 0, int mi = 0)
 {
@@ -179,6 +193,30 @@ inline int RenderPages(const std::string &ps, const std::string &prefix)
    while (quorvel_test::FileExists(prefix + std::to_string(n + 1) + ".png"))
       ++n;
    return n;
+}
+
+// The file's text without its creation time, which differs from run to run.
+inline std::string WithoutCreationDate(const std::string &ps)
+{
+   std::string out;
+   size_t p = 0;
+   while (p < ps.size()) {
+      size_t e = ps.find('\n', p);
+      e = e == std::string::npos ? ps.size() : e + 1;
+      if (ps.compare(p, 15, "%%CreationDate:") != 0)
+         out.append(ps, p, e - p);
+      p = e;
+   }
+   return out;
+}
+
+// The text of a PDF file as a reader's tool extracts it, "" on failure.
+inline std::string PdfText(const std::string &pdf)
+{
+   std::string out;
+   if (quorvel_test::Shell("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null", &out) != 0)
+      return "";
+   return out;
 }
 
 } // namespace macro_fixtures

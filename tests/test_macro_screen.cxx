@@ -13,6 +13,7 @@
 
 
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -29,11 +30,7 @@ class MacroScreen : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      setenv("TZ", "UTC", 1);
-      tzset();
-      quorvel_test::Display();
-      setenv("QUORVELPATH", dir.Path().c_str(), 1);
-      QuorvelSettings::Reload();
+      MacroSession(dir.Path());
    }
    // Runs method with a watched terminal; returns what it printed.
    std::string Run(Macro &m, void (Macro::*method)(), WaitWatcher &w)
@@ -137,7 +134,11 @@ TEST_F(MacroScreen, ClosedCanvasEndsTheRunWithACompleteFile)
    EXPECT_NE(ps.find("%%EOF"), std::string::npos);
    EXPECT_EQ(CountOccurrences(ps, "%%Page:"), 3); // two pages and the one begun after them
    EXPECT_EQ(RenderPages(file, dir / "page"), 3);
-   EXPECT_EQ(Files(dir / "plots"), std::vector<std::string>{"tolven_8_7_6_48_2.eps"});
+   std::vector<std::string> files = Files(dir / "plots");
+   std::sort(files.begin(), files.end());
+   EXPECT_EQ(files, (std::vector<std::string>{"tolven_8_7_6_48_2.eps", "tolven_8_7_6_48_2.pdf"}));
+   // The report holds the two pages shown, as a complete file.
+   EXPECT_EQ(RenderPages(dir / "plots/tolven_8_7_6_48_2.pdf", dir / "report"), 2);
 
    // A later macro of the session draws on screen again.
    std::unique_ptr<TTree> temps(TemperatureTree(Local(2004, 6, 3), 6));

@@ -22,12 +22,7 @@ class SlowControlMacro : public ::testing::Test {
 protected:
    void SetUp() override
    {
-      setenv("TZ", "UTC", 1);
-      tzset();
-      Display();
-      setenv("QUORVELPATH", dir.Path().c_str(), 1);
-      unsetenv("QUORVEL_IRVO_PLOT_FILE");
-      QuorvelSettings::Reload();
+      MacroSession(dir.Path());
    }
    // Runs a macro of m, returning what it printed and how many characters
    // it took from standard input.
@@ -123,8 +118,8 @@ TEST_F(SlowControlMacro, BSensorMacro1FourPagesOneWait)
                    "chamber==EIL    sensors 1\n"
                    "chamber==EIS    sensors 0\n"
                    "chamber==EIS    sensors 1\n"
-                   "Histograms saved into " +
-                      file + "\n");
+                   "Readable report saved into " +
+                      dir / "plots/bfields_macro1.pdf\n" + "Histograms saved into " + file + "\n");
    const std::string ps = ReadFile(file);
    EXPECT_EQ(CountOccurrences(ps, "%%Page:"), 4);
    EXPECT_EQ(RenderPages(file, dir / "b_"), 4);

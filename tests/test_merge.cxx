@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_macro_fixtures.h"
 #include "test_macro_screen.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,7 @@ protected:
       fOld = getcwd(buf, sizeof buf) ? buf : "/";
       ASSERT_EQ(chdir(fDir.Path().c_str()), 0);
       setenv("QUORVELPATH", fDir.Path().c_str(), 1);
+      unsetenv("QUORVEL_REPORTS");
       QuorvelSettings::Reload();
       mkdir((fDir / "plots").c_str(), 0755);
    }
@@ -528,6 +530,34 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
    EXPECT_TRUE(FileExists(fDir / "page5.png"));
    if (const char *keep = std::getenv("QUORVEL_KEEP_PAGES"))
       Shell("cp '" + ps + "' " + keep);
+
+   // The readable report: one page per position, without the PostScript
+   // file's blank page at its end, titled by chamber and quantity.
+   const std::string pdf = fDir / "plots/deform_8_7_6_48_2.pdf";
+   ASSERT_TRUE(FileExists(pdf));
+   ASSERT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -o '" + (fDir / "report%d.png") + "' '" +
+                      pdf + "'",
+                   &gsOut),
+             0)
+      << gsOut;
+   EXPECT_TRUE(FileExists(fDir / "report5.png"));
+   EXPECT_FALSE(FileExists(fDir / "report6.png"));
+   std::string words;
+   ASSERT_EQ(Shell("pdftotext '" + pdf + "' -", &words), 0);
+   EXPECT_NE(words.find("BOL 8 torque y"), std::string::npos) << words;
+   EXPECT_NE(words.find("BOL 2 roxlen"), std::string::npos) << words;
+   EXPECT_NE(words.find("01.07.2004 12:00"), std::string::npos) << words;
+
+   // With the PostScript files alone, the same PostScript file and no report.
+   const std::string withReport = macro_fixtures::WithoutCreationDate(ReadFile(ps));
+   setenv("QUORVEL_REPORTS", "ps", 1);
+   QuorvelSettings::Reload();
+   ASSERT_EQ(unlink(pdf.c_str()), 0);
+   Run();
+   unsetenv("QUORVEL_REPORTS");
+   QuorvelSettings::Reload();
+   EXPECT_FALSE(FileExists(pdf));
+   EXPECT_TRUE(macro_fixtures::WithoutCreationDate(ReadFile(ps)) == withReport) << "the PostScript file differs";
 
    Merged m = ReadMerged();
    EXPECT_EQ(m.entries.size(), 15u);

@@ -6,7 +6,9 @@
 #include "MacroPages.h"
 #include "qreco.h"
 #include "QuorvelSettings.h"
+#include "ReadableReport.h"
 #include "SensorNaming.h"
+#include "StyleSizesKept.h"
 #include "WorkFiles.h"
 
 #include "TCanvas.h"
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -36,20 +39,29 @@ struct DeformPad {
    const char *expression;
    const char *histogram;
    const char *label;
+   const char *readable; // the quantity in the report
 };
 
 const DeformPad kPads[10] = {
-   {"torqrotz:(stime-%d)/(24*3600.)>>htorqrz", "htorqrz", "Torque Rotz"},
-   {"torqy:(stime-%d)/(24*3600.)>>htorqy", "htorqy", "Torque y"},
-   {"chasag:(stime-%d)/(24*3600.)>>hchasag", "hchasag", "chasag y"},
-   {"chasagz:(stime-%d)/(24*3600.)>>hchasagz", "hchasagz", "chasag zglo"},
-   {"sagmsk:(stime-%d)/(24*3600.) >> hsagmsk", "hsagmsk", "sagmsk"},
-   {"sagccd:(stime-%d)/(24*3600.) >> hsagccd", "hsagccd", "sagccd"},
-   {"saglen:(stime-%d)/(24*3600.) >> hsaglen", "hsaglen", "saglen"},
-   {"temmsk:(stime-%d)/(24*3600.) >> htemmsk", "htemmsk", "temmsk"},
-   {"temccd:(stime-%d)/(24*3600.) >> htemccd", "htemccd", "temccd"},
-   {"roxlen:(stime-%d)/(24*3600.) >> hroxlen", "hroxlen", "roxlen"},
+   {"torqrotz:(stime-%d)/(24*3600.)>>htorqrz", "htorqrz", "Torque Rotz", "torque rotZ"},
+   {"torqy:(stime-%d)/(24*3600.)>>htorqy", "htorqy", "Torque y", "torque y"},
+   {"chasag:(stime-%d)/(24*3600.)>>hchasag", "hchasag", "chasag y", "chasag y"},
+   {"chasagz:(stime-%d)/(24*3600.)>>hchasagz", "hchasagz", "chasag zglo", "chasag zglo"},
+   {"sagmsk:(stime-%d)/(24*3600.) >> hsagmsk", "hsagmsk", "sagmsk", "sagmsk"},
+   {"sagccd:(stime-%d)/(24*3600.) >> hsagccd", "hsagccd", "sagccd", "sagccd"},
+   {"saglen:(stime-%d)/(24*3600.) >> hsaglen", "hsaglen", "saglen", "saglen"},
+   {"temmsk:(stime-%d)/(24*3600.) >> htemmsk", "htemmsk", "temmsk", "temmsk"},
+   {"temccd:(stime-%d)/(24*3600.) >> htemccd", "htemccd", "temccd", "temccd"},
+   {"roxlen:(stime-%d)/(24*3600.) >> hroxlen", "hroxlen", "roxlen", "roxlen"},
 };
+
+std::vector<ReportPad> ReadablePads(int bolnr)
+{
+   std::vector<ReportPad> pads;
+   for (const DeformPad &p : kPads)
+      pads.push_back({TString::Format("BOL %d %s", bolnr, p.readable).Data(), p.readable});
+   return pads;
+}
 constexpr int kSummed = 4; // the quantities whose mean and RMS are printed
 
 // Mean and RMS of the vertical axis over the entries the last TTree::Draw
@@ -199,6 +211,7 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
 
    const std::string psName = quorvel::StepPlotFile("deform", P);
    MacroPages pages(psName, kWhere);
+   pages.SetDaysSince(in.t0);
 
    // The histograms live in memory, not in "dcs.root": the last page must
    // stay on the canvas after the file is closed.
@@ -208,6 +221,7 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
    pages.Watch(canv);
    canv->Divide(2, 5, 0.01, 0.01, 0);
    SetMarkers(in);
+   StyleSizesKept sessionSizes; // the title size is for these pages only
    gStyle->SetTitleSize(0.05, "t");
    pages.NewPage();
 
@@ -223,6 +237,8 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
       DrawPosition(pages, in.pages[c], Selection(k), timeTitle, in.t0, h, spread);
       PrintSpreads(k, bolnr, spread);
       torq.Line(bolnr, spread[0], spread[1]);
+      pages.Describe(TString::Format("DEFORM INPLANE: position %d, BOL %d (%s)", c, bolnr, SensorName(k)).Data(),
+                     ReadablePads(bolnr));
       if (!drawing || !pages.Show())
          continue;
       pages.NewPage();

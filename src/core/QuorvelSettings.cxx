@@ -26,6 +26,7 @@ struct Store {
    bool mainSSL = false, irvoSSL = false;
    int extractTimeout = kDefaultExtractTimeout;
    int followSeconds = kDefaultFollowSeconds;
+   QuorvelSettings::ReportOutputs reports;
    std::string path, monitorDir, irvoPlotFile, source;
    std::string candidates[2];
 };
@@ -129,6 +130,21 @@ int Seconds(TEnv *env, const char *key, const char *var, int def)
    return static_cast<int>(n);
 }
 
+// "ps", "pdf" or "both"; anything else gives a warning and both.
+QuorvelSettings::ReportOutputs ReportChoice(TEnv *env)
+{
+   const std::string v = Lookup(env, "Quorvel.Reports", "QUORVEL_REPORTS", "both");
+   QuorvelSettings::ReportOutputs r;
+   if (v == "ps")
+      r.pdf = false;
+   else if (v == "pdf")
+      r.ps = false;
+   else if (v != "both")
+      Warning("QuorvelSettings", "Quorvel.Reports (or QUORVEL_REPORTS) is \"%s\", not ps, pdf or both; both are written",
+              v.c_str());
+   return r;
+}
+
 // A settings file holding a password must not be readable by others.
 void CheckPermissions(const std::string &file, const Store &s)
 {
@@ -171,6 +187,7 @@ Store &Get()
    s.followSeconds = Seconds(env.get(), "Quorvel.FollowSeconds", "QUORVEL_FOLLOW_SECONDS", kDefaultFollowSeconds);
    if (s.followSeconds == 0)
       s.followSeconds = kDefaultFollowSeconds;
+   s.reports = ReportChoice(env.get());
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
    s.monitorDir = Lookup(env.get(), "Quorvel.MonitorDir", "QUORVEL_MONITOR_DIR", base + "/" + quorvel::kMonitorDirectory);
@@ -193,6 +210,7 @@ const char *IrvoPlotFile() { return Get().irvoPlotFile.c_str(); }
 const char *SourceFile() { return Get().source.c_str(); }
 int ExtractTimeout() { return Get().extractTimeout; }
 int FollowSeconds() { return Get().followSeconds; }
+ReportOutputs Reports() { return Get().reports; }
 
 std::string NoHostMessage()
 {

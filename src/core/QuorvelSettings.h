@@ -53,6 +53,14 @@ int ExtractTimeout();
 // Seconds between two updates of a followed tree, 1 or more.
 // Quorvel.FollowSeconds / QUORVEL_FOLLOW_SECONDS, default 60 (also for 0).
 int FollowSeconds();
+// Which files the macros and the merge write for their pages: the
+// PostScript files, the readable PDF reports beside them, or both.
+// Quorvel.Reports / QUORVEL_REPORTS: "ps", "pdf" or "both" (the default).
+struct ReportOutputs {
+   bool ps = true;
+   bool pdf = true;
+};
+ReportOutputs Reports();
 
 // Says that no database host is configured and where it was looked for:
 // the settings files tried (and the one read) and the variables.

@@ -9,7 +9,9 @@
 #include "PlotTime.h"
 #include "qreco.h"
 #include "QuorvelSettings.h"
+#include "ReadableReport.h"
 #include "SensorNaming.h"
+#include "StyleSizesKept.h"
 #include "TolvenTempaMerge.h"
 #include "WorkFiles.h"
 
@@ -33,11 +35,24 @@ ClassImp(Macro);
 
 namespace {
 
-// Closes a macro's PostScript output with its closing line.
+// Closes a macro's outputs: the report is named first, so that the
+// PostScript file's closing line stays next to the lines that follow it.
 void ClosePages(quorvel::MacroPages &pages, const std::string &file)
 {
-   if (pages.Close())
+   const bool written = pages.Close();
+   if (!pages.ReportWritten().empty())
+      printf("Readable report saved into %s\n", pages.ReportWritten().c_str());
+   if (written)
       printf("Histograms saved into %s\n", file.c_str());
+}
+
+// Report titles of count temperature sensors of a chamber from sensor first.
+std::vector<quorvel::ReportPad> TemperaturePads(const char *chamber, int first, int count)
+{
+   std::vector<quorvel::ReportPad> pads;
+   for (int i = first; i < first + count; ++i)
+      pads.push_back({TString::Format("%s T%02d [°C]", chamber, i).Data(), "T [°C]"});
+   return pads;
 }
 
 // TTree::Draw over all entries with an empty option. The pad is cleared
@@ -179,6 +194,7 @@ void Macro::DravonMacro1()
    printf(" BOLS %d %d %d %d %d\n", P[0], P[1], P[2], P[3], P[4]);
 
    quorvel::MacroPages pages(file, "Macro");
+   pages.SetDaysSince(t0);
    Canv = new TCanvas("Alignment", "Barrel Dravon Data", 0, 0, 1000, 1000);
    pages.Watch(Canv);
    Canv->Divide(4, 4, 0.01, 0.01, 0);
@@ -186,6 +202,8 @@ void Macro::DravonMacro1()
    tree->SetMarkerColor(4);
    const char *cut = quorvel::kAlignmentQualityCut;
    Canv->SetTitle("This is not seen"); // odd, but the title users know; part of the output
+   // The enlarged texts are for these pages only, not for later plots.
+   quorvel::StyleSizesKept sessionSizes;
    gStyle->SetTextSize(0.08);
    gStyle->SetTitleSize(0.08, "t");
    pages.NewPage();
@@ -195,12 +213,13 @@ void Macro::DravonMacro1()
       const char *format; // expression with the place number m
       const char *hist;
       const char *ytitle;
+      const char *readable; // quantity and unit in the report
    };
    const Quantity quantities[4] = {
-      {"x:%s >> hx%d", "hx%d", "x (mm)"},
-      {"y:%s >> hy%d ", "hy%d", "y (mm)"},
-      {"scale:%s >> hs%d", "hs%d", "scale"},
-      {"rotZ:%s>> hr%d ", "hr%d", "rotZ (urad)"},
+      {"x:%s >> hx%d", "hx%d", "x (mm)", "x [mm]"},
+      {"y:%s >> hy%d ", "hy%d", "y (mm)", "y [mm]"},
+      {"scale:%s >> hs%d", "hs%d", "scale", "scale"},
+      {"rotZ:%s>> hr%d ", "hr%d", "rotZ (urad)", "rotZ [µrad]"},
    };
 
    for (int c = 0; c < 5; ++c) {
@@ -209,7 +228,9 @@ void Macro::DravonMacro1()
          for (const auto &q : quantities)
             quorvel::DeleteHistogram(TString::Format(q.hist, m));
       std::vector<TH1 *> page;
+      std::vector<quorvel::ReportPad> readable;
       TString xtitle;
+      int bolnr = 0;
       for (int s = 0; s < 4 && !pages.Stopped(); ++s) {
          const int k = 4 * c + s;
          const TString sel = TString::Format("name==\"%s\" && %s", GetSensorName(k), cut);
@@ -218,10 +239,12 @@ void Macro::DravonMacro1()
          if (isys == 0) {
             // The time of the last entry the previous position's drawings
             // read, or entry 1's for the first position.
-            const int bolnr = reco.Chamber_Production_Number(icham, stime.Value());
+            bolnr = reco.Chamber_Production_Number(icham, stime.Value());
             xtitle = TString::Format("time(days) for BOL %d ", bolnr);
          }
          const int m = isys + 1;
+         for (const auto &q : quantities)
+            readable.push_back({std::string(GetSensorName(k)) + " " + q.readable, q.readable});
          for (int q = 0; q < 4; ++q) {
             const TString expr = TString::Format(quantities[q].format, axis.c_str(), m);
             if (!DrawInto(pages, 4 * isys + q + 1, tree, expr, sel))
@@ -234,6 +257,7 @@ void Macro::DravonMacro1()
             }
          }
       }
+      pages.Describe(TString::Format("Barrel Dravon Data: position %d, BOL %d", c, bolnr).Data(), readable);
       if (!pages.Show())
          break;
       pages.NewPage();
@@ -277,6 +301,7 @@ void Macro::TemperatureMacro1()
    const std::string file = quorvel::PlotFile("temperature_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
+   pages.SetDaysSince(t0);
    Canv = new TCanvas("Temperature", "Ostra MDT temperature", 0, 0, 1000, 1000);
    pages.Watch(Canv);
    Canv->Divide(2, 5, 0.01, 0.01, 0);
@@ -292,6 +317,8 @@ void Macro::TemperatureMacro1()
       for (int i = 0; i < 10; ++i)
          DrawInto(pages, i + 1, tree, TString::Format("T0%1d:%s", i, axis.c_str()),
                   TString::Format("chamber==\"%s\" && T0%1d>0.5", name, i));
+      pages.Describe(TString::Format("Ostra MDT temperature: chamber %s, sensors T00 to T09", name).Data(),
+                     TemperaturePads(name, 0, 10));
       if (!pages.Show() || !pages.Wait())
          break;
 
@@ -300,6 +327,8 @@ void Macro::TemperatureMacro1()
          for (int i = 0; i < 10; ++i)
             DrawInto(pages, i + 1, tree, TString::Format("T%2d:%s", i + 10, axis.c_str()),
                      TString::Format("chamber==\"%s\" && T%2d>0.5", name, i + 10));
+         pages.Describe(TString::Format("Ostra MDT temperature: chamber %s, sensors T10 to T19", name).Data(),
+                        TemperaturePads(name, 10, 10));
          if (!pages.Show() || !pages.Wait())
             break;
       }
@@ -332,6 +361,7 @@ void Macro::TemperatureMacro3()
    const std::string file = quorvel::StepPlotFile("temperature", P);
 
    quorvel::MacroPages pages(file, "Macro");
+   pages.SetDaysSince(t0);
    Canv = new TCanvas("Temperature", "Kolva Zentor temperature", 0, 0, 1000, 1000);
    pages.Watch(Canv);
    Canv->Divide(3, 6, 0.01, 0.01, 0);
@@ -352,6 +382,8 @@ void Macro::TemperatureMacro3()
          }
          DrawInto(pages, i + 1, tree, expr, sel);
       }
+      pages.Describe(TString::Format("Kolva Zentor temperature: chamber %s", name).Data(),
+                     TemperaturePads(name, 0, 18));
       if (!pages.Show())
          break;
       printf(" Type a character please \n");
@@ -379,6 +411,7 @@ void Macro::BSensorMacro1()
    const std::string file = quorvel::PlotFile("bfields_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
+   pages.SetDaysSince(t0);
    Canv = new TCanvas("BField", "Ostra MDT B-Field", 0, 0, 1000, 1000);
    pages.Watch(Canv);
    Canv->Divide(2, 2, 0.01, 0.01, 0);
@@ -392,8 +425,12 @@ void Macro::BSensorMacro1()
          printf("chamber==%s    sensors %d\n", name, s);
          pages.NewPage();
          const TString sel = TString::Format("chamber==\"%s\" && sensor==%d", name, s);
-         for (int r = 0; r < 4; ++r)
+         std::vector<quorvel::ReportPad> readable;
+         for (int r = 0; r < 4; ++r) {
             DrawInto(pages, r + 1, tree, TString::Format("%s:%s", readings[r], axis.c_str()), sel);
+            readable.push_back({TString::Format("%s sensor %d %s", name, s, readings[r]).Data(), readings[r]});
+         }
+         pages.Describe(TString::Format("Ostra MDT B-Field: chamber %s, sensor %d", name, s).Data(), readable);
          if (!pages.Show())
             break;
       }
@@ -436,7 +473,17 @@ void Macro::IrvoMacro1()
       if (!pages.Wait())
          return;
    }
-   quorvel::MacroPages::PrintCanvas(c1, QuorvelSettings::IrvoPlotFile(), "Macro");
+   const QuorvelSettings::ReportOutputs outputs = QuorvelSettings::Reports();
+   if (outputs.ps)
+      quorvel::MacroPages::PrintCanvas(c1, QuorvelSettings::IrvoPlotFile(), "Macro");
+   if (outputs.pdf) {
+      // The file shows the last chamber.
+      std::vector<quorvel::ReportPad> readable;
+      for (const char *q : quantities)
+         readable.push_back({std::string(chambers[5]) + " " + q, q});
+      quorvel::MacroPages::PrintReport(c1, QuorvelSettings::IrvoPlotFile(), "Macro",
+                                       std::string("Irvo: chamber ") + chambers[5], readable, "date");
+   }
 }
 
 void Macro::IrvoMacro2() {}

@@ -2,6 +2,7 @@
 
 #include "FileReplacement.h"
 #include "MacroWait.h"
+#include "QuorvelSettings.h"
 
 #include "TCanvas.h"
 #include "TCanvasImp.h"
@@ -152,18 +153,48 @@ bool MacroPages::PrintCanvas(TCanvas *canvas, const std::string &file, const cha
    return true;
 }
 
+bool MacroPages::PrintReport(TCanvas *canvas, const std::string &file, const char *where,
+                             const std::string &heading, const std::vector<ReportPad> &pads,
+                             const std::string &xtitle)
+{
+   if (!canvas)
+      return false;
+   ReadableReport report(ReadableReport::PathBeside(file), where);
+   report.SetXTitle(xtitle);
+   report.Describe(heading, pads);
+   report.AddPage(canvas);
+   if (!report.Close())
+      return false;
+   Info(where, "pdf file %s has been created", report.File().c_str());
+   return true;
+}
+
 MacroPages::MacroPages(const std::string &file, const char *where) : fFile(file), fWhere(where)
 {
-   if (file.empty() || !PrepareDirectory(file, where))
+   if (file.empty())
       return;
-   fOutput = std::make_unique<FileReplacement>(file, where);
-   if (!fOutput->Ok() || !CanWrite(fOutput->WorkPath(), where)) {
+   const QuorvelSettings::ReportOutputs outputs = QuorvelSettings::Reports();
+   if (outputs.ps)
+      OpenPostScript();
+   if (outputs.pdf) {
+      fReport = std::make_unique<ReadableReport>(ReadableReport::PathBeside(file), where);
+      if (!fReport->Ok())
+         fReport.reset();
+   }
+}
+
+void MacroPages::OpenPostScript()
+{
+   if (!PrepareDirectory(fFile, fWhere))
+      return;
+   fOutput = std::make_unique<FileReplacement>(fFile, fWhere);
+   if (!fOutput->Ok() || !CanWrite(fOutput->WorkPath(), fWhere)) {
       fOutput.reset();
       return;
    }
    // The file's title line names the target, not the work file.
    fPs = new TPostScript();
-   fPs->SetName(file.c_str());
+   fPs->SetName(fFile.c_str());
    fPs->Open(fOutput->WorkPath().c_str(), 111);
    fPs->Range(16, 24);
 }
@@ -205,6 +236,9 @@ void MacroPages::ReportStop()
    if (fPs)
       std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere,
                   fPages, fFile.c_str());
+   else if (fReport)
+      std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere,
+                  fReport->Pages(), fReport->File().c_str());
    else
       std::printf("%s: the canvas was closed; the run is stopped\n", fWhere);
 }
@@ -227,6 +261,8 @@ bool MacroPages::Show()
       ++fPages;
       PaintOnScreen(canvas);
    }
+   if (fReport)
+      fReport->AddPage(canvas);
    return true;
 }
 
@@ -241,16 +277,37 @@ bool MacroPages::Wait()
    return true;
 }
 
+void MacroPages::SetDaysSince(int t0)
+{
+   if (fReport)
+      fReport->SetDaysSince(t0);
+}
+
+void MacroPages::Describe(const std::string &heading, const std::vector<ReportPad> &pads)
+{
+   if (fReport)
+      fReport->Describe(heading, pads);
+}
+
 bool MacroPages::Close()
 {
-   if (!fPs)
-      return false;
-   fPs->Close();
-   if (gVirtualPS == fPs)
-      gVirtualPS = nullptr;
-   delete fPs;
-   fPs = nullptr;
-   return fOutput->Commit();
+   // The PostScript file is complete before the report is: nothing done to
+   // finish the report can reach it.
+   bool written = false;
+   if (fPs) {
+      fPs->Close();
+      if (gVirtualPS == fPs)
+         gVirtualPS = nullptr;
+      delete fPs;
+      fPs = nullptr;
+      written = fOutput->Commit();
+   }
+   if (fReport) {
+      if (fReport->Close())
+         fReportWritten = fReport->File();
+      fReport.reset();
+   }
+   return written;
 }
 
 } // namespace quorvel

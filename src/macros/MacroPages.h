@@ -5,7 +5,10 @@
 // terminal. The file is written beside its target and renamed into place
 // when closed, so an interrupted run never leaves a cut-off file in place of
 // the previous one. A canvas the user closes ends the run: the pages made so
-// far are kept in a complete file.
+// far are kept in a complete file. Beside the PostScript file goes its
+// readable PDF report (ReadableReport), as the setting Quorvel.Reports
+// chooses; the macro describes its pages for it (Describe), and a file
+// given as "" writes neither.
 //
 //    quorvel::MacroPages pages(file, "Macro::DravonMacro1");
 //    canvas = new TCanvas(...);
@@ -14,8 +17,11 @@
 //    for (each page) { draw; if (!pages.Show() || !pages.Wait()) break; pages.NewPage(); }
 //    pages.Close();
 
+#include "ReadableReport.h"
+
 #include <memory>
 #include <string>
+#include <vector>
 
 class TCanvas;
 class TObject;
@@ -29,7 +35,7 @@ class MacroPages {
 public:
    // file: the PostScript file to write (portrait, 16 x 24 cm pages), or ""
    // for pages on screen only. A file that cannot be written is reported and
-   // the pages go to the screen only.
+   // the pages go to the screen only. The report's name is made from file.
    MacroPages(const std::string &file, const char *where);
    // Closes an output still open, so the pages so far form a complete file.
    ~MacroPages();
@@ -46,6 +52,11 @@ public:
    // True once the watched canvas went away; the run stops drawing then.
    bool Stopped() const;
 
+   // The horizontal values of the report's pads are days since t0.
+   void SetDaysSince(int t0);
+   // The report's heading and pad titles of the pages that follow.
+   void Describe(const std::string &heading, const std::vector<ReportPad> &pads);
+
    void NewPage();
    // Paints the page into the PostScript file and onto the screen. False
    // (and the stop message) when the canvas is gone.
@@ -53,9 +64,12 @@ public:
    // One pause at the terminal (MacroWait::Key). False, with the stop
    // message, when the canvas was closed meanwhile.
    bool Wait();
-   // Completes the file and moves it into place. True when a file was
-   // written; the caller prints its own closing line.
+   // Completes the file and moves it into place. True when a PostScript
+   // file was written; the caller prints its own closing line. The report
+   // is completed too (ReportWritten).
    bool Close();
+   // The report's file once Close() wrote it, else "".
+   const std::string &ReportWritten() const { return fReportWritten; }
 
    // Ensures the directory of file exists (plots/ is usually missing in a
    // fresh working directory); reports and returns false when it cannot.
@@ -64,8 +78,14 @@ public:
    // canvas's Print with option "ps" does, beside file and renamed into
    // place. True when the file was written.
    static bool PrintCanvas(TCanvas *canvas, const std::string &file, const char *where);
+   // What canvas shows as the one page of a readable report, the
+   // horizontal axes titled xtitle; the file name is made from file. True
+   // when written.
+   static bool PrintReport(TCanvas *canvas, const std::string &file, const char *where, const std::string &heading,
+                           const std::vector<ReportPad> &pads, const std::string &xtitle);
 
 private:
+   void OpenPostScript();
    void ReportStop();
 
    std::string fFile;
@@ -73,6 +93,8 @@ private:
    std::unique_ptr<FileReplacement> fOutput;
    TPostScript *fPs = nullptr;
    std::unique_ptr<TObject> fWatch;
+   std::unique_ptr<ReadableReport> fReport;
+   std::string fReportWritten;
    bool fReported = false;
    int fPages = 0;
 };

@@ -1,0 +1,419 @@
+#include "ReadableReport.h"
+
+#include "FileReplacement.h"
+#include "MacroPages.h"
+
+#include "TAxis.h"
+#include "TCanvas.h"
+#include "TError.h"
+#include "TGraph.h"
+#include "TH1.h"
+#include "TLatex.h"
+#include "TList.h"
+#include "TPDF.h"
+#include "TROOT.h"
+#include "TStyle.h"
+#include "TSystem.h"
+#include "TVirtualPS.h"
+#include "TVirtualPad.h"
+#include "TVirtualX.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+namespace quorvel {
+
+namespace {
+
+const char *const kStyleName = "QuorvelReport";
+// Day and month over the hour on the axes; the year stands in the heading.
+const char *const kTimeFormat = "#splitline{%d %b}{%H:%M}";
+// Landscape A4 (29.7 x 21 cm): the PDF writer keeps the drawing 0.7 cm
+// from the top and right edges and extends it by the paper size of the
+// style, so this size gives the same border all around. The page canvas
+// has its proportions.
+constexpr double kPageWidth = 28.3, kPageHeight = 19.6; // cm
+constexpr double kHeadingShare = 0.05;                  // of the page height
+constexpr double kLabelCm = 0.30, kAxisTitleCm = 0.32, kPadTitleCm = 0.38, kHeadingCm = 0.50;
+
+// The report's own style, kept in ROOT's list of styles; the session's
+// gStyle is only set aside while a report page is made.
+TStyle *ReportStyle()
+{
+   if (auto *style = gROOT->GetStyle(kStyleName))
+      return style;
+   TStyle *session = gStyle;
+   auto *style = new TStyle(kStyleName, "readable report pages");
+   gStyle = session;
+   style->SetPaperSize(kPageWidth, kPageHeight);
+   style->SetOptStat(0);
+   style->SetOptTitle(1);
+   style->SetCanvasColor(0);
+   style->SetPadColor(0);
+   style->SetFrameFillColor(0);
+   style->SetTitleFillColor(0);
+   style->SetTitleBorderSize(0);
+   style->SetTitleStyle(0);
+   style->SetTitleX(0.5);
+   style->SetTitleAlign(23);
+   style->SetTitleFont(42, "xyzt");
+   style->SetLabelFont(42, "xyz");
+   style->SetTextFont(42);
+   style->SetPadLeftMargin(0.21);
+   style->SetPadRightMargin(0.05);
+   style->SetPadTopMargin(0.13);
+   style->SetPadBottomMargin(0.22);
+   style->SetPadGridX(true);
+   style->SetPadGridY(true);
+   return style;
+}
+
+// Text sizes are fractions of the smaller side of a pad: a fixed size on
+// paper whatever the number of pads.
+void SizeText(TStyle *style, int cols, int rows)
+{
+   const double width = kPageWidth / cols, height = kPageHeight * (1 - kHeadingShare) / rows; // cm
+   const double side = std::min(width, height);
+   style->SetLabelSize(kLabelCm / side, "xy");
+   style->SetTitleSize(kAxisTitleCm / side, "xy");
+   style->SetTitleFontSize(kPadTitleCm / side);
+   // The vertical title's distance grows with the pad's width: a wide pad
+   // would put it beyond the pad's left edge.
+   style->SetTitleOffset(1.9 * std::min(1.0, height / width), "y");
+   style->SetTitleOffset(1.6, "x");
+}
+
+// Sets aside what a report page must not disturb: the session's style,
+// the output PostScript is being written to, the current pad, and the
+// screen: the page canvas is made and painted with the display's drawing
+// set aside, as in a batch session, so it never reaches a window.
+class SessionAside {
+public:
+   explicit SessionAside(TStyle *style)
+      : fStyle(gStyle), fPs(gVirtualPS), fPad(gPad), fX(gVirtualX), fBatch(gROOT->IsBatch())
+   {
+      gStyle = style;
+      gVirtualPS = nullptr;
+   }
+   ~SessionAside()
+   {
+      gStyle = fStyle;
+      gVirtualPS = fPs;
+      gPad = fPad;
+      gVirtualX = fX;
+      gROOT->SetBatch(fBatch);
+   }
+   void OffScreen()
+   {
+      gROOT->SetBatch(kTRUE);
+      if (gGXBatch)
+         gVirtualX = gGXBatch;
+   }
+
+private:
+   TStyle *fStyle;
+   TVirtualPS *fPs;
+   TVirtualPad *fPad;
+   TVirtualX *fX;
+   bool fBatch;
+};
+
+// The PDF's standard fonts are Latin-1: U+0080 to U+00FF become single
+// bytes, other characters outside ASCII a question mark.
+std::string Latin1(const std::string &utf8)
+{
+   std::string out;
+   for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const unsigned char c = utf8[i];
+      if (c < 0x80) {
+         out += static_cast<char>(c);
+      } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+         out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+      } else if ((c & 0xC0) == 0xC0) {
+         out += '?';
+         while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80)
+            ++i;
+      }
+   }
+   return out;
+}
+
+// Making a page leaves the macro's pads marked as modified; a pad so marked
+// is painted again at the next update, into the macro's PostScript file
+// when it is open. Their marks are put back as they were.
+class PadsUntouched {
+public:
+   explicit PadsUntouched(const std::vector<TVirtualPad *> &pads) : fPads(pads)
+   {
+      for (TVirtualPad *p : pads)
+         fModified.push_back(p->IsModified());
+   }
+   ~PadsUntouched()
+   {
+      for (std::size_t i = 0; i < fPads.size(); ++i)
+         fPads[i]->Modified(fModified[i]);
+   }
+
+private:
+   std::vector<TVirtualPad *> fPads;
+   std::vector<bool> fModified;
+};
+
+// The numbered pads of canvas in order; owned by the canvas, invalidated by
+// its next Clear or Divide.
+std::vector<TVirtualPad *> NumberedPads(TCanvas *canvas)
+{
+   std::vector<TVirtualPad *> pads;
+   for (int i = 1; TVirtualPad *p = canvas->GetPad(i); ++i)
+      pads.push_back(p);
+   return pads;
+}
+
+// Columns and rows for a landscape page: a division taller than wide is
+// turned on its side, keeping the reading order of the pads.
+void Layout(const std::vector<TVirtualPad *> &pads, int &cols, int &rows)
+{
+   std::set<long> columns;
+   for (TVirtualPad *p : pads)
+      columns.insert(static_cast<long>(p->GetXlowNDC() * 1000 + 0.5));
+   const int nx = std::max<int>(1, columns.size());
+   const int ny = (static_cast<int>(pads.size()) + nx - 1) / nx;
+   cols = std::max(nx, ny);
+   rows = std::max(1, std::min(nx, ny));
+   if (cols * rows < static_cast<int>(pads.size()))
+      ++rows;
+}
+
+// The points a draw left on pad, or null; owned by the pad, invalidated by
+// its next Clear.
+TGraph *FirstGraph(TVirtualPad *pad)
+{
+   for (TObject *obj : *pad->GetListOfPrimitives())
+      if (obj->InheritsFrom(TGraph::Class()))
+         return static_cast<TGraph *>(obj);
+   return nullptr;
+}
+
+// A time in the local time of the process, as the time labels show it.
+std::string LocalTime(double t, const char *format)
+{
+   const time_t tt = static_cast<time_t>(t);
+   struct tm parts;
+   char text[64] = "";
+   if (localtime_r(&tt, &parts))
+      std::strftime(text, sizeof text, format, &parts);
+   return text;
+}
+
+// A text at NDC (x, y) of the current pad, which owns and deletes it.
+void Text(double x, double y, const std::string &text, double size, short align)
+{
+   auto *t = new TLatex(x, y, Latin1(text).c_str());
+   t->SetNDC();
+   t->SetTextFont(42);
+   t->SetTextSize(size);
+   t->SetTextAlign(align);
+   t->SetBit(kCanDelete);
+   t->Draw();
+}
+
+// What the horizontal axes show: days since t0 as calendar time, or the
+// values as they are under xtitle.
+struct Horizontal {
+   bool time;
+   int t0;
+   std::string xtitle;
+};
+
+// The first and last time of a page's readings.
+struct Span {
+   double first = 0, last = 0;
+   bool any = false;
+   void Add(double t)
+   {
+      first = any ? std::min(first, t) : t;
+      last = any ? std::max(last, t) : t;
+      any = true;
+   }
+};
+
+// Draws into the current pad the points shown (null or empty: a pad saying
+// so) with the report's titles and axes; the pad owns what is drawn.
+void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int cols, Span &span)
+{
+   TStyle *style = gStyle;
+   if (!shown || shown->GetN() == 0) {
+      Text(0.5, 1 - 0.5 * style->GetPadTopMargin(), about.title, style->GetTitleFontSize(), 22);
+      Text(0.5, 0.5, "no readings", style->GetTitleFontSize(), 22);
+      return;
+   }
+   const int n = shown->GetN();
+   auto *g = new TGraph(n);
+   for (int k = 0; k < n; ++k) {
+      const double x = axis.time ? axis.t0 + 86400.0 * shown->GetX()[k] : shown->GetX()[k];
+      g->SetPoint(k, x, shown->GetY()[k]);
+      span.Add(x);
+   }
+   const std::string xtitle = axis.time ? "time [" + LocalTime(span.first, "%Z") + "]" : axis.xtitle;
+   g->SetTitle(Latin1(about.title + ";" + xtitle + ";" + about.ytitle).c_str());
+   // A one-pixel dot vanishes on paper.
+   g->SetMarkerStyle(shown->GetMarkerStyle() == 1 ? 20 : shown->GetMarkerStyle());
+   g->SetMarkerColor(shown->GetMarkerColor());
+   g->SetMarkerSize(n > 500 ? 0.3 : n > 100 ? 0.5 : 0.7);
+   g->SetBit(kCanDelete);
+   g->Draw("AP");
+   TAxis *x = g->GetXaxis();
+   x->SetNdivisions(cols > 4 ? 503 : 505);
+   x->CenterTitle();
+   g->GetYaxis()->CenterTitle();
+   if (axis.time) {
+      x->SetTimeDisplay(1);
+      x->SetTimeFormat(kTimeFormat);
+      x->SetTimeOffset(0, "local");
+      x->SetLabelOffset(0.03);
+   }
+}
+
+} // namespace
+
+ReadableReport::ReadableReport(const std::string &file, const char *where) : fFile(file), fWhere(where)
+{
+   if (!MacroPages::PrepareDirectory(file, where))
+      return;
+   fOutput = std::make_unique<FileReplacement>(file, where);
+   if (!fOutput->Ok())
+      fOutput.reset();
+}
+
+// Opened with the first page: the file takes the proportions of the pad
+// current at its opening, and the paper size from the style.
+bool ReadableReport::Open(TCanvas *page)
+{
+   page->cd();
+   fPdf = new TPDF();
+   fPdf->SetName(fFile.c_str());
+   fPdf->Open(fOutput->WorkPath().c_str(), 112);
+   gVirtualPS = nullptr; // opening makes it the output of every painting
+   if (!gSystem->AccessPathName(fOutput->WorkPath().c_str()))
+      return true;
+   std::printf("%s: cannot write %s\n", fWhere, fOutput->WorkPath().c_str());
+   delete fPdf;
+   fPdf = nullptr;
+   fOutput.reset();
+   return false;
+}
+
+ReadableReport::~ReadableReport()
+{
+   Close();
+}
+
+std::string ReadableReport::PathBeside(const std::string &psFile)
+{
+   const std::size_t slash = psFile.rfind('/');
+   const std::size_t dot = psFile.rfind('.');
+   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+   return (hasExtension ? psFile.substr(0, dot) : psFile) + ".pdf";
+}
+
+void ReadableReport::Describe(const std::string &heading, const std::vector<ReportPad> &pads)
+{
+   fHeading = heading;
+   fPads = pads;
+}
+
+void ReadableReport::AddPage(TCanvas *source)
+{
+   if (!fOutput || !source)
+      return;
+   const std::vector<TVirtualPad *> pads = NumberedPads(source);
+   PadsUntouched untouched(pads);
+   int cols = 1, rows = 1;
+   Layout(pads, cols, rows);
+   TStyle *style = ReportStyle();
+   SizeText(style, cols, rows);
+
+   SessionAside aside(style);
+   aside.OffScreen();
+   // One page canvas for the whole report, made and removed off screen.
+   if (!fPage)
+      fPage = std::make_unique<TCanvas>("QuorvelReportPage", "report page", 1400,
+                                        static_cast<int>(1400 * kPageHeight / kPageWidth));
+   TCanvas &page = *fPage;
+   page.Clear();
+   page.cd();
+   Text(0.01, 1 - kHeadingShare / 2, fHeading, kHeadingCm / kPageHeight, 12);
+   auto *body = new TPad("body", "pads", 0, 0, 1, 1 - kHeadingShare);
+   body->SetBit(kCanDelete);
+   body->Draw();
+   body->Divide(cols, rows, 0.002, 0.002);
+
+   const Horizontal axis{fTime, fT0, fXTitle};
+   Span span;
+   for (std::size_t i = 0; i < pads.size(); ++i) {
+      body->cd(static_cast<int>(i) + 1);
+      const ReportPad about = i < fPads.size() ? fPads[i] : ReportPad{pads[i]->GetName(), ""};
+      DrawPad(FirstGraph(pads[i]), about, axis, cols, span);
+   }
+   page.cd();
+   if (fTime && span.any)
+      Text(0.99, 1 - kHeadingShare / 2,
+           LocalTime(span.first, "%d.%m.%Y %H:%M") + " to " + LocalTime(span.last, "%d.%m.%Y %H:%M %Z"),
+           kHeadingCm / kPageHeight, 32);
+   if (fPdf || Open(&page))
+      PaintPage(&page);
+}
+
+void ReadableReport::PaintPage(TCanvas *page)
+{
+   // Laid out (frames and axes computed) with no output open, then painted
+   // into the report alone.
+   page->Modified();
+   page->Update();
+   gVirtualPS = fPdf;
+   page->cd();
+   fPdf->NewPage();
+   page->Paint();
+   gVirtualPS = nullptr;
+   ++fPages;
+}
+
+void ReadableReport::ReleasePage()
+{
+   if (!fPage)
+      return;
+   SessionAside aside(ReportStyle());
+   aside.OffScreen();
+   fPage.reset();
+}
+
+bool ReadableReport::Close()
+{
+   if (!fOutput)
+      return false;
+   if (!fPdf) {
+      // No page was shown: no report, and the previous one stays.
+      fOutput.reset();
+      ReleasePage();
+      return false;
+   }
+   // Closing paints the current pad into the last page: that is a pad of
+   // the macro's canvas, not of the report, so none is current meanwhile.
+   TVirtualPS *open = gVirtualPS;
+   TVirtualPad *pad = gPad;
+   gVirtualPS = fPdf;
+   gPad = nullptr;
+   fPdf->Close();
+   gPad = pad;
+   gVirtualPS = open == fPdf ? nullptr : open;
+   delete fPdf;
+   fPdf = nullptr;
+   ReleasePage();
+   const bool written = fOutput->Commit();
+   fOutput.reset();
+   return written;
+}
+
+} // namespace quorvel
