@@ -3,9 +3,10 @@
 // quantity, the readings passing the cut (with the error column when the tree
 // has one) and those failing it.
 //
-//   bench_channelplot --tree FILE [--runs R] [--warmup W]
+//   bench_channelplot --tree FILE [--runs R] [--warmup W] [--row NAME]
 //
 // Runs on the display in DISPLAY, in the directory holding "channels.dat".
+// --row names the row of the samples (default "channelplot").
 #include "ChannelPlot.h"
 
 #include "TApplication.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
    const char *file = bench::Option(argc, argv, "--tree", "tolven.root");
    const int runs = std::atoi(bench::Option(argc, argv, "--runs", "3"));
    const int warmup = std::atoi(bench::Option(argc, argv, "--warmup", "1"));
+   const std::string row = bench::Option(argc, argv, "--row", "channelplot");
    int targc = 1;
    char *targv[] = {argv[0], nullptr};
    TApplication app("bench_channelplot", &targc, targv);
@@ -35,7 +37,7 @@ int main(int argc, char **argv)
       fprintf(stderr, "bench_channelplot: no tree \"tree\" in %s\n", file);
       return 1;
    }
-   bench::Info("channelplot_entries", std::to_string(tree->GetEntries()));
+   bench::Info((row + "_entries").c_str(), std::to_string(tree->GetEntries()));
    auto *browser = new ChannelPlot(tree, gClient->GetRoot(), 800, 600);
    gSystem->ProcessEvents();
    if (browser->GetNChannel() < 1) {
@@ -43,7 +45,7 @@ int main(int argc, char **argv)
       return 1;
    }
    const TString channel = browser->GetChannels()[browser->GetLastDrawId()].first;
-   bench::Info("channelplot_channel", channel.Data());
+   bench::Info((row + "_channel").c_str(), channel.Data());
    const TString prefix = "name==\"" + channel + "\" && ";
    const char *quantities[4] = {"x", "y", "scale", "rotZ"};
 
@@ -67,8 +69,8 @@ int main(int argc, char **argv)
       }
       const double bare = bench::Now() - t0;
       if (run >= 0) {
-         bench::Sample("channelplot", "quorvel", ours);
-         bench::Sample("channelplot", "baseline", bare);
+         bench::Sample(row.c_str(), "quorvel", ours);
+         bench::Sample(row.c_str(), "baseline", bare);
       }
    }
    // The browser's quit button would end the application; leave quietly.

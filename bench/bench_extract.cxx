@@ -5,12 +5,16 @@
 //
 //   bench_extract --host H:PORT --user U [--db D] [--table T] --from S --to S
 //                 [--runs R] [--warmup W] [--work DIR] [--save FILE] [--memory]
+//                 [--row NAME] [--alone]
 //
 // The password comes from MYSQL_PWD, which the client reads too; it never
 // appears on a command line. --from/--to are UNIX seconds, converted to the
 // panel's local date and time fields. --memory makes one extraction in this
 // fresh process and reports its peak resident growth next to the size of the
-// result as text. --save writes the last extracted tree to FILE.
+// result as text. --save writes the last extracted tree to FILE. --row names
+// the rows of the samples (NAME_client, NAME_readfile, NAME_memory; default
+// "extract"); --alone times the extraction only, without the client runs, for
+// a size whose baselines are other rows.
 #include "TreeLayouts.h"
 #include "TreeMaker.h"
 
@@ -21,10 +25,12 @@
 #include "TTree.h"
 
 #include "BenchCommon.h"
+#include "MergeFloor.h"
 
 #include <sys/stat.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace {
@@ -75,6 +81,9 @@ int main(int argc, char **argv)
    const std::string work = bench::Option(argc, argv, "--work", ".");
    const char *save = bench::Option(argc, argv, "--save", nullptr);
    const bool memory = bench::Flag(argc, argv, "--memory");
+   const bool alone = bench::Flag(argc, argv, "--alone");
+   const std::string row = bench::Option(argc, argv, "--row", "extract");
+   const std::string clientRow = row + "_client", textRow = row + "_readfile", memoryRow = row + "_memory";
    const char *pw = std::getenv("MYSQL_PWD");
    std::string password = pw ? pw : "";
    gROOT->SetBatch(kTRUE);
@@ -90,10 +99,14 @@ int main(int argc, char **argv)
 
    const When a = Local(from), b = Local(to);
    std::string field = "*", cut = "";
-   TreeMaker maker;
+   // A fresh maker per run: each run is a session's first extraction, and the
+   // tree of the run before is gone before the next one starts (a maker keeps
+   // its previous tree until the new one is whole, which at ten million rows
+   // would double the peak).
+   auto maker = std::make_unique<TreeMaker>();
    auto extract = [&]() -> TTree * {
       bench::Quiet quiet;
-      return maker.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d,
+      return maker->GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d,
                               a.h, a.mi, a.s, b.y, b.mo, b.d, b.h, b.mi, b.s, &cut[0], 0);
    };
 
@@ -103,7 +116,7 @@ int main(int argc, char **argv)
       {
          const When c = Local(from + 600);
          bench::Quiet quiet;
-         maker.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d, a.h,
+         maker->GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d, a.h,
                           a.mi, a.s, c.y, c.mo, c.d, c.h, c.mi, c.s, &cut[0], 0);
       }
       const long before = bench::StatusKB("VmRSS");
@@ -116,10 +129,10 @@ int main(int argc, char **argv)
       if (gSystem->Exec((client + " > '" + textFile + "'").c_str()) != 0)
          return 1;
       const long text = FileSize(textFile);
-      bench::Info("extract_rows", std::to_string(t->GetEntries()));
-      bench::Info("extract_text_bytes", std::to_string(text));
-      bench::Sample("extract_memory", "quorvel", double(peak - before) * 1024.0);
-      bench::Sample("extract_memory", "baseline", double(text));
+      bench::Info((row + "_rows").c_str(), std::to_string(t->GetEntries()));
+      bench::Info((row + "_text_bytes").c_str(), std::to_string(text));
+      bench::Sample(memoryRow.c_str(), "quorvel", double(peak - before) * 1024.0);
+      bench::Sample(memoryRow.c_str(), "baseline", double(text));
       gSystem->Unlink(textFile.c_str());
       return 0;
    }
@@ -127,6 +140,9 @@ int main(int argc, char **argv)
    Long64_t rows = -1;
    TTree *last = nullptr;
    for (int run = -warmup; run < runs; ++run) {
+      last = nullptr;
+      maker.reset();
+      maker = std::make_unique<TreeMaker>();
       double t0 = bench::Now();
       TTree *t = extract();
       const double ours = bench::Now() - t0;
@@ -136,6 +152,11 @@ int main(int argc, char **argv)
       }
       rows = t->GetEntries();
       last = t;
+      if (alone) {
+         if (run >= 0)
+            bench::Sample(clientRow.c_str(), "quorvel", ours);
+         continue;
+      }
 
       t0 = bench::Now();
       if (gSystem->Exec((client + " > /dev/null").c_str()) != 0)
@@ -157,24 +178,20 @@ int main(int argc, char **argv)
          fprintf(stderr, "bench_extract: ReadFile read %lld rows, the extraction %lld\n", read, rows);
 
       if (run >= 0) {
-         bench::Sample("extract_client", "quorvel", ours);
-         bench::Sample("extract_client", "baseline", raw);
+         bench::Sample(clientRow.c_str(), "quorvel", ours);
+         bench::Sample(clientRow.c_str(), "baseline", raw);
          // "At least 1.5 times faster": the text route's time over ours.
-         bench::Sample("extract_readfile", "quorvel", ours);
-         bench::Sample("extract_readfile", "baseline", viaText);
+         bench::Sample(textRow.c_str(), "quorvel", ours);
+         bench::Sample(textRow.c_str(), "baseline", viaText);
       }
    }
-   bench::Info("extract_rows", std::to_string(rows));
+   bench::Info((row + "_rows").c_str(), std::to_string(rows));
 
-   if (save) {
-      if (TTree *t = last) {
-         TFile f(save, "recreate");
-         const Int_t level = gErrorIgnoreLevel;
-         gErrorIgnoreLevel = kError;
-         TTree *copy = t->CloneTree(-1, "fast");
-         gErrorIgnoreLevel = level;
-         copy->Write();
-         f.Close();
+   if (save && last) {
+      bench::MergeFloor copy;
+      if (!copy.CopyTree(*last, save)) {
+         fprintf(stderr, "bench_extract: the tree could not be saved\n");
+         return 1;
       }
    }
    return 0;

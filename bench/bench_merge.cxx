@@ -1,7 +1,8 @@
 // Times the alignment/temperature merge on generated input against the
 // plain cost of reading both input trees entry by entry.
 //
-//   bench_merge [--entries N] [--runs R] [--warmup W] [--row NAME] [--keep]
+//   bench_merge [--entries N] [--runs R] [--warmup W] [--row NAME] [--floor]
+//               [--imt THREADS] [--keep]
 //
 // N alignment entries (default 1000000), a tenth as many temperatures. The
 // inputs are time-ordered as the extraction writes them: cycles of the 36
@@ -10,7 +11,10 @@
 // temperature. Runs in batch mode; standard input is replaced by /dev/null so
 // that the page waits go straight through. Each run times the baseline and
 // then the merge; the merge's own messages go to merge.out in the work
-// directory, which --keep leaves in place.
+// directory, which --keep leaves in place. --floor adds the row merge_floor:
+// the merge against filling and writing its own output tree and nothing
+// else (see MergeFloor.h), timed after each merge. --imt turns on ROOT's
+// implicit multi-threading for the whole run, merge and floor alike.
 #include "TolvenTempaMerge.h"
 #include "tempa.h"
 #include "tolven.h"
@@ -25,6 +29,7 @@
 
 #include "BenchCommon.h"
 #include "ExtractionLayouts.h"
+#include "MergeFloor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -98,6 +103,10 @@ int main(int argc, char **argv)
    const int runs = std::atoi(bench::Option(argc, argv, "--runs", "3"));
    const int warmup = std::atoi(bench::Option(argc, argv, "--warmup", "1"));
    const char *row = bench::Option(argc, argv, "--row", "merge");
+   const bool floor = bench::Flag(argc, argv, "--floor");
+   const int imt = std::atoi(bench::Option(argc, argv, "--imt", "0"));
+   if (imt > 0)
+      ROOT::EnableImplicitMT(imt);
    gROOT->SetBatch(kTRUE);
    setenv("TZ", "UTC", 1);
    if (!freopen("/dev/null", "r", stdin))
@@ -125,6 +134,7 @@ int main(int argc, char **argv)
    bench::Info("merge_inputs", Form("%d alignment and %d temperature entries written in %.2f s", n, m,
                                     bench::Now() - t));
 
+   bench::MergeFloor floorCopy;
    for (int run = -warmup; run < runs; ++run) {
       // Baseline: every entry of both trees read once through the readers.
       t = bench::Now();
@@ -156,6 +166,23 @@ int main(int argc, char **argv)
       if (run >= 0) {
          bench::Sample(row, "baseline", baseline);
          bench::Sample(row, "quorvel", merge);
+      }
+      if (floor) {
+         if (floorCopy.Entries() == 0) {
+            if (!floorCopy.Load("dcs.root")) {
+               fprintf(stderr, "bench_merge: no merged tree in dcs.root\n");
+               return 1;
+            }
+            bench::Info("merge_layout", Form("%zu branches", floorCopy.Branches()));
+         }
+         t = bench::Now();
+         floorCopy.Write("floor.root");
+         const double write = bench::Now() - t;
+         gSystem->Unlink("floor.root");
+         if (run >= 0) {
+            bench::Sample("merge_floor", "quorvel", merge);
+            bench::Sample("merge_floor", "baseline", write);
+         }
       }
    }
 

@@ -11,25 +11,50 @@ import argparse
 import statistics
 import sys
 
-# row: (what, measure, baseline, target text, limit, sense, unit)
+# row: (what, measure, baseline, target text, limit, sense, unit[, samples])
 #   sense "le": ratio quorvel/baseline must be <= limit
 #   sense "ge": ratio baseline/quorvel must be >= limit (a speed-up)
+#   samples: the row whose samples are taken (default: the row itself), for a
+#   measurement held against two targets
 ROWS = [
     ("extract_client", "extraction, {rows} alignment rows, all columns, no dump", "wall time of `GetCdbTree`",
      "`mariadb --quick --batch --skip-column-names -e \"<the same query>\" > /dev/null`", "<= 1.5x (aim 1.2x)", 1.5, "le", "s"),
+    ("extract_fast", "the same extraction", "wall time of `GetCdbTree`", "the same client dump to /dev/null",
+     "<= 0.8x (aim 0.6x)", 0.8, "le", "s", "extract_client"),
     ("extract_readfile", "the same extraction", "wall time",
      "the same client dump to a text file, then `TTree::ReadFile` of it", "at least 1.5x faster", 1.5, "ge", "s"),
     ("extract_memory", "the same extraction", "peak resident memory growth",
      "the text size of the result", "<= 3x", 3.0, "le", "bytes"),
+    ("extract_scaling", "extraction, {big_rows} alignment rows", "wall time of `GetCdbTree`",
+     "the same at {rows} rows", "<= 10.5x", 10.5, "le", "s"),
+    ("extract_big_memory", "the same extraction", "peak resident memory growth", "the text size of the result",
+     "<= 3x", 3.0, "le", "bytes"),
     ("merge", "merge, {merge_entries} alignment and {merge_temps} temperature entries", "wall time of `MergeTolvenTempa`",
      "reading both trees entry by entry with `tolven` and `tempa`", "<= 3x", 3.0, "le", "s"),
+    ("merge_floor", "the same merge", "wall time of `MergeTolvenTempa`",
+     "filling and writing the {merge_entries} merged entries ({merge_layout}) at compression 1 and nothing else, "
+     "same tree and file settings", "<= 1.5x", 1.5, "le", "s"),
     ("merge_scaling", "merge scaling", "wall time at 2x both sizes", "the merge at 1x", "<= 2.2x", 2.2, "le", "s"),
+    ("merge_big", "merge, {big_merge} alignment and {big_temps} temperature entries", "wall time of `MergeTolvenTempa`",
+     "the merge at {merge_entries} and {merge_temps}", "<= 10.5x", 10.5, "le", "s"),
     ("channelplot", "channel browser, one `DoDraw` on a {channel_entries}-entry alignment tree", "wall time",
      "the bare `TTree::Draw` passes it makes (\"goff\")", "<= 1.3x", 1.3, "le", "s"),
+    ("channelplot_big", "channel browser, one `DoDraw` on a {big_channel_entries}-entry alignment tree", "wall time",
+     "the bare `TTree::Draw` passes it makes (\"goff\")", "<= 1.2x", 1.2, "le", "s"),
     ("timegraph", "`TimeGraph`, {points} points painted with \"P\" into a PostScript file", "wall time",
      "`TGraph` with \"P\", same points", "<= 1.5x", 1.5, "le", "s"),
     ("startup", "start-up, from the launch to the panel on screen", "wall time", "a bare `root -l -b -q`",
      "<= 1.5x", 1.5, "le", "s"),
+    ("startup_window", "the same start-up", "wall time of the process",
+     "a bare `root.exe -l -q` mapping one `TGMainFrame` of the panel's size ({panel_size}), same display",
+     "<= 1.2x", 1.2, "le", "s"),
+    ("startup_memory", "the same start-up", "peak resident memory of the process", "the same bare window session",
+     "<= 1.3x", 1.3, "le", "bytes"),
+    ("startup_floor", "the same start-up", "wall time of the process",
+     "the bare window session that also declares one class with `ClassDef` to the interpreter from a header "
+     "(the floor of a dictionary read as headers)", "<= 1.2x", 1.2, "le", "s"),
+    ("startup_floor_memory", "the same start-up", "peak resident memory of the process", "the same floor session",
+     "<= 1.3x", 1.3, "le", "bytes"),
 ]
 
 
@@ -64,19 +89,26 @@ def main(argv=None):
     for key in ("date", "machine", "cores", "memory", "root", "sizes", "runs", "command"):
         if key in info:
             out.append("- %s: %s" % (key, info[key]))
+    # The generated data sets and their loading into the server.
+    for key in sorted(k for k in info if k.startswith(("data_", "load_"))):
+        what, rows = key.split("_", 1)
+        out.append("- %s, %s rows: %s" % (what, rows, info[key]))
     out += ["", "Medians of the runs after a warm-up, with the range in brackets; the ratio is formed run by run "
             "(Quorvel over baseline, or baseline over Quorvel for a speed-up target) and its median and range "
             "given.", "",
             "| what | measure | Quorvel | baseline in the same run | baseline | ratio | target | met |",
             "| --- | --- | --- | --- | --- | --- | --- | --- |"]
     missed = 0
-    fields = {k: info.get(k, "?") for k in ("rows", "merge_entries", "merge_temps", "channel_entries", "points")}
-    for row, what, measure, base, target, limit, sense, unit in ROWS:
-        s = samples.get(row, {})
+    fields = {k: info.get(k, "?") for k in ("rows", "merge_entries", "merge_temps", "channel_entries", "points",
+                                            "big_rows", "big_merge", "big_temps", "big_channel_entries",
+                                            "merge_layout", "panel_size")}
+    for row, what, measure, base, target, limit, sense, unit, *source in ROWS:
+        s = samples.get(source[0] if source else row, {})
         ours, theirs = s.get("quorvel", []), s.get("baseline", [])
         n = min(len(ours), len(theirs))
         if n == 0:
-            out.append("| %s | %s | not run | %s | | | %s | |" % (what.format(**fields), measure, base, target))
+            out.append("| %s | %s | not run | %s | | | %s | |" % (what.format(**fields), measure,
+                                                                 base.format(**fields), target))
             continue
         ratios = [(o / t if sense == "le" else t / o) if (t if sense == "le" else o) > 0 else float("inf")
                   for o, t in zip(ours[:n], theirs[:n])]
@@ -84,7 +116,8 @@ def main(argv=None):
         ok = r <= limit if sense == "le" else r >= limit
         missed += not ok
         out.append("| %s | %s | %s | %s | %s | %.2fx (%.2f – %.2f) | %s | %s |" % (
-            what.format(**fields), measure, spread(ours[:n], unit), base, spread(theirs[:n], unit), r, min(ratios),
+            what.format(**fields), measure, spread(ours[:n], unit), base.format(**fields), spread(theirs[:n], unit), r,
+            min(ratios),
             max(ratios), target, "yes" if ok else "**no**"))
     out += ["", "Commands that reproduce each row (from the project directory, after `./quorvel build`; the "
             "suite starts its own server and display, so use `./quorvel bench --only ROW`):", ""]

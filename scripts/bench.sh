@@ -11,7 +11,9 @@
 #
 # Sizes: QUORVEL_BENCH_ROWS (alignment rows in the database, default 1000000),
 # QUORVEL_BENCH_MERGE (merge entries, default 1000000; the scaling row doubles
-# it), QUORVEL_BENCH_POINTS (time-graph points, default 1000000). Generated data
+# it), QUORVEL_BENCH_POINTS (time-graph points, default 1000000), and for the
+# rows at ten times the size QUORVEL_BENCH_BIG_ROWS and QUORVEL_BENCH_BIG_MERGE
+# (default ten times the others; 0 leaves those rows out). Generated data
 # are cached in QUORVEL_BENCH_CACHE (default /tmp/quorvel-bench-cache-UID).
 # The server and the display are private and removed at the end; the server
 # listens on 127.0.0.1 only, with a fresh password that lives in the
@@ -56,6 +58,14 @@ fi
 for v in "$ROWS" "$MERGE" "$POINTS"; do
    [[ "$v" =~ ^[1-9][0-9]*$ ]] || { echo "bench: sizes must be positive numbers" >&2; exit 2; }
 done
+BIG_ROWS=${QUORVEL_BENCH_BIG_ROWS:-$((10 * ROWS))}
+BIG_MERGE=${QUORVEL_BENCH_BIG_MERGE:-$((10 * MERGE))}
+for v in "$BIG_ROWS" "$BIG_MERGE"; do
+   [[ "$v" =~ ^[0-9]+$ ]] || { echo "bench: sizes must be numbers" >&2; exit 2; }
+done
+BIG=1
+[ "$BIG_ROWS" -gt 0 ] || BIG=0
+temps() { echo $(($1 / 10 > 0 ? $1 / 10 : 1)); }
 want() { [[ ",$ONLY," == *",$1,"* ]]; }
 
 BIN="$BUILD_DIR/bin"
@@ -82,6 +92,20 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 record() { echo "$*" >>"$SAMPLES"; }
+# pair_samples ROW FILE1 ROW1 FILE2 ROW2: a row whose k-th baseline is the
+# k-th Quorvel sample of ROW1 in FILE1 and whose k-th Quorvel sample is the
+# k-th of ROW2 in FILE2 (a size against another).
+pair_samples() {
+   local row=$1
+   paste -d' ' <(awk -v r="$3" '$1=="sample" && $2==r && $3=="quorvel" {print $4}' "$2") \
+               <(awk -v r="$5" '$1=="sample" && $2==r && $3=="quorvel" {print $4}' "$4") |
+      while read -r base ours; do
+         [ -n "$base" ] && [ -n "$ours" ] || continue
+         record "sample $row quorvel $ours"
+         record "sample $row baseline $base"
+      done
+   grep "^sample $row " "$SAMPLES" >&2 || true
+}
 run_bench() { "$@" | tee -a "$SAMPLES" | grep -E '^(sample|info)' >&2; }
 
 # --- machine ---------------------------------------------------------------
@@ -91,39 +115,86 @@ record "info machine $(uname -srm), ${cpu:-unknown CPU}"
 record "info cores $(nproc) (shared with other work while measuring)"
 record "info memory $(awk '/MemTotal/ {printf "%.1f GB", $2 / 1048576}' /proc/meminfo)"
 record "info root $("$ROOT_PREFIX/bin/root-config" --version 2>/dev/null || echo unknown)"
-record "info sizes $ROWS alignment rows in the database, merge $MERGE and $((2 * MERGE)) entries, $POINTS graph points"
+record "info sizes $ROWS and $BIG_ROWS alignment rows in the database, merge $MERGE, $((2 * MERGE)) and $BIG_MERGE entries, $POINTS graph points"
 record "info runs $RUNS timed runs per row after $WARMUP warm-up run(s)"
 record "info command ./quorvel bench ${ARGS[*]}"
 record "info rows $ROWS"
 record "info merge_entries $MERGE"
-record "info merge_temps $((MERGE / 10 > 0 ? MERGE / 10 : 1))"
+record "info merge_temps $(temps "$MERGE")"
+record "info big_rows $BIG_ROWS"
+record "info big_merge $BIG_MERGE"
+record "info big_temps $(temps "$BIG_MERGE")"
 record "info points $POINTS"
 record "info channel_entries $ROWS"
-sizes="QUORVEL_BENCH_ROWS=$ROWS QUORVEL_BENCH_MERGE=$MERGE QUORVEL_BENCH_POINTS=$POINTS"
+sizes="QUORVEL_BENCH_ROWS=$ROWS QUORVEL_BENCH_MERGE=$MERGE QUORVEL_BENCH_POINTS=$POINTS QUORVEL_BENCH_BIG_ROWS=$BIG_ROWS QUORVEL_BENCH_BIG_MERGE=$BIG_MERGE"
 [ "$SMOKE" = 1 ] && sizes="--smoke"
 
 # --- data and server (extraction and channel browser) ------------------------
-if want extract || want channelplot; then
-   gen="$TOP/scripts/make_demo_data.py"
-   key="rows-$ROWS-tz-${TZ//\//_}-gen-$(cksum <"$gen" | cut -d' ' -f1)"
-   CACHE="${QUORVEL_BENCH_CACHE:-/tmp/quorvel-bench-cache-$(id -u)}/$key"
-   if [ ! -f "$CACHE/sql/summary.txt" ]; then
-      bench_log "generating $ROWS alignment rows into $CACHE"
-      rm -rf "$CACHE.part"
-      mkdir -p "$(dirname "$CACHE")"
-      python3 "$gen" --rows "$ROWS" --out "$CACHE.part" >&2
-      rm -rf "$CACHE"
-      mv "$CACHE.part" "$CACHE"
+# The cache directory of the generated data for a number of alignment rows;
+# generated at its first use, with the time that took noted beside it.
+bench_data() {
+   local rows=$1 gen="$TOP/scripts/make_demo_data.py" key cache t0
+   key="rows-$rows-tz-${TZ//\//_}-gen-$(cksum <"$gen" | cut -d' ' -f1)"
+   cache="${QUORVEL_BENCH_CACHE:-/tmp/quorvel-bench-cache-$(id -u)}/$key"
+   if [ ! -f "$cache/sql/summary.txt" ]; then
+      bench_log "generating $rows alignment rows into $cache"
+      rm -rf "$cache.part"
+      mkdir -p "$(dirname "$cache")"
+      t0=$(date +%s.%N)
+      python3 "$gen" --rows "$rows" --out "$cache.part" >&2
+      echo "seconds $(echo "$(date +%s.%N) - $t0" | bc -l)" >"$cache.part/generation.txt"
+      rm -rf "$cache"
+      mv "$cache.part" "$cache"
       # The load script names its files by absolute path.
-      sed -i "s|$CACHE.part/|$CACHE/|g" "$CACHE/sql/load.sql"
+      sed -i "s|$cache.part/|$cache/|g" "$cache/sql/load.sql"
+   fi
+   echo "$cache"
+}
+
+# Notes how long the data of CACHE took to generate and the disk they use.
+note_data() {
+   local rows=$1 cache=$2 secs
+   secs=$(sed -n 's/^seconds //p' "$cache/generation.txt" 2>/dev/null || true)
+   [ -n "$secs" ] && secs="$(printf '%.0f' "$secs") s" || secs="an unknown time"
+   record "info data_$rows $(du -sm "$cache" | cut -f1) MB on disk, generated once in $secs and cached"
+}
+
+# Loads the data of CACHE into the private server (replacing the tables of
+# an earlier load) and sets FIRST and LAST, the span of its readings.
+load_data() {
+   local cache=$1 t0
+   bench_log "loading $cache into the private server on 127.0.0.1:$PORT"
+   t0=$(date +%s.%N)
+   bash "$PRIVATE_SERVER" admin "$DB" --local-infile=1 <"$cache/sql/load.sql"
+   record "info load_$(sed -n 's/^cosmics.data_tbl_onl_7_1 //p' "$cache/sql/summary.txt") into the server in $(printf '%.0f' "$(echo "$(date +%s.%N) - $t0" | bc -l)") s"
+   FIRST=$(sed -n 's/^first //p' "$cache/sql/summary.txt")
+   LAST=$(sed -n 's/^last //p' "$cache/sql/summary.txt")
+}
+
+# bench_extract on the loaded data, in the work directory; extra options
+# after the first.
+extract_bench() {
+   (cd "$WORK" && MYSQL_PWD="$PASSWORD" run_bench "$BIN/bench_extract" --host "127.0.0.1:$PORT" --user "$BENCH_USER" \
+      --from $((FIRST - 1)) --to $((LAST + 86400)) --work "$WORK" "$@")
+}
+
+if want extract || want channelplot; then
+   CACHE=$(bench_data "$ROWS")
+   note_data "$ROWS" "$CACHE"
+   BIG_CACHE=""
+   if [ "$BIG" = 1 ]; then
+      BIG_CACHE=$(bench_data "$BIG_ROWS")
+      note_data "$BIG_ROWS" "$BIG_CACHE"
    fi
 
    DB="$TMP/db"
    SERVER_STARTED=1
-   bash "$PRIVATE_SERVER" start "$DB" --buffer-pool 512M >/dev/null
+   # Room for the largest table, so that both sizes are read from memory.
+   pool=512M
+   [ "$BIG" = 1 ] && [ "$BIG_ROWS" -gt 2000000 ] && pool=$(( (BIG_ROWS / 1000000) * 300 ))M
+   bash "$PRIVATE_SERVER" start "$DB" --buffer-pool "$pool" >/dev/null
    PORT=$(bash "$PRIVATE_SERVER" port "$DB")
-   bench_log "loading the data into the private server on 127.0.0.1:$PORT"
-   bash "$PRIVATE_SERVER" admin "$DB" --local-infile=1 <"$CACHE/sql/load.sql"
+   load_data "$CACHE"
    BENCH_USER=quorvel_bench
    PASSWORD=$(bash "$PRIVATE_SERVER" user "$DB" "$BENCH_USER" cosmics)
 
@@ -133,18 +204,13 @@ if want extract || want channelplot; then
    cp "$CACHE/channels.dat" "$CACHE/intervals.txt" "$WORK/"
    export QUORVELPATH="$WORK"
    private_server_clear_env
-   first=$(sed -n 's/^first //p' "$CACHE/sql/summary.txt")
-   last=$(sed -n 's/^last //p' "$CACHE/sql/summary.txt")
 
    bench_log "extraction of $ROWS rows"
-   (cd "$WORK" && MYSQL_PWD="$PASSWORD" run_bench "$BIN/bench_extract" --host "127.0.0.1:$PORT" --user "$BENCH_USER" \
-      --from $((first - 1)) --to $((last + 86400)) --runs "$RUNS" --warmup "$WARMUP" --work "$WORK" \
-      --save "$WORK/tolven.root")
+   extract_bench --runs "$RUNS" --warmup "$WARMUP" --save "$WORK/tolven.root"
    for _ in $(seq 1 "$RUNS"); do   # a fresh process for each peak
-      (cd "$WORK" && MYSQL_PWD="$PASSWORD" run_bench "$BIN/bench_extract" --host "127.0.0.1:$PORT" \
-         --user "$BENCH_USER" --from $((first - 1)) --to $((last + 86400)) --work "$WORK" --memory)
+      extract_bench --memory
    done
-   for r in extract_client extract_readfile extract_memory; do
+   for r in extract_client extract_fast extract_readfile extract_memory; do
       record "command $r ./quorvel bench --only extract ($sizes)"
    done
 
@@ -153,25 +219,45 @@ if want extract || want channelplot; then
       (cd "$WORK" && run_bench "$BIN/bench_channelplot" --tree "$WORK/tolven.root" --runs "$RUNS" --warmup "$WARMUP")
       record "command channelplot ./quorvel bench --only channelplot ($sizes)"
    fi
+
+   if [ "$BIG" = 1 ]; then
+      load_data "$BIG_CACHE"
+      bench_log "extraction of $BIG_ROWS rows"
+      extract_bench --runs "$RUNS" --warmup 0 --alone --row extract_big --save "$WORK/tolven_big.root"
+      for _ in $(seq 1 "$RUNS"); do
+         extract_bench --memory --row extract_big
+      done
+      pair_samples extract_scaling "$SAMPLES" extract_client "$SAMPLES" extract_big_client
+      for r in extract_scaling extract_big_memory; do
+         record "command $r ./quorvel bench --only extract ($sizes)"
+      done
+      if want channelplot; then
+         bench_log "channel browser on the $BIG_ROWS-entry tree"
+         (cd "$WORK" && run_bench "$BIN/bench_channelplot" --tree "$WORK/tolven_big.root" --runs "$RUNS" \
+            --warmup "$WARMUP" --row channelplot_big)
+         record "info big_channel_entries $BIG_ROWS"
+         record "command channelplot_big ./quorvel bench --only channelplot ($sizes)"
+      fi
+      rm -f "$WORK/tolven_big.root"
+   fi
 fi
 
 # --- merge ---------------------------------------------------------------------
 if want merge; then
    bench_log "merge of $MERGE entries"
-   run_bench "$BIN/bench_merge" --entries "$MERGE" --runs "$RUNS" --warmup "$WARMUP"
+   run_bench "$BIN/bench_merge" --entries "$MERGE" --runs "$RUNS" --warmup "$WARMUP" --floor
    record "command merge $BUILD_DIR/bin/bench_merge --entries $MERGE --runs $RUNS"
+   record "command merge_floor $BUILD_DIR/bin/bench_merge --entries $MERGE --runs $RUNS --floor"
    bench_log "merge of $((2 * MERGE)) entries"
    "$BIN/bench_merge" --entries $((2 * MERGE)) --runs "$RUNS" --warmup 0 --row merge2x >"$TMP/merge2x.txt"
-   # Scaling: the k-th merge at twice the size against the k-th at 1x.
-   paste -d' ' <(awk '$1=="sample" && $2=="merge" && $3=="quorvel" {print $4}' "$SAMPLES") \
-               <(awk '$1=="sample" && $3=="quorvel" {print $4}' "$TMP/merge2x.txt") |
-      while read -r one two; do
-         [ -n "$one" ] && [ -n "$two" ] || continue
-         record "sample merge_scaling quorvel $two"
-         record "sample merge_scaling baseline $one"
-      done
-   grep '^sample merge_scaling' "$SAMPLES" >&2 || true
+   pair_samples merge_scaling "$SAMPLES" merge "$TMP/merge2x.txt" merge2x
    record "command merge_scaling ./quorvel bench --only merge ($sizes)"
+   if [ "$BIG_MERGE" -gt 0 ]; then
+      bench_log "merge of $BIG_MERGE entries"
+      "$BIN/bench_merge" --entries "$BIG_MERGE" --runs "$RUNS" --warmup 0 --row merge_big_alone >"$TMP/merge_big.txt"
+      pair_samples merge_big "$SAMPLES" merge "$TMP/merge_big.txt" merge_big_alone
+      record "command merge_big ./quorvel bench --only merge ($sizes)"
+   fi
 fi
 
 # --- time graph ------------------------------------------------------------------
@@ -182,24 +268,62 @@ if want timegraph; then
 fi
 
 # --- start-up --------------------------------------------------------------------
+# session ARGS...: one root.exe in the start-up directory; sets WALL (seconds)
+# and PEAK (peak resident bytes of the process).
+session() {
+   local t0 t1
+   t0=$(date +%s.%N)
+   (cd "$TMP/startup" && /usr/bin/time -f '%M' -o "$TMP/startup/peak.txt" "$ROOT_PREFIX/bin/root.exe" "$@" \
+      </dev/null >"$TMP/startup/out.txt" 2>&1) || { cat "$TMP/startup/out.txt" >&2; exit 1; }
+   t1=$(date +%s.%N)
+   WALL=$(echo "$t1 - $t0" | bc -l)
+   PEAK=$(( $(tail -n1 "$TMP/startup/peak.txt") * 1024 ))
+}
+
 if want startup; then
    bench_log "start-up"
    mkdir -p "$TMP/startup"
    # The launcher's own session, ended once the panel is mapped and drawn.
    panel='new PannelQuorvel(gClient->GetRoot(), 400, 300); gSystem->ProcessEvents(); gVirtualX->Update(1);'
+   # The same for a bare main frame of the size the panel takes on screen.
+   session -l -q -e 'auto p = new PannelQuorvel(gClient->GetRoot(), 400, 300); gSystem->ProcessEvents();
+      (void)printf("panel-size %u %u\n", p->GetWidth(), p->GetHeight());'
+   read -r width height < <(sed -n 's/^panel-size //p' "$TMP/startup/out.txt")
+   [ -n "$height" ] || { echo "bench: the panel's size is unknown" >&2; cat "$TMP/startup/out.txt" >&2; exit 1; }
+   record "info panel_size ${width}x${height}"
+   bare="auto f = new TGMainFrame(gClient->GetRoot(), $width, $height); f->MapWindow(); gSystem->ProcessEvents();
+      gVirtualX->Update(1);"
+   # The same again with one class with a ClassDef declared to the
+   # interpreter from a header, as the session's first use of any library
+   # whose dictionary comes as headers does.
+   printf '#include "Rtypes.h"\nclass BenchFloor {\npublic:\n   virtual ~BenchFloor() {}\n   ClassDef(BenchFloor, 0)\n};\n' \
+      >"$TMP/startup/BenchFloor.h"
+   declared="gInterpreter->Declare(\"#include \\\"$TMP/startup/BenchFloor.h\\\"\"); $bare"
    for i in $(seq $((1 - WARMUP)) "$RUNS"); do
-      t0=$(date +%s.%N)
-      (cd "$TMP/startup" && "$ROOT_PREFIX/bin/root.exe" -l -q -e "$panel" </dev/null >"$TMP/startup/out.txt" 2>&1) || { cat "$TMP/startup/out.txt" >&2; exit 1; }
-      t1=$(date +%s.%N)
-      (cd "$TMP/startup" && "$ROOT_PREFIX/bin/root.exe" -l -b -q </dev/null >/dev/null 2>&1)
-      t2=$(date +%s.%N)
+      session -l -q -e "$panel"
+      ours=$WALL ours_peak=$PEAK
+      session -l -q -e "$bare"
+      window=$WALL window_peak=$PEAK
+      session -l -q -e "$declared"
+      floor=$WALL floor_peak=$PEAK
+      session -l -b -q
       if [ "$i" -ge 1 ]; then
-         record "sample startup quorvel $(echo "$t1 - $t0" | bc -l)"
-         record "sample startup baseline $(echo "$t2 - $t1" | bc -l)"
+         record "sample startup quorvel $ours"
+         record "sample startup baseline $WALL"
+         record "sample startup_window quorvel $ours"
+         record "sample startup_window baseline $window"
+         record "sample startup_memory quorvel $ours_peak"
+         record "sample startup_memory baseline $window_peak"
+         record "sample startup_floor quorvel $ours"
+         record "sample startup_floor baseline $floor"
+         record "sample startup_floor_memory quorvel $ours_peak"
+         record "sample startup_floor_memory baseline $floor_peak"
       fi
    done
    grep '^sample startup' "$SAMPLES" >&2 || true
-   record "command startup ./quorvel bench --only startup ($sizes)"
+   for r in startup startup_window startup_memory startup_floor startup_floor_memory; do
+      record "command $r ./quorvel bench --only startup ($sizes)"
+   done
 fi
 
 title="Quorvel benchmarks"

@@ -9,6 +9,7 @@
 #include "qreco.h"
 #include "QuorvelProgress.h"
 #include "SensorNaming.h"
+#include "ThreadedTreeFill.h"
 #include "tempa.h"
 #include "TemperatureMatcher.h"
 #include "TimeWindow.h"
@@ -242,6 +243,15 @@ private:
    const char *fNameSlot = nullptr;
 };
 
+size_t SlotSize(const Field &fd)
+{
+   switch (fd.kind) {
+   case quorvel::kULong64: return sizeof fd.l;
+   case quorvel::kInt: return sizeof fd.i;
+   case quorvel::kDouble: return sizeof fd.d;
+   default: return sizeof fd.c;
+   }
+}
 
 void *SlotAddress(Field &fd)
 {
@@ -255,7 +265,9 @@ void *SlotAddress(Field &fd)
 
 // The merged tree in "dcs.root", written beside the previous file and
 // renamed over it only once complete: a run stopped by a signal leaves the
-// previous file as it was.
+// previous file as it was. The entries are filled, compressed and written on
+// a thread of their own while the loop computes the next ones (the filling
+// is most of a merge's time); the branches read copies of the fields.
 class MergedTree {
 public:
    MergedTree() : fOutput(quorvel::kMergedTreeFile, "Macro::MergeTolvenTempa()"), fFields(80)
@@ -270,13 +282,14 @@ public:
          snprintf(fd.leaf, sizeof fd.leaf, "%s", quorvel::LeafDescriptor(spec).c_str());
          fd.kind = spec.kind;
       }
+      fBranchFields = fFields;
       if (!fOutput.Ok())
          return;
       fFile = new TFile(fOutput.WorkPath().c_str(), "recreate", "", 1);
       fTree = new TTree("tree", "MySql plot", 99, fFile);
       for (int f = 0; f < kNumFields; ++f)
-         quorvel::MakeBranch(*fTree, fFields[f].name, SlotAddress(fFields[f]), layout.fields[f]);
-      fTree->Branch("dtime", &fDtime, "dtime/D", 32000);
+         quorvel::MakeBranch(*fTree, fFields[f].name, SlotAddress(fBranchFields[f]), layout.fields[f]);
+      fTree->Branch("dtime", &fBranchDtime, "dtime/D", 32000);
       for (int f = 0; f < kNumFields; ++f) {
          fFields[f].l = ULong64_t(-9999LL);
          fFields[f].i = -9999;
@@ -284,8 +297,17 @@ public:
          fFields[f].c[0] = '\0';
       }
       fPages = std::make_unique<PageTrees>(fFields);
+      fFill = std::make_unique<quorvel::ThreadedTreeFill>(*fTree);
+      for (int f = 0; f < kNumFields; ++f)
+         fFill->Add(SlotAddress(fFields[f]), SlotAddress(fBranchFields[f]), SlotSize(fFields[f]));
+      fFill->Add(&fDtime, &fBranchDtime, sizeof fDtime);
+      fFill->Start();
    }
-   ~MergedTree() { delete fFile; } // an unfinished file is removed by fOutput
+   ~MergedTree()
+   {
+      fFill.reset(); // the filling ends before its file goes
+      delete fFile;  // an unfinished file is removed by fOutput
+   }
    MergedTree(const MergedTree &) = delete;
    MergedTree &operator=(const MergedTree &) = delete;
 
@@ -338,12 +360,13 @@ public:
    void SetDtime(double d) { fDtime = d; }
    void Fill()
    {
-      fTree->Fill();
+      fFill->Fill();
       fPages->Fill();
    }
    // Prints the summary, writes and closes the file, moves it into place.
    void Write()
    {
+      fFill->Finish();
       fTree->Print("");
       printf(" writing all file now \n");
       fflush(stdout);
@@ -365,10 +388,13 @@ public:
 private:
    quorvel::FileReplacement fOutput;
    std::vector<Field> fFields;
+   std::vector<Field> fBranchFields; // what the branches read, written by the filling
    Double_t fDtime = -9999.0;
+   Double_t fBranchDtime = -9999.0;
    TFile *fFile = nullptr;
    TTree *fTree = nullptr;
    std::unique_ptr<PageTrees> fPages;
+   std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
 };
 
 // The times and positions of all temperature entries, read once.

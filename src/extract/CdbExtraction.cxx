@@ -3,6 +3,7 @@
 #include "CdbDumpFile.h"
 #include "CdbQuery.h"
 #include "CdbRowSource.h"
+#include "ErrorLevelGuard.h"
 #include "ExtractionGuard.h"
 #include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
@@ -14,6 +15,7 @@
 #include "TROOT.h"
 #include "TTree.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace quorvel {
@@ -77,7 +79,7 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
    fQuery = CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
    printf(" itable %d\n", fRequest.itable);
    printf(" commando in query %s\n", fQuery.c_str());
-   if (!rows.Run(fQuery)) {
+   if (!RunQuery(rows, guard, fQuery)) {
       if (guard.Stopped())
          ReportStop(guard);
       else
@@ -95,6 +97,54 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
    return true;
 }
 
+// The binary protocol saves the server writing numbers as text and this side
+// reading them back. It is taken only where it gives every value exactly as
+// the text would (see ReadsAsText) and no dump wants the server's texts;
+// anything else, a failure included, runs the query again as text, so that
+// the messages and values are those of the text protocol.
+bool CdbExtraction::RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const std::string &query)
+{
+   if (!fDump) {
+      bool ran;
+      {
+         ErrorLevelGuard quiet(kFatal + 1);
+         ran = rows.Run(query, true);
+      }
+      if (ran && (!rows.IsBinary() || ReadsAsText(rows)))
+         return true;
+      if (guard.Stopped())
+         return false;
+      if (ran) {
+         if (!rows.Reconnect())
+            return false;
+         guard.Watch(rows.SocketDescriptor());
+      }
+   }
+   return rows.Run(query, false);
+}
+
+// Whether every column of the layout, read from the numbers the binary
+// protocol brings, gets the value its text converts to: integers into
+// integer and double slots (checked row by row for the range of the slot,
+// else converted from their text, which the plug-in writes as the server
+// does), doubles into double slots (the server's text of a double is the
+// shortest one that reads back as the same double), texts as they are.
+bool CdbExtraction::ReadsAsText(CdbRowSource &rows)
+{
+   for (int c = 0; c < rows.FieldCount(); ++c) {
+      const LeafSpec *entry = FindLeaf(fLayout, rows.FieldName(c));
+      const ValueKind value = rows.Kind(c);
+      if (!entry || value == ValueKind::kText)
+         continue;
+      const bool integer = value == ValueKind::kSigned || value == ValueKind::kUnsigned;
+      const bool exact = entry->kind == kDouble ? integer || value == ValueKind::kReal
+                                                : (entry->kind == kInt || entry->kind == kULong64) && integer;
+      if (!exact)
+         return false;
+   }
+   return true;
+}
+
 std::unique_ptr<TTree> CdbExtraction::MakeTree() const
 {
    // A read-only file as current directory could not take the tree's
@@ -107,6 +157,7 @@ std::unique_ptr<TTree> CdbExtraction::MakeTree() const
 void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
 {
    fKind.assign(fColumns, -1);
+   fValue.assign(fColumns, ValueKind::kText);
    fRoles.assign(fColumns, AlignmentRole::kNone);
    fConverted.assign(fColumns, 0);
    for (int c = 0; c < fColumns; ++c) {
@@ -118,6 +169,7 @@ void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
          continue;
       }
       fKind[c] = entry->kind;
+      fValue[c] = rows.Kind(c);
       if (fAlignment)
          fRoles[c] = AlignmentRoleOf(entry->name);
       char line[256];
@@ -132,14 +184,53 @@ void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
    fHeader += "\n";
 }
 
-void CdbExtraction::ConvertColumn(int c, const char *text)
+void CdbExtraction::ConvertColumn(CdbRowSource &rows, int c)
 {
    const auto kind = static_cast<CdbValueSlots::Kind>(fKind[c]);
-   if (!text) {
+   if (rows.IsNull(c)) {
       fSlots->MarkMissing(kind, c);
       fConverted[c] = 0;
+   } else if (fValue[c] != ValueKind::kText && TakeNumber(rows, c, kind)) {
+      fConverted[c] = 1;
    } else {
-      fConverted[c] = fSlots->Convert(kind, c, text);
+      fConverted[c] = fSlots->Convert(kind, c, rows.Text(c));
+   }
+}
+
+// A number of the binary protocol into its slot, where the slot holds it as
+// its text would give it; false leaves the value to its text.
+bool CdbExtraction::TakeNumber(CdbRowSource &rows, int c, CdbValueSlots::Kind kind)
+{
+   const bool isUnsigned = fValue[c] == ValueKind::kUnsigned;
+   switch (kind) {
+      case kDouble:
+         fSlots->d[c] = rows.Double(c);
+         return true;
+      case kInt:
+         if (isUnsigned) {
+            const unsigned long long u = rows.ULong64(c);
+            if (u > static_cast<unsigned long long>(INT_MAX))
+               return false;
+            fSlots->i[c] = static_cast<Int_t>(u);
+         } else {
+            const long long v = rows.Long64(c);
+            if (v < INT_MIN || v > INT_MAX)
+               return false;
+            fSlots->i[c] = static_cast<Int_t>(v);
+         }
+         return true;
+      case kULong64:
+         if (isUnsigned) {
+            fSlots->l[c] = rows.ULong64(c);
+         } else {
+            const long long v = rows.Long64(c);
+            if (v < 0)
+               return false;
+            fSlots->l[c] = static_cast<ULong64_t>(v);
+         }
+         return true;
+      default:
+         return false;
    }
 }
 
@@ -149,15 +240,15 @@ bool CdbExtraction::FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &
    const int nrows = rows.RowCount();
    // Long extractions show how far they are on the terminal (standard error).
    QuorvelProgress progress((std::string("Extracting ") + Text(fRequest.table)).c_str(), nrows > 0 ? nrows : 0);
-   while (const char *const *texts = rows.Next()) {
+   while (rows.Next()) {
       if (guard.Stopped())
          break;
       progress.Tick();
       if (fDump)
-         fDump->AddRow(texts, fColumns);
+         fDump->AddRow(rows.Texts(), fColumns);
       for (int c = 0; c < fColumns; ++c)
          if (fKind[c] >= 0)
-            ConvertColumn(c, texts[c]);
+            ConvertColumn(rows, c);
       if (fAlignment)
          correction.CorrectRow(fConverted, fSlots->i, fSlots->d, fSlots->i[fColumns], fSlots->i[fColumns + 1]);
       tree.Fill();

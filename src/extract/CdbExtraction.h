@@ -10,6 +10,7 @@
 #include "Provenance.h"
 #include "CdbValueSlots.h"
 #include "TimeWindow.h"
+#include "ValueKind.h"
 
 #include <memory>
 #include <string>
@@ -54,10 +55,13 @@ public:
 private:
    bool CheckRequest();
    bool Query(CdbRowSource &rows, ExtractionGuard &guard);
+   bool RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const std::string &query);
+   bool ReadsAsText(CdbRowSource &rows);
    std::unique_ptr<TTree> MakeTree() const;
    void BindColumns(CdbRowSource &rows, TTree &tree);
    bool FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &tree);
-   void ConvertColumn(int c, const char *text);
+   void ConvertColumn(CdbRowSource &rows, int c);
+   bool TakeNumber(CdbRowSource &rows, int c, CdbValueSlots::Kind kind);
    void ReportStop(const ExtractionGuard &guard) const;
    void ReportFailure(const CdbRowSource &rows, const ExtractionGuard &guard) const;
    void AttachRecord(CdbRowSource &rows, TTree &tree) const;
@@ -71,6 +75,7 @@ private:
    std::unique_ptr<CdbDumpFile> fDump;
    std::unique_ptr<CdbValueSlots::Slots> fSlots;
    std::vector<int> fKind;            // per column; -1: skipped (no layout entry)
+   std::vector<ValueKind> fValue;     // per column: how its values travel
    std::vector<char> fConverted;      // per column: converted in the current row
    std::vector<AlignmentRole> fRoles; // per column, alignment tables only
    std::string fHeader;               // the column lines, printed after the row count

@@ -1,10 +1,8 @@
 #include "CdbRowSource.h"
 
-#include "QuorvelMySQLResult.h"
 #include "QuorvelMySQLServer.h"
+#include "RowCursor.h"
 
-#include "TSQLResult.h"
-#include "TSQLRow.h"
 #include "TSQLServer.h"
 
 #include <sys/socket.h>
@@ -15,16 +13,24 @@ CdbRowSource::CdbRowSource() = default;
 
 CdbRowSource::~CdbRowSource()
 {
-   // The rows go before the result, the result before its connection.
-   fRow.reset();
-   fResult.reset();
+   // The rows go before their connection.
+   fRows.reset();
    fServer.reset();
 }
 
 bool CdbRowSource::Connect(const std::string &url, const char *user, const char *password)
 {
+   fUrl = url;
+   fUser = user;
+   fPassword = password;
    fServer.reset(TSQLServer::Connect(url.c_str(), user, password));
    return fServer != nullptr;
+}
+
+bool CdbRowSource::Reconnect()
+{
+   Abandon();
+   return Connect(std::string(fUrl), fUser, fPassword);
 }
 
 int CdbRowSource::SocketDescriptor() const
@@ -33,51 +39,78 @@ int CdbRowSource::SocketDescriptor() const
    return own ? own->GetSocketDescriptor() : -1;
 }
 
-bool CdbRowSource::Run(const std::string &query)
+bool CdbRowSource::Run(const std::string &query, bool binary)
 {
-   auto *own = dynamic_cast<QuorvelMySQLServer *>(fServer.get());
-   fResult.reset(own ? own->QueryStreamed(query.c_str()) : fServer->Query(query.c_str()));
-   if (!fResult)
+   fRows.reset();
+   fBinary = binary && dynamic_cast<QuorvelMySQLServer *>(fServer.get()) != nullptr;
+   fRows = OpenRows(*fServer, query.c_str(), fBinary ? RowProtocol::kBinary : RowProtocol::kText);
+   if (!fRows)
       return false;
-   // Rows of our own results are read without a TSQLRow per row.
-   fDirect = dynamic_cast<QuorvelMySQLResult *>(fResult.get());
-   fFieldCount = fResult->GetFieldCount();
+   fFieldCount = fRows->GetFieldCount();
    fTexts.assign(fFieldCount, nullptr);
    return true;
 }
 
-const char *CdbRowSource::FieldName(int c) const
+const char *CdbRowSource::FieldName(int c)
 {
-   return fResult ? fResult->GetFieldName(c) : nullptr;
+   return fRows ? fRows->GetFieldName(c) : nullptr;
 }
 
-int CdbRowSource::RowCount() const
+ValueKind CdbRowSource::Kind(int c)
 {
-   return fResult ? fResult->GetRowCount() : 0;
+   return fRows ? fRows->GetValueKind(c) : ValueKind::kOther;
 }
 
-const char *const *CdbRowSource::Next()
+int CdbRowSource::RowCount()
 {
-   if (!fResult)
-      return nullptr;
-   if (fDirect)
-      return fDirect->NextFields();
-   fRow.reset(fResult->Next());
-   if (!fRow)
-      return nullptr;
+   return fRows ? static_cast<int>(fRows->GetRowCount()) : 0;
+}
+
+bool CdbRowSource::Next()
+{
+   return fRows && fRows->Next();
+}
+
+bool CdbRowSource::IsNull(int c)
+{
+   return fRows->IsNull(c);
+}
+
+const char *CdbRowSource::Text(int c)
+{
+   return fRows->GetText(c);
+}
+
+long long CdbRowSource::Long64(int c)
+{
+   return fRows->GetLong64(c);
+}
+
+unsigned long long CdbRowSource::ULong64(int c)
+{
+   return fRows->GetULong64(c);
+}
+
+double CdbRowSource::Double(int c)
+{
+   return fRows->GetDouble(c);
+}
+
+const char *const *CdbRowSource::Texts()
+{
    for (int c = 0; c < fFieldCount; ++c)
-      fTexts[c] = fRow->GetField(c);
+      fTexts[c] = fRows->GetText(c);
    return fTexts.data();
 }
 
 bool CdbRowSource::Failed() const
 {
-   return fDirect && fDirect->HasFailed();
+   return fRows && fRows->Failed();
 }
 
 const char *CdbRowSource::ErrorMessage() const
 {
-   return fDirect ? fDirect->GetErrorMsg() : "";
+   return fRows ? fRows->ErrorMessage() : "";
 }
 
 void CdbRowSource::Abandon()
@@ -85,9 +118,7 @@ void CdbRowSource::Abandon()
    const int fd = SocketDescriptor();
    if (fd >= 0)
       shutdown(fd, SHUT_RDWR);
-   fRow.reset();
-   fResult.reset();
-   fDirect = nullptr;
+   fRows.reset();
    fServer.reset();
 }
 

@@ -6,40 +6,64 @@
 // that the filling overlaps the transfer and the result is never held whole
 // in memory; with any other plug-in the result is stored first. A streamed
 // result knows its row count only after the last row.
+//
+// The rows come as the server's texts (text protocol) or, on the library's
+// own plug-in when asked for, through a prepared statement (binary
+// protocol), where the server sends numbers without writing them as text.
+
+#include "ValueKind.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class TSQLServer;
-class TSQLResult;
-class TSQLRow;
-class QuorvelMySQLResult;
 
 namespace quorvel {
+
+class RowCursor;
 
 class CdbRowSource {
 public:
    CdbRowSource();
    ~CdbRowSource();
 
-   // False (the framework has reported why) if no connection was made.
+   // False (the framework has reported why) if no connection was made. The
+   // texts must outlive the source (a Reconnect() uses them again).
    bool Connect(const std::string &url, const char *user, const char *password);
+   // Ends the connection, with any rows still to come, and makes a new one
+   // to the same server with the same account.
+   bool Reconnect();
    // The connection's socket, for ExtractionGuard::Watch; -1 if unknown.
    int SocketDescriptor() const;
-   // False if the query failed (reported by the framework).
-   bool Run(const std::string &query);
+   // False if the query failed (reported by the framework). binary: through
+   // a prepared statement, on the library's own plug-in only.
+   bool Run(const std::string &query, bool binary);
+   bool IsBinary() const { return fBinary; }
 
    int FieldCount() const { return fFieldCount; }
    // Owned by the result; valid until Abandon() or the source goes.
-   const char *FieldName(int c) const;
+   const char *FieldName(int c);
+   // How the values of column c travel; kText for every column of the text
+   // protocol.
+   ValueKind Kind(int c);
    // Rows so far for a streamed result until its end; -1 before.
-   int RowCount() const;
+   int RowCount();
 
-   // The texts of the next row (nullptr for SQL NULL), or nullptr at the end
-   // of the rows or on a failure. Owned by the source; valid until the next
-   // call.
-   const char *const *Next();
+   // Moves to the next row: false at the end of the rows or on a failure.
+   bool Next();
+   // Values of the current row (see RowCursor): the text is the server's own
+   // for kText columns; nullptr for SQL NULL; owned by the source, valid
+   // until the next row.
+   bool IsNull(int c);
+   const char *Text(int c);
+   long long Long64(int c);
+   unsigned long long ULong64(int c);
+   double Double(int c);
+   // The texts of all columns of the current row; owned by the source,
+   // valid until the next row.
+   const char *const *Texts();
+
    // The rows ended because the server failed; its text in ErrorMessage().
    bool Failed() const;
    // Owned by the source; valid while the source lives.
@@ -51,11 +75,13 @@ public:
 
 private:
    std::unique_ptr<TSQLServer> fServer;
-   std::unique_ptr<TSQLResult> fResult;
-   QuorvelMySQLResult *fDirect = nullptr; // fResult, when of our own plug-in
-   std::unique_ptr<TSQLRow> fRow;
+   std::unique_ptr<RowCursor> fRows;
    std::vector<const char *> fTexts;
    int fFieldCount = 0;
+   bool fBinary = false;
+   std::string fUrl;
+   const char *fUser = nullptr;
+   const char *fPassword = nullptr;
 };
 
 } // namespace quorvel

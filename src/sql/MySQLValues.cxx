@@ -185,6 +185,20 @@ bool MySQLValues::CompleteRow(MYSQL_STMT *stmt)
    return true;
 }
 
+ValueKind MySQLValues::GetValueKind(unsigned int i) const
+{
+   switch (fValues[i].kind) {
+      case kInteger:
+         return fBinds[i].is_unsigned ? ValueKind::kUnsigned : ValueKind::kSigned;
+      case kDouble:
+         return ValueKind::kReal;
+      case kBytes:
+         return ValueKind::kText;
+      default:
+         return ValueKind::kOther;
+   }
+}
+
 long long MySQLValues::GetLong64(unsigned int i) const
 {
    const Value &v = fValues[i];

@@ -11,6 +11,8 @@
 // has (a FLOAT to six significant digits, a negative zero as zero), so that
 // both protocols give the same values.
 
+#include "ValueKind.h"
+
 #include <mysql.h>
 
 #include <string>
@@ -44,6 +46,8 @@ public:
    bool CompleteRow(MYSQL_STMT *stmt);
 
    bool IsNull(unsigned int i) const { return fValues[i].isNull; }
+   // How column i travels, as bound for the type the server reports.
+   ValueKind GetValueKind(unsigned int i) const;
    long long GetLong64(unsigned int i) const;
    unsigned long long GetULong64(unsigned int i) const;
    double GetDouble(unsigned int i) const;

@@ -389,6 +389,13 @@ Bool_t QuorvelMySQLStatement::SetTimestamp(Int_t npar, const TTimeStamp &tm)
    return SetTimestamp(npar, year, month, day, hour, min, sec, tm.GetNanoSec() / 1000);
 }
 
+quorvel::ValueKind QuorvelMySQLStatement::GetValueKind(Int_t col) const
+{
+   if (!fColumns || col < 0 || col >= static_cast<Int_t>(fColumns->Size()))
+      return quorvel::ValueKind::kOther;
+   return fColumns->GetValueKind(col);
+}
+
 Bool_t QuorvelMySQLStatement::IsNull(Int_t col)
 {
    return CheckColumn(col, "IsNull") ? fColumns->IsNull(col) : kTRUE;

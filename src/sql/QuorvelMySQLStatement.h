@@ -19,6 +19,7 @@
 // connection refuses other statements.
 
 #include "TSQLStatement.h"
+#include "ValueKind.h"
 
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
    const char *GetFieldName(Int_t col) override;
    Bool_t NextResultRow() override;
 
+   // How column col of the result travels (known once the statement has
+   // been processed); kOther for a column that does not exist.
+   quorvel::ValueKind GetValueKind(Int_t col) const;
    Bool_t IsNull(Int_t col) override;
    Int_t GetInt(Int_t col) override;
    UInt_t GetUInt(Int_t col) override;

@@ -41,6 +41,7 @@ public:
    bool Failed() const override { return fDirect && fDirect->HasFailed(); }
    const char *ErrorMessage() const override { return fDirect ? fDirect->GetErrorMsg() : ""; }
 
+   ValueKind GetValueKind(int) override { return ValueKind::kText; }
    bool IsNull(int col) override { return !fTexts[col]; }
    const char *GetText(int col) override { return fTexts[col]; }
    long long GetLong64(int col) override { return fTexts[col] ? std::strtoll(fTexts[col], nullptr, 10) : 0; }
@@ -57,7 +58,9 @@ private:
 // Rows of a prepared statement: the values as the binary protocol brings them.
 class StatementRows final : public RowCursor {
 public:
-   explicit StatementRows(TSQLStatement *st) : fSt(st), fCount(st->GetNumFields()) {}
+   explicit StatementRows(TSQLStatement *st)
+      : fSt(st), fOwn(dynamic_cast<QuorvelMySQLStatement *>(st)), fCount(st->GetNumFields())
+   {}
 
    int GetFieldCount() override { return fCount; }
    const char *GetFieldName(int col) override { return fSt->GetFieldName(col); }
@@ -75,6 +78,8 @@ public:
    bool Failed() const override { return fFailed; }
    const char *ErrorMessage() const override { return fFailed ? fSt->GetErrorMsg() : ""; }
 
+   // Another plug-in's statement does not say how its values travel.
+   ValueKind GetValueKind(int col) override { return fOwn ? fOwn->GetValueKind(col) : ValueKind::kOther; }
    bool IsNull(int col) override { return fSt->IsNull(col); }
    const char *GetText(int col) override { return fSt->IsNull(col) ? nullptr : fSt->GetString(col); }
    long long GetLong64(int col) override { return fSt->GetLong64(col); }
@@ -83,6 +88,7 @@ public:
 
 private:
    std::unique_ptr<TSQLStatement> fSt;
+   QuorvelMySQLStatement *fOwn; // fSt, when of this project's plug-in
    int fCount;
    long long fRead = 0;
    bool fFailed = false, fEnded = false;

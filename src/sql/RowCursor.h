@@ -16,6 +16,8 @@
 // sends numbers without writing them as text. While a streamed cursor is
 // open its connection takes no other statement.
 
+#include "ValueKind.h"
+
 #include <memory>
 
 class TSQLServer;
@@ -43,6 +45,8 @@ public:
    // Values of the current row. GetText gives the value as text, nullptr for
    // SQL NULL; owned by the cursor, valid until the next Next(). The numeric
    // getters give 0 for NULL.
+   // How the values of column col travel (the same for every row).
+   virtual ValueKind GetValueKind(int col) = 0;
    virtual bool IsNull(int col) = 0;
    virtual const char *GetText(int col) = 0;
    virtual long long GetLong64(int col) = 0;

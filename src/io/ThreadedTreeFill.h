@@ -1,0 +1,83 @@
+#ifndef QUORVEL_THREADEDTREEFILL_H
+#define QUORVEL_THREADEDTREEFILL_H
+// Filling a tree on a thread of its own, so that filling, compressing and
+// writing its baskets overlap the work that computes the entries.
+//
+// The caller keeps computing into its own values; Fill() copies them into a
+// queue, and the filling thread copies each queued entry into the tree's
+// branch buffers and calls TTree::Fill, one entry after the other in the
+// order given. The tree gets exactly the entries, in exactly the order, that
+// calling TTree::Fill directly would have given it.
+//
+//    quorvel::ThreadedTreeFill fill(*tree);
+//    fill.Add(&mine.x, &branchBuffer.x, sizeof mine.x);   // per value
+//    fill.Start();
+//    for (...) { compute into mine; fill.Fill(); }
+//    fill.Finish();            // before the tree or its file is used again
+//
+// Between Start() and Finish() the tree, its branch buffers and its file
+// belong to the filling thread. Start() turns on ROOT's thread safety for
+// the process (ROOT::EnableThreadSafety), which cannot be turned off again.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TTree;
+
+namespace quorvel {
+
+class ThreadedTreeFill {
+public:
+   explicit ThreadedTreeFill(TTree &tree);
+   // Finishes the filling if the caller has not.
+   ~ThreadedTreeFill();
+   ThreadedTreeFill(const ThreadedTreeFill &) = delete;
+   ThreadedTreeFill &operator=(const ThreadedTreeFill &) = delete;
+
+   // One value of every entry: size bytes read at from when Fill() is
+   // called, written to to (a branch buffer of the tree) before the tree is
+   // filled. Only before Start().
+   void Add(const void *from, void *to, size_t size);
+   void Start();
+   // Queues the current values as the next entry; waits while the queue is
+   // full.
+   void Fill();
+   // Waits until every queued entry is in the tree and ends the thread.
+   void Finish();
+
+private:
+   struct Copy {
+      const void *from;
+      void *to;
+      size_t size;
+   };
+   using Batch = std::vector<char>;
+
+   void Run();
+   void FillBatch(const Batch &batch, size_t entries);
+   void Hand(size_t entries);
+
+   TTree &fTree;
+   std::vector<Copy> fCopies;
+   size_t fEntrySize = 0;
+   size_t fBatchEntries = 0;
+
+   // The batch being written by the caller and how many entries it holds.
+   Batch fCurrent;
+   size_t fInCurrent = 0;
+
+   std::mutex fMutex;
+   std::condition_variable fChanged;
+   std::deque<std::pair<Batch, size_t>> fFull; // batches waiting to be filled
+   std::vector<Batch> fFree;                    // batches to write into
+   bool fDone = false;
+   std::thread fThread;
+};
+
+} // namespace quorvel
+
+#endif

@@ -1,0 +1,118 @@
+// A tree filled on its own thread gets the entries, in the order, that
+// filling it directly gives: around and across the hand-over batches, with
+// texts and numbers, written to a file and read back.
+#include "ThreadedTreeFill.h"
+
+#include "TFile.h"
+#include "TSystem.h"
+#include "TTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Values {
+   Int_t i;
+   Double_t d;
+   char c[16];
+};
+
+void Compute(Long64_t k, Values &v)
+{
+   v.i = Int_t(k * 7 - 3);
+   v.d = 0.1 * double(k) - 1e-3 * double(k % 13);
+   snprintf(v.c, sizeof v.c, "e%lld", k % 1000);
+}
+
+void Branches(TTree &t, Values &v)
+{
+   t.Branch("i", &v.i, "i/I");
+   t.Branch("d", &v.d, "d/D");
+   t.Branch("c", v.c, "c/C");
+}
+
+// Writes n entries to path, through the thread or directly.
+void Write(const std::string &path, Long64_t n, bool threaded)
+{
+   TFile f(path.c_str(), "recreate", "", 1);
+   auto *t = new TTree("tree", "entries", 99, &f);
+   Values mine{}, buffers{};
+   if (threaded) {
+      Branches(*t, buffers);
+      quorvel::ThreadedTreeFill fill(*t);
+      fill.Add(&mine.i, &buffers.i, sizeof mine.i);
+      fill.Add(&mine.d, &buffers.d, sizeof mine.d);
+      fill.Add(mine.c, buffers.c, sizeof mine.c);
+      fill.Start();
+      for (Long64_t k = 0; k < n; ++k) {
+         Compute(k, mine);
+         fill.Fill();
+      }
+      fill.Finish();
+   } else {
+      Branches(*t, mine);
+      for (Long64_t k = 0; k < n; ++k) {
+         Compute(k, mine);
+         t->Fill();
+      }
+   }
+   f.Write();
+}
+
+TEST(ThreadedTreeFill, SameEntriesInSameOrderAsDirectFill)
+{
+   const std::string dir = gSystem->TempDirectory() + std::string("/quorvel-threaded-fill-") +
+                           std::to_string(gSystem->GetPid());
+   gSystem->mkdir(dir.c_str(), kTRUE);
+   // 28 bytes an entry: 37449 entries a batch of 1 MB.
+   const Long64_t counts[] = {0, 1, 37448, 37449, 37450, 150001};
+   for (Long64_t n : counts) {
+      SCOPED_TRACE(n);
+      const std::string a = dir + "/direct.root", b = dir + "/threaded.root";
+      Write(a, n, false);
+      Write(b, n, true);
+      TFile fa(a.c_str()), fb(b.c_str());
+      TTree *ta = fa.Get<TTree>("tree"), *tb = fb.Get<TTree>("tree");
+      ASSERT_TRUE(ta && tb);
+      ASSERT_EQ(tb->GetEntries(), n);
+      Values va{}, vb{};
+      ta->SetBranchAddress("i", &va.i);
+      ta->SetBranchAddress("d", &va.d);
+      ta->SetBranchAddress("c", va.c);
+      tb->SetBranchAddress("i", &vb.i);
+      tb->SetBranchAddress("d", &vb.d);
+      tb->SetBranchAddress("c", vb.c);
+      for (Long64_t k = 0; k < n; ++k) {
+         ta->GetEntry(k);
+         tb->GetEntry(k);
+         ASSERT_EQ(va.i, vb.i) << "entry " << k;
+         ASSERT_EQ(memcmp(&va.d, &vb.d, sizeof va.d), 0) << "entry " << k;
+         ASSERT_STREQ(va.c, vb.c) << "entry " << k;
+      }
+   }
+   gSystem->Exec(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(ThreadedTreeFill, DestructorFinishesTheFilling)
+{
+   TTree t("tree", "in memory");
+   t.SetDirectory(nullptr);
+   Int_t mine = 0, buffer = 0;
+   t.Branch("i", &buffer, "i/I");
+   {
+      quorvel::ThreadedTreeFill fill(t);
+      fill.Add(&mine, &buffer, sizeof mine);
+      fill.Start();
+      for (mine = 0; mine < 1000; ++mine)
+         fill.Fill();
+   }
+   ASSERT_EQ(t.GetEntries(), 1000);
+   t.GetEntry(999);
+   EXPECT_EQ(buffer, 999);
+}
+
+} // namespace

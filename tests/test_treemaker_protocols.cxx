@@ -1,0 +1,139 @@
+// An extraction without a dump reads its rows through the binary protocol;
+// with a dump, through the text protocol, whose texts the dump keeps. Both
+// must give the same tree, entry by entry and bit by bit, and the same
+// printed lines: values at the edges of their types, numbers into slots of
+// another kind, NULLs, and a column type whose numbers could differ from
+// their text (the whole extraction then reads text).
+#include "QuorvelSettings.h"
+#include "QuorvelTest.h"
+#include "TreeMaker.h"
+
+#include "TLeaf.h"
+#include "TTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace quorvel_test;
+
+namespace {
+
+const char *kDb = "cosmics_protocols";
+
+void Prepare()
+{
+   static bool done = false;
+   if (done)
+      return;
+   // 2004-07-01 12:00 UTC and after.
+   const std::string columns =
+      "(since_t BIGINT UNSIGNED, till_t BIGINT, name VARCHAR(80), chanid INT, seqnr BIGINT,"
+      " glob_err INT UNSIGNED, anal_err TINYINT, stime INT, ctime VARCHAR(40), x DOUBLE, y INT,"
+      " scale BIGINT UNSIGNED, rotZ DECIMAL(30,10), x_err DOUBLE, y_err DOUBLE, scale_err %s, rotZ_err DOUBLE)";
+   const char *rows =
+      " VALUES"
+      " (0, -1, 'ChP1_Inp1', 2001, 4294967296, 4294967295, -128, 1088683260, '12:01:00 x', 0.1, -2147483648,"
+      "  18446744073709551615, 12345678901234567890.0123456789, 1e-300, 4.9e-324, 0.1, -0),"
+      " (18446744073709551615, 9223372036854775807, '  Ch P1 ', -2147483648, -2147483649, 0, 127,"
+      "  1088683320, '', 0.3333333333333333, 2147483647, 9007199254740993, -0.0000000001,"
+      "  1.7976931348623157e308, -2.2250738585072014e-308, 1.5, 123456789.12345679),"
+      " (9223372036854775808, -9223372036854775808, NULL, 2147483647, 2147483647, 2147483648, 0,"
+      "  1088683380, NULL, -0.0, NULL, NULL, NULL, NULL, 1e22, NULL, 0.30000000000000004),"
+      " (17, 42, 'ChP2_Inp3', 2011, -5, 7, 1, 1088683440, 'c', 123456.789e3, 5, 6, 7.5, 0.5, 0.25,"
+      "  0.125, -1.5)";
+   std::string sql = std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " + kDb +
+                     ";\n";
+   char table[1024];
+   snprintf(table, sizeof table, columns.c_str(), "DOUBLE");
+   sql += std::string("CREATE TABLE typed ") + table + ";\nINSERT INTO typed" + rows + ";\n";
+   snprintf(table, sizeof table, columns.c_str(), "FLOAT");
+   sql += std::string("CREATE TABLE with_float ") + table + ";\nINSERT INTO with_float" + rows + ";\n";
+   ASSERT_EQ(Database().Exec(sql), 0);
+   done = true;
+}
+
+long long StatementsExecuted()
+{
+   const std::string r = Database().Query("SHOW GLOBAL STATUS LIKE 'Com_stmt_execute'");
+   return std::atoll(r.substr(r.find('\t') + 1).c_str());
+}
+
+struct Result {
+   std::vector<std::string> entries; // every leaf's bytes, entry by entry
+   std::string out, err;
+   long long statements = 0;
+};
+
+Result Extract(const std::string &table, int output)
+{
+   MariaDB &db = Database();
+   std::string host = db.Host(), dbname = kDb, user = db.user, password = db.password;
+   std::string name = table, fields = "*", cut = "";
+   TreeMaker m(0);
+   Result r;
+   const long long before = StatementsExecuted();
+   TTree *t;
+   {
+      Capture o(1), e(2);
+      t = m.GetCdbTree(&host[0], &dbname[0], &user[0], &password[0], 0, &name[0], &fields[0], 2004, 7, 1, 12, 0, 0,
+                       2004, 7, 1, 13, 0, 0, &cut[0], output);
+      r.err = e.Stop();
+      r.out = o.Stop();
+   }
+   r.statements = StatementsExecuted() - before;
+   if (!t)
+      return r;
+   for (Long64_t k = 0; k < t->GetEntries(); ++k) {
+      t->GetEntry(k);
+      std::string bytes;
+      for (TObject *o : *t->GetListOfLeaves()) {
+         auto *leaf = static_cast<TLeaf *>(o);
+         bytes += leaf->GetName();
+         bytes += '=';
+         if (strcmp(leaf->GetTypeName(), "Char_t") == 0)
+            bytes += static_cast<const char *>(leaf->GetValuePointer());
+         else
+            bytes.append(static_cast<const char *>(leaf->GetValuePointer()), leaf->GetLenType() * leaf->GetLen());
+         bytes += ';';
+      }
+      r.entries.push_back(bytes);
+   }
+   return r;
+}
+
+TEST(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
+{
+   setenv("TZ", "UTC", 1);
+   tzset();
+   TempDir work;
+   ASSERT_EQ(Shell("mkdir -p '" + work.Path() + "/data'"), 0);
+   setenv("QUORVELPATH", work.Path().c_str(), 1);
+   QuorvelSettings::Reload();
+   Prepare();
+   struct Case {
+      const char *table;
+      long long binaryStatements; // executed for the extraction without a dump
+   } cases[] = {
+      {"typed", 1},
+      // A FLOAT column: tried as binary, read again as text.
+      {"with_float", 1},
+   };
+   for (const Case &k : cases) {
+      SCOPED_TRACE(k.table);
+      const Result text = Extract(k.table, 1);
+      const Result binary = Extract(k.table, 0);
+      EXPECT_EQ(text.statements, 0);
+      EXPECT_EQ(binary.statements, k.binaryStatements);
+      ASSERT_EQ(text.entries.size(), 4u) << text.err;
+      EXPECT_EQ(binary.entries, text.entries);
+      EXPECT_EQ(binary.out, text.out);
+      EXPECT_EQ(binary.err, text.err);
+   }
+}
+
+} // namespace
