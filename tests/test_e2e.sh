@@ -359,6 +359,18 @@ quoted=("$n_temp rows extracted from data_tbl_onl_4_1" "$n_plot entries plotted"
 for line in "${quoted[@]}"; do
    grep -qF -- "\`$line\`" "$src/docs/guide.md" || fail "the guide does not quote \`$line\`"
 done
+# The guide's block of the macro's closing lines, ".../" the working directory:
+# its lines in that order in the session's output.
+awk '/^```/ {if (inblock && ok) exit; inblock = !inblock; n = 0; ok = 0; next}
+     inblock && n++ == 0 && /^Readable report saved into / {ok = 1}
+     inblock && ok' "$src/docs/guide.md" >"$work/quoted.txt"
+[ -s "$work/quoted.txt" ] || fail "no quoted closing lines of the macro in the guide"
+after=0
+while IFS= read -r line; do
+   at=$(grep -naxF -- "${line/.../$q}" "$work/root.out" | awk -F: -v a="$after" '$1 > a {print $1; exit}')
+   [ -n "$at" ] || fail "the guide's line '$line' is not in the session's output (in order)"
+   after=$at
+done <"$work/quoted.txt"
 
 # The first page of every PostScript file, as a picture.
 for f in "$q"/plots/*.eps; do
