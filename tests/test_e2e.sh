@@ -216,12 +216,12 @@ answer_waits() {
 }
 printed() { grep -aqF -- "$1" "$work/root.out"; }
 # After a paging macro: every page shot at its waits (tag $1) shows a drawing
-# in the canvas $2 (at least $3 pixels), and the first is kept as $4, cropped
-# to the canvas.
+# in each pad of the canvas $2 (at least $3 pixels), and the first is kept
+# as $4, cropped to the canvas.
 pages_drawn() {
    local tag=$1 canvas=$2 least=$3 keep=$4 png x y w h
    widgets
-   for png in "$work/waits/$tag"-*.png; do canvas_drawn "$canvas" "$png" root "$least"; done
+   for png in "$work/waits/$tag"-*.png; do pads_drawn "$canvas" "$png" root "$least"; done
    read -r x y w h <<<"$(area "$canvas")"
    convert "$work/waits/$tag-1.png" -crop "${w}x${h}+$x+$y" +repage "$art/$keep.png"
 }
@@ -276,7 +276,7 @@ raise "$panel"
 click button "$P" " Plot PS "
 pages=$(answer_waits 'printed "Histograms saved into $q/plots/temperature_macro1.eps"' temperature)
 [ "$pages" = 22 ] || fail "temperature macro: $pages waits answered, 22 expected"
-pages_drawn temperature Temperature 2000 05-temperature-page1
+pages_drawn temperature Temperature 1000 05-temperature-page1
 [ "$(grep -ac '^%%Page:' "$q/plots/temperature_macro1.eps")" = 22 ] || fail "temperature_macro1.eps: not 22 pages"
 
 # --- 6. alignment: "TolvenDim", extraction, " Plot PS " ----------------------
@@ -294,7 +294,7 @@ prompts=$(count_out " type a character please + return ")
 click button "$P" " Plot PS "
 pages=$(answer_waits 'printed "Histograms saved into $q/plots/tolven_"' alignment)
 [ "$pages" -ge 1 ] || fail "alignment macro: no page waited for"
-pages_drawn alignment Alignment 2000 06-alignment-page1
+pages_drawn alignment Alignment 1000 06-alignment-page1
 [ "$(($(count_out " type a character please + return ") - prompts))" = "$pages" ] ||
    fail "alignment macro: a prompt per page expected"
 ls "$q"/plots/tolven_*.eps >/dev/null || fail "no alignment plot file"
@@ -345,7 +345,7 @@ panel=$(wait_window "$P"); raise "$panel"
 click button "$P" " Merger "
 pages=$(answer_waits 'grep -qs "^%%EOF" "$q"/plots/deform_*.eps' merge)
 [ "$pages" = 5 ] || fail "merge: $pages waits answered, one per chamber position expected"
-pages_drawn merge DEFORM 2000 11-merge-page1
+pages_drawn merge DEFORM 1000 11-merge-page1
 torq=$(ls "$q"/plots/torq_*.dat 2>/dev/null | head -n1 || true)
 [ -n "$torq" ] && [ "$(head -n1 "$torq" | awk '{print $1}')" = BOLNR ] || fail "no torque file"
 [ "$(tail -n +2 "$torq" | awk 'NF == 5' | wc -l)" = 5 ] || fail "torque file: not five positions"
