@@ -345,6 +345,13 @@ panel=$(wait_window "$P"); raise "$panel"
 click button "$P" " Merger "
 pages=$(answer_waits 'grep -qs "^%%EOF" "$q"/plots/deform_*.eps' merge)
 [ "$pages" = 5 ] || fail "merge: $pages waits answered, one per chamber position expected"
+# The torque file and dcs.root are moved into place once written whole,
+# after the last page: a slow (sanitized) session may still be writing.
+for ((i = 0; i < 3000; i++)); do
+   [ -s "$q/dcs.root" ] && break
+   kill -0 "$rootpid" 2>/dev/null || break
+   sleep 0.02
+done
 pages_drawn merge DEFORM 1000 11-merge-page1
 torq=$(ls "$q"/plots/torq_*.dat 2>/dev/null | head -n1 || true)
 [ -n "$torq" ] && [ "$(head -n1 "$torq" | awk '{print $1}')" = BOLNR ] || fail "no torque file"
