@@ -6,6 +6,12 @@
 # alignment data, opens the channel browser, steps through channels, edits
 # the cut in the dialog, merges, and leaves through "  &Exit  ".
 #
+# It works on the data of ./quorvel demo in the window the user guide walks
+# through (1 July 2004, 0:01 to 12:00, UTC), so that its screenshots are the
+# guide's pictures. Every screenshot is checked: the canvas areas it shows
+# must hold a drawing (a blank canvas fails), and the panel's status line
+# must give the outcome of the command.
+#
 # Screenshots of every step go to $QUORVEL_E2E_ARTIFACTS (default
 # <build>/e2e-artifacts), with the session's output.
 set -euo pipefail
@@ -46,7 +52,7 @@ holder=$!
 # --- the server, the working directory and the session ---------------------
 quorvel_test_server "$work/db"
 q="$work/q"; mkdir -p "$q"
-quorvel_test_demo_data "$q" 3000
+quorvel_test_demo_data "$q" demo
 quorvel_test_settings "$q"
 export QUORVELPATH=$q
 first=$(sed -n 's/^first //p' "$q/sql/summary.txt")   # 2004-07-01 00:00:00 UTC
@@ -54,7 +60,10 @@ sql() { mariadb --no-defaults --socket="$QT_DB_SOCK" -u "$(id -un)" -N -B -e "$1
 
 mkfifo "$work/stdin"
 cd "$q"
-stdbuf -oL "$QUORVEL_ROOT_EXE" -l -e 'new PannelQuorvel(gClient->GetRoot(), 400, 300);' \
+# The panel opens as ./quorvel demo opens it: on the first day of data.
+stdbuf -oL "$QUORVEL_ROOT_EXE" -l -e 'auto *p = new PannelQuorvel(gClient->GetRoot(), 400, 300);
+   p->fEntry21->SetTime(0, 1, 0); p->fEntry22->SetDate(2004, 7, 1);
+   p->fEntry23->SetTime(0, 0, 0); p->fEntry24->SetDate(2004, 7, 2);' \
    <"$work/stdin" >"$work/root.out" 2>"$work/root.err" &
 rootpid=$!
 exec 3>"$work/stdin"   # what the user types at the terminal
@@ -94,6 +103,49 @@ wait_window() {
 }
 grab() { import -window "${2:-root}" "$art/$1.png" || fail "screenshot $1"; }
 shot() { sync_session; grab "$@"; }
+
+# Pixels that are not the white background in the rectangle "x y w h" (root
+# coordinates) of screenshot $1, taken of window $2 (root: the whole screen).
+ink() {
+   local png=$1 window=$2 x y w h X=0 Y=0
+   read -r x y w h <<<"$3"
+   [ "$window" = root ] || eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^[XY]=')"
+   convert "$png" -crop "$((w - 4))x$((h - 4))+$((x - X + 2))+$((y - Y + 2))" +repage -alpha off \
+      -fill black +opaque white -format '%[fx:int(w*h*(1-mean)+0.5)]' info:
+}
+# Geometry of the drawing area of canvas $1 (pad $2, 0 for the whole area),
+# from the last widget listing.
+area() {
+   local line
+   if [ "${2:-0}" = 0 ]; then line=$(grep -aF "E2E canvas $1|" "$work/widgets" | tail -n1)
+   else line=$(grep -aF "E2E pad $1|$2|" "$work/widgets" | tail -n1); fi
+   [ -n "$line" ] || fail "no canvas '$1' (pad ${2:-0}) on the screen"
+   sed 's/.*|//' <<<"$line"
+}
+# Checks that every pad of canvas $1 in screenshot $2 (of window $3) holds
+# at least $4 pixels of drawing.
+pads_drawn() {
+   local canvas=$1 png=$2 window=$3 least=$4 n=1 count
+   while grep -aqF "E2E pad $canvas|$n|" "$work/widgets"; do
+      count=$(ink "$png" "$window" "$(area "$canvas" "$n")")
+      [ "$count" -ge "$least" ] || fail "$(basename "$png"): pad $n of '$canvas' is blank on the screen ($count pixels drawn)"
+      n=$((n + 1))
+   done
+   [ "$n" -gt 1 ] || fail "'$canvas' has no pads"
+}
+# Checks the drawing area of canvas $1 in screenshot $2 (of window $3).
+canvas_drawn() {
+   local count
+   count=$(ink "$2" "$3" "$(area "$1")")
+   [ "$count" -ge "$4" ] || fail "$(basename "$2"): the canvas '$1' is blank on the screen ($count pixels drawn)"
+}
+# The panel's status line must read exactly $1.
+status_is() {
+   local line
+   widgets
+   line=$(grep -a '^E2E status ' "$work/widgets" | tail -n1 | sed 's/^E2E status //')
+   [ "$line" = "$1" ] || fail "status line: '$line', expected '$1'"
+}
 
 # Widget positions, from the session itself (it knows its widgets).
 widgets() {
@@ -138,16 +190,17 @@ raise() { xdotool windowraise "$1"; }
 
 # An interactive macro waits for a character between its pages: the session
 # then blocks reading standard input. Answers each wait with one Return until
-# the shell condition $1 holds; screenshots the first page as $2 (window $3).
-# Prints the number of waits answered.
+# the shell condition $1 holds; screenshots the screen at every wait into
+# $work/waits/$2-<n>.png. Prints the number of waits answered.
 answer_waits() {
-   local done_cond=$1 first_shot=$2 window=${3:-root} n=0 i j nr fd
+   local done_cond=$1 tag=$2 n=0 i j nr fd
+   mkdir -p "$work/waits"; rm -f "$work/waits/$tag"-*.png
    for ((i = 0; i < 1800; i++)); do
       eval "$done_cond" && { echo "$n"; return 0; }
       kill -0 "$rootpid" 2>/dev/null || fail "the session ended during a macro"
       if read -r nr fd _ <"/proc/$rootpid/syscall" 2>/dev/null && [ "$nr" = 0 ] && [ "$fd" = 0x0 ]; then
          # Blocked in the read, the session draws nothing more until answered.
-         [ "$n" = 0 ] && [ -n "$first_shot" ] && grab "$first_shot" "$window"
+         import -window root "$work/waits/$tag-$((n + 1)).png" || fail "screenshot of wait $((n + 1))"
          printf '\n' >&3
          n=$((n + 1))
          # Until the session has taken it.
@@ -162,6 +215,16 @@ answer_waits() {
    fail "macro did not end ($done_cond)"
 }
 printed() { grep -aqF -- "$1" "$work/root.out"; }
+# After a paging macro: every page shot at its waits (tag $1) shows a drawing
+# in each pad of the canvas $2 (at least $3 pixels), and the first is kept
+# as $4, cropped to the canvas.
+pages_drawn() {
+   local tag=$1 canvas=$2 least=$3 keep=$4 png x y w h
+   widgets
+   for png in "$work/waits/$tag"-*.png; do pads_drawn "$canvas" "$png" root "$least"; done
+   read -r x y w h <<<"$(area "$canvas")"
+   convert "$work/waits/$tag-1.png" -crop "${w}x${h}+$x+$y" +repage "$art/$keep.png"
+}
 
 P="CDB plotting pannel"
 
@@ -192,6 +255,8 @@ n_temp=$(sql "select count(*) from cosmics.data_tbl_onl_4_1 where stime>$t1 and 
 [ "$n_temp" -gt 0 ] || fail "no temperature rows in the window"
 [ -s "$q/tempa.root" ] || fail "tempa.root not written"
 [ "$(wc -l <"$q/data/tree_temporary.dat")" = "$n_temp" ] || fail "text dump does not hold the $n_temp rows"
+grep -aqF "NRow = $n_temp " "$work/root.out" || fail "temperature extraction: not $n_temp rows"
+status_is "$n_temp rows extracted from data_tbl_onl_4_1"
 
 # --- 4. an expression under a cut, " Plot " -----------------------------------
 raise "$panel"
@@ -201,12 +266,17 @@ shot 03-plot-entries "$panel"
 click button "$P" " Plot "
 canvas=$(wait_window "Ostra")
 shot 04-plot "$canvas"
+widgets
+canvas_drawn "Ostra plotting" "$art/04-plot.png" "$canvas" 2000
+n_plot=$(sql "select count(*) from cosmics.data_tbl_onl_4_1 where stime>$t1 and stime<$t2 and chamber='Ch1'")
+status_is "$n_plot entries plotted"
 
 # --- 5. " Plot PS " of the temperatures: 22 pages, a Return after each -------
 raise "$panel"
 click button "$P" " Plot PS "
-pages=$(answer_waits 'printed "Histograms saved into $q/plots/temperature_macro1.eps"' 05-temperature-page1)
+pages=$(answer_waits 'printed "Histograms saved into $q/plots/temperature_macro1.eps"' temperature)
 [ "$pages" = 22 ] || fail "temperature macro: $pages waits answered, 22 expected"
+pages_drawn temperature Temperature 1000 05-temperature-page1
 [ "$(grep -ac '^%%Page:' "$q/plots/temperature_macro1.eps")" = 22 ] || fail "temperature_macro1.eps: not 22 pages"
 
 # --- 6. alignment: "TolvenDim", extraction, " Plot PS " ----------------------
@@ -218,11 +288,13 @@ wait_out " end writing tolven file "
 [ -s "$q/tolven.root" ] || fail "tolven.root not written"
 n_align=$(sql "select count(*) from cosmics.data_tbl_onl_7_1 where stime>$t1 and stime<$t2")
 grep -aqF "NRow = $n_align " "$work/root.out" || fail "alignment extraction: not $n_align rows"
+status_is "$n_align rows extracted from data_tbl_onl_7_1"
 raise "$panel"
 prompts=$(count_out " type a character please + return ")
 click button "$P" " Plot PS "
-pages=$(answer_waits 'printed "Histograms saved into $q/plots/tolven_"' 06-alignment-page1)
+pages=$(answer_waits 'printed "Histograms saved into $q/plots/tolven_"' alignment)
 [ "$pages" -ge 1 ] || fail "alignment macro: no page waited for"
+pages_drawn alignment Alignment 1000 06-alignment-page1
 [ "$(($(count_out " type a character please + return ") - prompts))" = "$pages" ] ||
    fail "alignment macro: a prompt per page expected"
 ls "$q"/plots/tolven_*.eps >/dev/null || fail "no alignment plot file"
@@ -234,6 +306,9 @@ B="Barrel Alignment Sensors"
 browser=$(wait_window "$B")
 widgets
 shot 07-channel-browser "$browser"
+# The canvas stays empty until a channel is chosen.
+[ "$(ink "$art/07-channel-browser.png" "$browser" "$(area Ecanvas)")" -lt 50 ] ||
+   fail "the channel browser draws before a channel is chosen"
 first_id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
 click button "$B" "Next Channel"
 click button "$B" "Next Channel"
@@ -241,6 +316,7 @@ widgets
 second_id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
 [ "$second_id" = $((first_id + 2)) ] || fail "two \"Next Channel\" clicks: channel $first_id -> $second_id"
 shot 08-next-channel "$browser"
+pads_drawn Ecanvas "$art/08-next-channel.png" "$browser" 500
 click button "$B" "Previous Channel"
 widgets
 id=$(grep -a '^E2E channelplot ' "$work/widgets" | tail -n1 | sed 's/^E2E channelplot \([0-9-]*\)|.*/\1/')
@@ -261,11 +337,13 @@ widgets
 grep -aqF "E2E channelplot $id|$new_cut" "$work/widgets" || fail "the browser does not hold the new cut"
 click button "$B" "Redraw Current Channel"
 shot 10-redrawn-with-cut "$browser"
+widgets
+pads_drawn Ecanvas "$art/10-redrawn-with-cut.png" "$browser" 500
 
 # --- 9. " Merger " --------------------------------------------------------------
 panel=$(wait_window "$P"); raise "$panel"
 click button "$P" " Merger "
-pages=$(answer_waits 'grep -qs "^%%EOF" "$q"/plots/deform_*.eps' 11-merge-page1)
+pages=$(answer_waits 'grep -qs "^%%EOF" "$q"/plots/deform_*.eps' merge)
 [ "$pages" = 5 ] || fail "merge: $pages waits answered, one per chamber position expected"
 # The torque file and dcs.root are moved into place once written whole,
 # after the last page: a slow (sanitized) session may still be writing.
@@ -274,11 +352,32 @@ for ((i = 0; i < 3000; i++)); do
    kill -0 "$rootpid" 2>/dev/null || break
    sleep 0.02
 done
+pages_drawn merge DEFORM 1000 11-merge-page1
 torq=$(ls "$q"/plots/torq_*.dat 2>/dev/null | head -n1 || true)
 [ -n "$torq" ] && [ "$(head -n1 "$torq" | awk '{print $1}')" = BOLNR ] || fail "no torque file"
 [ "$(tail -n +2 "$torq" | awk 'NF == 5' | wc -l)" = 5 ] || fail "torque file: not five positions"
 [ -s "$q/dcs.root" ] || fail "dcs.root not written"
 shot 12-after-merge
+canvas_drawn DEFORM "$art/12-after-merge.png" root 2000
+
+# What the user guide quotes of this session is what the session gave.
+quoted=("$n_temp rows extracted from data_tbl_onl_4_1" "$n_plot entries plotted" "$(head -n1 "$torq")"
+        " type a character please + return " "Histograms saved into .../plots/temperature_macro1.eps")
+for line in "${quoted[@]}"; do
+   grep -qF -- "\`$line\`" "$src/docs/guide.md" || fail "the guide does not quote \`$line\`"
+done
+# The guide's block of the macro's closing lines, ".../" the working directory:
+# its lines in that order in the session's output.
+awk '/^```/ {if (inblock && ok) exit; inblock = !inblock; n = 0; ok = 0; next}
+     inblock && n++ == 0 && /^Readable report saved into / {ok = 1}
+     inblock && ok' "$src/docs/guide.md" >"$work/quoted.txt"
+[ -s "$work/quoted.txt" ] || fail "no quoted closing lines of the macro in the guide"
+after=0
+while IFS= read -r line; do
+   at=$(grep -naxF -- "${line/.../$q}" "$work/root.out" | awk -F: -v a="$after" '$1 > a {print $1; exit}')
+   [ -n "$at" ] || fail "the guide's line '$line' is not in the session's output (in order)"
+   after=$at
+done <"$work/quoted.txt"
 
 # The first page of every PostScript file, as a picture.
 for f in "$q"/plots/*.eps; do
