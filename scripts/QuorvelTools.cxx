@@ -1,10 +1,12 @@
-// Batch front of `./quorvel export`, `./quorvel stats` and `./quorvel info`:
-// the CSV export, the channel statistics and the provenance record of the
-// tree in a ROOT file, without a panel or a display.
+// Batch front of `./quorvel export`, `stats`, `info` and `reextract`: the CSV
+// export, the channel statistics, the provenance record of the tree in a ROOT
+// file and its extraction run again, without a panel or a display.
 #include "ChannelStatistics.h"
 #include "FileReplacement.h"
+#include "FollowCommand.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
+#include "Reextraction.h"
 #include "TreeCsvExport.h"
 
 #include "TError.h"
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +27,9 @@ const char *kUsage =
    "usage: quorvel export FILE.root [--csv OUT] [--tree NAME]   CSV of the tree (default OUT: FILE.csv)\n"
    "       quorvel stats FILE.root [--csv OUT] [--tree NAME]    channel statistics table (and CSV)\n"
    "       quorvel info FILE.root [--json] [--tree NAME]        provenance record of the tree\n"
+   "       quorvel reextract FILE.root [--tree NAME]            the recorded extraction again: exit 0 if the\n"
+   "                                                            data are identical, 1 if not, 3 if it could not run\n"
+   "       quorvel follow --type N --select EXPR ...            (see quorvel follow --help)\n"
    "OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
 
 struct Options {
@@ -31,7 +37,8 @@ struct Options {
    bool json = false;
 };
 
-enum { kOk = 0, kFailed = 1, kBadUsage = 2 };
+enum { kOk = 0, kFailed = 1, kBadUsage = 2, kNotRun = 3 };
+constexpr int kDifferent = kFailed;
 
 bool Parse(int argc, char **argv, Options &o)
 {
@@ -139,18 +146,60 @@ int Info(Options &o, OpenTree &t)
    return kOk;
 }
 
+// Standard output goes to standard error while it lives.
+class OutputToErrors {
+public:
+   OutputToErrors() : fSaved((std::fflush(stdout), dup(1))) { dup2(2, 1); }
+   ~OutputToErrors()
+   {
+      std::fflush(stdout);
+      dup2(fSaved, 1);
+      close(fSaved);
+   }
+   OutputToErrors(const OutputToErrors &) = delete;
+   OutputToErrors &operator=(const OutputToErrors &) = delete;
+
+private:
+   int fSaved;
+};
+
+int Reextract(Options &o, OpenTree &t)
+{
+   quorvel::ProvenanceRecord r;
+   if (!quorvel::ReadProvenance(t.tree, &r)) {
+      std::fprintf(stderr, "quorvel: %s holds no provenance record: nothing to re-extract\n", o.file.c_str());
+      return kNotRun;
+   }
+   quorvel::ReextractionReport rep;
+   // The extraction's own lines (calibration files, query, tree summary)
+   // would bury the report: they go to standard error.
+   bool ran;
+   {
+      OutputToErrors quiet;
+      ran = quorvel::Reextract(t.tree, r, &rep);
+   }
+   if (!ran) {
+      std::fprintf(stderr, "quorvel: %s not re-extracted: %s\n", o.file.c_str(), rep.problem.c_str());
+      return kNotRun;
+   }
+   std::printf("file: %s\n%s", o.file.c_str(), quorvel::FormatReport(rep).c_str());
+   return rep.DataIdentical() ? kOk : kDifferent;
+}
+
 struct Command {
    const char *name;
    int (*run)(Options &, OpenTree &);
 };
 
-const Command kCommands[] = {{"export", Export}, {"stats", Stats}, {"info", Info}};
+const Command kCommands[] = {{"export", Export}, {"stats", Stats}, {"info", Info}, {"reextract", Reextract}};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
    gErrorIgnoreLevel = kWarning;
+   if (argc > 1 && !std::strcmp(argv[1], "follow"))
+      return quorvel::RunFollowCommand(argc, argv);
    Options o;
    const Command *command = nullptr;
    for (const Command &c : kCommands)

@@ -788,7 +788,7 @@ TEST_F(ChannelPlotTest, SaveAsPngAndPdfFromTheMainMenuWriteTheCanvas)
    std::vector<std::string> labels;
    MenuIds(p->GetWindowMenu(), &labels);
    EXPECT_EQ(labels, (std::vector<std::string>{"Close Window", "Edit Cut", "Reset Cut", "Set Cut to Bad Entries",
-                                                "Save as PNG", "Save as PDF"}));
+                                                "Save as PNG", "Save as PDF", "Channel statistics"}));
    p->ReDraw();
 
    const std::string png = dir->Path() + "/shot.png", pdf = dir->Path() + "/shot.pdf";

@@ -295,6 +295,8 @@ TEST_F(Tools, InfoShowsTheRecordAsTextAndJsonAndSaysWhenThereIsNone)
 {
    TFile a("tolven.root"), b("tempa.root");
    TTree *align = a.Get<TTree>("tree"), *temp = b.Get<TTree>("tree");
+   // The temperature tree as an older file or another tool has it.
+   temp->GetUserInfo()->Delete();
    quorvel::ProvenanceRecord ex = quorvel::NewProvenanceRecord("extraction");
    quorvel::SetExtractionSource(ex, 0, 0, "db.example.org:3307", "cosmics", "data_tbl_onl_7_1",
                                 "select * from data_tbl_onl_7_1 where stime>1088632800 and stime<1088654400");
@@ -328,9 +330,10 @@ TEST_F(Tools, InfoShowsTheRecordAsTextAndJsonAndSaysWhenThereIsNone)
              0)
       << out << json;
 
-   ASSERT_EQ(RunTools("info layout_1.root", &text), 0);
+   Save(temp, "no_record.root");
+   ASSERT_EQ(RunTools("info no_record.root", &text), 0);
    EXPECT_NE(text.find("no provenance record"), std::string::npos) << text;
-   ASSERT_EQ(RunTools("info layout_1.root --json", &json, false), 0);
+   ASSERT_EQ(RunTools("info no_record.root --json", &json, false), 0);
    EXPECT_NE(json.find("\"provenance\": null"), std::string::npos) << json;
 }
 

@@ -5,6 +5,7 @@
 #include "DeformationPages.h"
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
+#include "Provenance.h"
 #include "qreco.h"
 #include "QuorvelProgress.h"
 #include "SensorNaming.h"
@@ -362,10 +363,14 @@ public:
       fFill->Fill();
       fPages->Fill();
    }
+   // The tree's record, given its number of entries when the filling is done.
+   void SetProvenance(const quorvel::ProvenanceRecord &record) { fRecord = record; }
    // Prints the summary, writes and closes the file, moves it into place.
    void Write()
    {
       fFill->Finish();
+      fRecord.entries = fTree->GetEntries();
+      quorvel::AttachProvenance(fTree, fRecord);
       fTree->Print("");
       printf(" writing all file now \n");
       fflush(stdout);
@@ -386,6 +391,7 @@ public:
 
 private:
    quorvel::FileReplacement fOutput;
+   quorvel::ProvenanceRecord fRecord;
    std::vector<Field> fFields;
    std::vector<Field> fBranchFields; // what the branches read, written by the filling
    Double_t fDtime = -9999.0;
@@ -558,5 +564,7 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    pages.pages = merged.Pages();
    pages.t0 = t0;
    quorvel::DrawDeformationPages(pages, canv, q);
+   merged.SetProvenance(
+      quorvel::MergeProvenance(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain, quorvel::kTemperatureTreeFile));
    merged.Write();
 }

@@ -19,11 +19,13 @@ namespace quorvel {
 namespace {
 
 constexpr int kDefaultExtractTimeout = 1800;
+constexpr int kDefaultFollowSeconds = 60;
 
 struct Store {
    QuorvelSettings::Credentials main{}, irvo{};
    bool mainSSL = false, irvoSSL = false;
    int extractTimeout = kDefaultExtractTimeout;
+   int followSeconds = kDefaultFollowSeconds;
    QuorvelSettings::ReportOutputs reports;
    std::string path, monitorDir, irvoPlotFile, source;
    std::string candidates[2];
@@ -182,6 +184,9 @@ Store &Get()
    ReadCredentials(env.get(), s.source, "Main", s.main);
    ReadCredentials(env.get(), s.source, "Irvo", s.irvo);
    s.extractTimeout = Seconds(env.get(), "Quorvel.ExtractTimeout", "QUORVEL_EXTRACT_TIMEOUT", kDefaultExtractTimeout);
+   s.followSeconds = Seconds(env.get(), "Quorvel.FollowSeconds", "QUORVEL_FOLLOW_SECONDS", kDefaultFollowSeconds);
+   if (s.followSeconds == 0)
+      s.followSeconds = kDefaultFollowSeconds;
    s.reports = ReportChoice(env.get());
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
@@ -204,6 +209,7 @@ const char *MonitorDir() { return Get().monitorDir.c_str(); }
 const char *IrvoPlotFile() { return Get().irvoPlotFile.c_str(); }
 const char *SourceFile() { return Get().source.c_str(); }
 int ExtractTimeout() { return Get().extractTimeout; }
+int FollowSeconds() { return Get().followSeconds; }
 ReportOutputs Reports() { return Get().reports; }
 
 std::string NoHostMessage()

@@ -50,6 +50,10 @@ const char *SourceFile();
 // Quorvel.ExtractTimeout / QUORVEL_EXTRACT_TIMEOUT, default 1800.
 int ExtractTimeout();
 
+// Seconds between two updates of a followed tree, 1 or more.
+// Quorvel.FollowSeconds / QUORVEL_FOLLOW_SECONDS, default 60 (also for 0).
+int FollowSeconds();
+
 // Which files the macros and the merge write for their pages: the
 // PostScript files, the readable PDF reports beside them, or both.
 // Quorvel.Reports / QUORVEL_REPORTS: "ps", "pdf" or "both" (the default).

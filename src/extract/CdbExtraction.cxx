@@ -76,10 +76,10 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
       return false;
    }
    guard.Watch(rows.SocketDescriptor());
-   const std::string query = CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
+   fQuery = CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
    printf(" itable %d\n", fRequest.itable);
-   printf(" commando in query %s\n", query.c_str());
-   if (!RunQuery(rows, guard, query)) {
+   printf(" commando in query %s\n", fQuery.c_str());
+   if (!RunQuery(rows, guard, fQuery)) {
       if (guard.Stopped())
          ReportStop(guard);
       else
@@ -276,6 +276,27 @@ void CdbExtraction::ReportFailure(const CdbRowSource &rows, const ExtractionGuar
       Error(kMethod, "the server failed while sending the rows (%s); no tree made", rows.ErrorMessage());
 }
 
+// Only what names the source goes in: the credentials are never handed on.
+void CdbExtraction::AttachRecord(CdbRowSource &rows, TTree &tree) const
+{
+   ProvenanceRecord r = NewProvenanceRecord("extraction");
+   SetExtractionSource(r, fRequest.dataType, fRequest.itable, Text(fRequest.machine), Text(fRequest.database),
+                       Text(fRequest.table), fQuery);
+   r.fields = Text(fRequest.fields);
+   r.cut = Text(fRequest.cut);
+   SetWindow(r, fT1, fT2);
+   r.entries = tree.GetEntries();
+   r.rows = rows.RowCount() >= 0 ? rows.RowCount() : r.entries;
+   for (int c = 0; c < fColumns; ++c)
+      (fKind[c] >= 0 ? r.columns : r.columnsSkipped).push_back(Text(rows.FieldName(c)));
+   // Only the alignment tables are corrected with the calibration.
+   if (fAlignment && fRequest.calibration) {
+      r.calibrationDir = fRequest.calibration->directory;
+      r.calibrationFiles = fRequest.calibration->files;
+   }
+   AttachProvenance(&tree, r);
+}
+
 std::unique_ptr<TTree> CdbExtraction::Run()
 {
    // The dump is emptied first, so that a refused extraction leaves no stale
@@ -302,6 +323,7 @@ std::unique_ptr<TTree> CdbExtraction::Run()
    }
    printf("NRow = %d   NFields=%d\n", nrows >= 0 ? nrows : static_cast<int>(tree->GetEntries()), fColumns);
    fputs(fHeader.c_str(), stdout);
+   AttachRecord(rows, *tree);
    if (fDump)
       fDump->Commit();
    return tree;

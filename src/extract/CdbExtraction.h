@@ -7,6 +7,7 @@
 
 #include "AlignmentCorrection.h"
 #include "CalibrationTable.h"
+#include "Provenance.h"
 #include "CdbValueSlots.h"
 #include "TimeWindow.h"
 #include "ValueKind.h"
@@ -23,6 +24,12 @@ class CdbDumpFile;
 class CdbRowSource;
 class ExtractionGuard;
 
+// The calibration files as they were when their tables were read.
+struct CalibrationSnapshot {
+   std::string directory;
+   std::vector<CalibrationDigest> files;
+};
+
 struct ExtractionRequest {
    const char *machine, *database, *username, *password;
    int itable;
@@ -30,6 +37,10 @@ struct ExtractionRequest {
    LocalDateTime from, to;
    const char *cut;
    int output;
+   // For the tree's provenance record only: -1 when the caller has no data type.
+   int dataType = -1;
+   // Null: the tables were not read from files (nothing to record).
+   const CalibrationSnapshot *calibration = nullptr;
 };
 
 class CdbExtraction {
@@ -53,6 +64,7 @@ private:
    bool TakeNumber(CdbRowSource &rows, int c, CdbValueSlots::Kind kind);
    void ReportStop(const ExtractionGuard &guard) const;
    void ReportFailure(const CdbRowSource &rows, const ExtractionGuard &guard) const;
+   void AttachRecord(CdbRowSource &rows, TTree &tree) const;
 
    ExtractionRequest fRequest;
    CalibrationTables fTables;
@@ -67,6 +79,7 @@ private:
    std::vector<char> fConverted;      // per column: converted in the current row
    std::vector<AlignmentRole> fRoles; // per column, alignment tables only
    std::string fHeader;               // the column lines, printed after the row count
+   std::string fQuery;
 };
 
 } // namespace quorvel

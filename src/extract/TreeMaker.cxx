@@ -10,6 +10,8 @@
 #include "TFile.h"
 #include "TROOT.h"
 #include "TSQLServer.h"
+#include "TString.h"
+#include "TSystem.h"
 #include "TTree.h"
 
 #include <algorithm>
@@ -72,6 +74,15 @@ const char *Text(const char *s)
    return s ? s : "";
 }
 
+// The vertical file is named relative to the working directory of the
+// session: the record keeps where it was, wherever the record is read.
+std::string AbsolutePath(const char *file)
+{
+   TString path(file);
+   gSystem->PrependPathName(gSystem->WorkingDirectory(), path);
+   return path.Data();
+}
+
 } // namespace
 
 TreeMaker::TreeMaker()
@@ -102,6 +113,7 @@ TreeMaker::~TreeMaker()
       delete tree;
    if (hfile)
       delete hfile;
+   delete fCalibration;
 }
 
 int TreeMaker::InitCdb(const char *hostname, const char *dbname, const char *username, const char *password)
@@ -147,8 +159,16 @@ const char *TreeMaker::GetTreeName()
 
 int TreeMaker::InitCal()
 {
-   return quorvel::ReadCalibrationFiles(QuorvelSettings::MonitorDir(), quorvel::kVerticalCalibrationFile,
-                                        {xcal, ycal, scal, rotzcal, rotmcal});
+   const std::string monitor = QuorvelSettings::MonitorDir();
+   const int problem = quorvel::ReadCalibrationFiles(monitor, quorvel::kVerticalCalibrationFile,
+                                                     {xcal, ycal, scal, rotzcal, rotmcal});
+   // Digested right after reading, so that a record names the files whose
+   // constants the tables hold, also when they are edited later.
+   if (!fCalibration)
+      fCalibration = new quorvel::CalibrationSnapshot;
+   fCalibration->directory = monitor;
+   fCalibration->files = quorvel::DigestCalibrationFiles(monitor, AbsolutePath(quorvel::kVerticalCalibrationFile));
+   return problem;
 }
 
 void TreeMaker::CreateTree(char *name)
@@ -198,7 +218,8 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
    const quorvel::ExtractionRequest request{machine,   database, username,
                                             pwd,       itable,   tablename,
                                             fieldselection, {yy1, mm1, dd1, hh1, mi1, ss1},
-                                            {yy2, mm2, dd2, hh2, mi2, ss2}, generalcut, output};
+                                            {yy2, mm2, dd2, hh2, mi2, ss2}, generalcut, output,
+                                            DataType,  fCalibration};
    try {
       return Replace(tree, quorvel::CdbExtraction(request, {xcal, ycal, scal, rotzcal, rotmcal}).Run());
    } catch (const std::bad_alloc &) {

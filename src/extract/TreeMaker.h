@@ -13,6 +13,10 @@ class TTree;
 class TFile;
 class TSQLServer;
 
+namespace quorvel {
+struct CalibrationSnapshot;
+}
+
 class TreeMaker {
 public:
    // CurrentTree, Db, TreeName, TreeTitle and DbInitFlag are never written
@@ -52,6 +56,11 @@ public:
    TTree *GetCdbTree(char *machine, char *database, char *username, char *pwd, int itable, char *tablename,
                      char *fieldselection, int yy1, int mm1, int dd1, int hh1, int mi1, int ss1, int yy2, int mm2,
                      int dd2, int hh2, int mi2, int ss2, char *generalcut, int output = 0);
+
+private:
+   // The calibration files as InitCal read them, for the trees' provenance
+   // records; owned, null until InitCal.
+   quorvel::CalibrationSnapshot *fCalibration = nullptr; //!
 
    ClassDef(TreeMaker, 0) // Makes Tree reading Condition Database or files
 };

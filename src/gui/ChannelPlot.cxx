@@ -3,6 +3,7 @@
 #include "AlignmentQuality.h"
 #include "ChannelDrawing.h"
 #include "ChannelList.h"
+#include "ChannelStatisticsReport.h"
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
 #include "InputBox.h"
@@ -14,6 +15,7 @@
 #include "TDirectory.h"
 #include "TGButton.h"
 #include "TGClient.h"
+#include "THashList.h"
 #include "TGFileDialog.h"
 #include "TGLayout.h"
 #include "TGMenu.h"
@@ -76,13 +78,7 @@ void WriteCanvas(TCanvas *canvas, const char *path, const char *type)
 
 } // namespace
 
-const char *ChannelPlot::DefaultCut()
-{
-   return kDefaultCut;
-}
-
-ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
-   : TGMainFrame(p, w, h, kVerticalFrame)
+void ChannelPlot::Watch(TTree *tree)
 {
    _tree = tree;
    if (_tree) {
@@ -92,6 +88,34 @@ ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
       // and forgets it.
       _tree->SetBit(kMustCleanup);
    }
+}
+
+void ChannelPlot::SetTree(TTree *tree)
+{
+   Watch(tree);
+   ReDraw();
+}
+
+std::vector<ChannelPlot *> ChannelPlot::Showing(const TTree *tree)
+{
+   std::vector<ChannelPlot *> out;
+   if (!tree || !gClient || !gClient->GetListOfWindows())
+      return out;
+   for (TObject *w : *gClient->GetListOfWindows())
+      if (auto *browser = dynamic_cast<ChannelPlot *>(w); browser && browser->GetTree() == tree)
+         out.push_back(browser);
+   return out;
+}
+
+const char *ChannelPlot::DefaultCut()
+{
+   return kDefaultCut;
+}
+
+ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
+   : TGMainFrame(p, w, h, kVerticalFrame)
+{
+   Watch(tree);
    gROOT->GetListOfCleanups()->Add(this);
    // The frames own their children (buttons, hints, canvas); the popup
    // menus hang off the root window and are deleted by hand.
@@ -159,6 +183,7 @@ void ChannelPlot::CreateMenus()
    _windowMenu->AddEntry("Set Cut to Bad Entries", M_BAD_ENTRIES);
    _windowMenu->AddEntry("Save as PNG", M_SAVE_PNG);
    _windowMenu->AddEntry("Save as PDF", M_SAVE_PDF);
+   _windowMenu->AddEntry("Channel statistics", M_CHANNEL_STATISTICS);
    _windowMenu->Connect("Activated(Int_t)", "ChannelPlot", this, "HandleWindowMenu(Int_t)");
 
    TGPopupMenu **menus[] = {&_inplaneMenu, &_praxialMenu, &_axialMenu,
@@ -278,6 +303,7 @@ void ChannelPlot::HandleWindowMenu(Int_t id)
    case M_BAD_ENTRIES: _cut = "1"; break;
    case M_SAVE_PNG: SaveCanvasAs("png"); break;
    case M_SAVE_PDF: SaveCanvasAs("pdf"); break;
+   case M_CHANNEL_STATISTICS: ShowChannelStatistics(); break;
    default: break;
    }
 }
@@ -410,6 +436,17 @@ void ChannelPlot::SaveCanvasAs(const char *type)
    TString chosen = channel + "." + type;
    if (AskFileName(types, chosen))
       SaveCanvas(chosen, type);
+}
+
+// The table on the terminal; the CSV only where the user asks for it.
+void ChannelPlot::ShowChannelStatistics()
+{
+   const char *types[] = {"CSV files", "*.csv", "All files", "*", nullptr, nullptr};
+   TString chosen = "statistics.csv";
+   if (!_tree || !AskFileName(types, chosen))
+      chosen = "";
+   const std::string said = quorvel::ReportChannelStatistics(_tree, chosen.Data());
+   printf("%s\n", said.c_str());
 }
 
 Bool_t ChannelPlot::AskFileName(const char **filetypes, TString &chosen)

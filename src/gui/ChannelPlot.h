@@ -28,7 +28,8 @@ public:
       M_RESET_CUT = 2,
       M_BAD_ENTRIES = 3,
       M_SAVE_PNG = 4,
-      M_SAVE_PDF = 5
+      M_SAVE_PDF = 5,
+      M_CHANNEL_STATISTICS = 6
    };
 
    ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h);
@@ -53,6 +54,12 @@ public:
    // Read-only views, for scripts and tests.
    // The tree drawn from, not owned; null once it went away.
    TTree *GetTree() const { return _tree; }
+   // Shows `tree` (the caller's, as the one given at construction) in place
+   // of the current one and draws the current channel again.
+   void SetTree(TTree *tree);
+   // The open browsers that show `tree`; owned by the framework, valid until
+   // they are closed.
+   static std::vector<ChannelPlot *> Showing(const TTree *tree);
    const TString &GetCut() const { return _cut; }
    Int_t GetLastDrawId() const { return _lastDrawId; }
    Bool_t GetDisplayBad() const { return _displayBad; }
@@ -73,6 +80,8 @@ protected:
    // The file name to save into, `chosen` holding the proposal; false when
    // the user cancels. A file dialog; tests put a name of their own.
    virtual Bool_t AskFileName(const char **filetypes, TString &chosen);
+   // "Channel statistics" of the Main menu: the table, and CSV if a file is chosen.
+   void ShowChannelStatistics();
 
 
 private:
@@ -109,6 +118,7 @@ private:
    void CreateButtons();
    void ResetCut();
    void DoDraw(Int_t id);
+   void Watch(TTree *tree);
    Bool_t CanDraw(Int_t id);
    Bool_t DrawQuantity(TVirtualPad *pad, const TString &channel, const TString &q, Bool_t withLegend);
    void SaveCanvasAs(const char *type);

@@ -1,4 +1,6 @@
 #include "PannelQuorvel.h"
+#include "ChannelPlot.h"
+#include "ChannelStatisticsReport.h"
 
 #include "FileReplacement.h"
 #include "LastErrorCapture.h"
@@ -7,6 +9,7 @@
 #include "RootFileName.h"
 #include "TimeWindow.h"
 #include "TreeFileWriter.h"
+#include "TreeCsvExport.h"
 #include "TreeMaker.h"
 #include "TreeTextExport.h"
 #include "WorkFiles.h"
@@ -153,6 +156,9 @@ void PannelQuorvel::BuildMenus()
    fFileBarLayout = new TGLayoutHints(kLHintsTop | kLHintsLeft, 0, 4, 0, 0);
    fHelpBarLayout = new TGLayoutHints(kLHintsTop | kLHintsRight);
    fFileBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
+   fFileBar->AddEntry("Save &CSV...", kIdMenuSaveCsv);
+   fFileBar->AddEntry("Channel &statistics...", kIdMenuChannelStatistics);
+   fFileBar->AddSeparator();
    fFileBar->AddEntry("E&xit", kIdMenuExit);
    fHelpBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
    fHelpBar->AddEntry("&About", kIdMenuAbout);
@@ -301,6 +307,9 @@ void PannelQuorvel::BuildButtons()
       button->Associate(this);
       this->*b.member = button;
    }
+   fFollowCheck = new TGCheckButton(fSubSubFrame33, "Follow", kIdFollow);
+   fFollowCheck->SetToolTipText("Bring the current tree up to date every Quorvel.FollowSeconds and plot again", 1000);
+   fFollowCheck->Associate(this);
 }
 
 void PannelQuorvel::BuildStatusLine()
@@ -329,7 +338,7 @@ void PannelQuorvel::AssembleFrames()
       {fSubSubFrame26, {fButtonLoad, fButtonSave, fButtonSaveToAscii}},
       {fSubSubFrame31, {fTextEntry31, fLab31}},
       {fSubSubFrame32, {fTextEntry32, fLab32}},
-      {fSubSubFrame33, {fButtonBrowse, fButtonPlot}},
+      {fSubSubFrame33, {fButtonBrowse, fButtonPlot, fFollowCheck}},
       {fSubFrame4, {fButtonMacro41, fButtonMacro42, fButtonMacro43, fButtonMacro44, fButtonMacro45, fButtonMacro46}},
       {fLow, {fButtonQuit}},
    };
@@ -383,6 +392,7 @@ PannelQuorvel::~PannelQuorvel()
       gROOT->GetListOfCleanups()->Remove(this);
    }
    fViewers.CloseAll();
+   fFollowTimer.reset();
 
    // The frames go with the main frame (deep cleanup); the menus are
    // children of the root window and are the panel's to delete.
@@ -477,8 +487,16 @@ Bool_t PannelQuorvel::ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t)
    case kCM_MENU:
       if (parm1 == kIdMenuExit)
          CloseWindow();
+      else if (parm1 == kIdMenuSaveCsv)
+         SaveCurrentTreeToCsv();
+      else if (parm1 == kIdMenuChannelStatistics)
+         ShowChannelStatistics();
       break;
    case kCM_BUTTON: DispatchButton(parm1); break;
+   case kCM_CHECKBUTTON:
+      if (parm1 == kIdFollow)
+         SetFollowing(fFollowCheck->IsOn());
+      break;
    case kCM_RADIOBUTTON:
       if (parm1 >= kIdRadioTolvenDim && parm1 <= kIdRadioCalib)
          SetDataType(kRadioCodes[parm1 - kIdRadioTolvenDim]);
@@ -690,6 +708,8 @@ void PannelQuorvel::ExtractTree()
       // directory must not keep a context in a dead stack frame.
       auto inMemory = std::make_unique<TDirectory::TContext>(gROOT);
       quorvel::LastErrorCapture errors;
+      // Only for the tree's provenance record: the maker has no other use for it.
+      Treemaker->DataType = DataType;
       CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields,
                                           s[0], s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5],
                                           cut, 1);
@@ -777,6 +797,7 @@ void PannelQuorvel::DrawCurrentTree()
       drawn = CurrentTree->Draw(expr.c_str(), cut.c_str(), "", 1000000000, 0);
       failure = errors.Reason();
    }
+   fPlotted = drawn >= 0;
    if (drawn > 0)
       quorvel::DecoratePlot(Canv, expr, drawn);
    Canv->Update();
@@ -926,4 +947,91 @@ void PannelQuorvel::SaveCurrentTreeToAscii()
    }
    printf("Roottuple with %ld lines saved to %s\n", lines, chosen.Data());
    ShowStatus(std::to_string(lines) + " lines saved to " + chosen.Data());
+}
+
+namespace {
+const char *kCsvTypes[] = {"CSV files", "*.csv", "All files", "*", nullptr, nullptr};
+} // namespace
+
+void PannelQuorvel::SaveCurrentTreeToCsv()
+{
+   if (!CurrentTree) {
+      ShowStatus("no tree to save as CSV: extract or load one first");
+      return;
+   }
+   TString chosen;
+   if (!AskFileName(kFDSave, kCsvTypes, chosen))
+      return;
+   std::string why;
+   const long n = quorvel::TreeCsvExport(CurrentTree).WriteFile(chosen.Data(), &why);
+   if (n < 0) {
+      Error("SaveCurrentTreeToCsv", "%s could not be written: %s", chosen.Data(), why.c_str());
+      ShowStatus(std::string(chosen.Data()) + " could not be written: " + why);
+      return;
+   }
+   printf("%ld entries saved as CSV to %s\n", n, chosen.Data());
+   ShowStatus(std::to_string(n) + " entries saved as CSV to " + chosen.Data());
+}
+
+void PannelQuorvel::ShowChannelStatistics()
+{
+   TString chosen;
+   if (CurrentTree && !AskFileName(kFDSave, kCsvTypes, chosen))
+      chosen = "";
+   ShowStatus(quorvel::ReportChannelStatistics(CurrentTree, chosen.Data()));
+}
+
+void PannelQuorvel::SetFollowing(Bool_t on)
+{
+   if (fFollowCheck && fFollowCheck->IsOn() != on)
+      fFollowCheck->SetState(on ? kButtonDown : kButtonUp);
+   if (!on) {
+      fFollowTimer.reset();
+      ShowStatus("Follow is off");
+      return;
+   }
+   if (!fFollower)
+      fFollower = std::make_unique<quorvel::TreeFollower>();
+   const int seconds = QuorvelSettings::FollowSeconds();
+   fFollowTimer = std::make_unique<TTimer>(seconds * 1000);
+   fFollowTimer->Connect("Timeout()", "PannelQuorvel", this, "FollowTick()");
+   fFollowTimer->TurnOn();
+   ShowStatus("Follow is on: the tree is brought up to date every " + std::to_string(seconds) + " s");
+}
+
+void PannelQuorvel::FollowTick()
+{
+   const Long_t now = static_cast<Long_t>(std::time(nullptr));
+   TDatime at(static_cast<UInt_t>(now));
+   const std::string when = Form("%02d:%02d:%02d", at.GetHour(), at.GetMinute(), at.GetSecond());
+   if (!fFollower)
+      fFollower = std::make_unique<quorvel::TreeFollower>();
+   if (!CurrentTree) {
+      ShowStatus("Follow, " + when + ": no tree to follow: extract one first");
+      return;
+   }
+   quorvel::FollowUpdate u = fFollower->Update(CurrentTree, now);
+   if (!u.tree) {
+      printf("PannelQuorvel::FollowTick(): %s\n", u.problem.c_str());
+      ShowStatus("Follow, " + when + ": " + u.problem + "; next try in " +
+                 std::to_string(QuorvelSettings::FollowSeconds()) + " s");
+      return;
+   }
+   // The earlier followed tree goes only now that its successor is whole,
+   // and its viewers before it; the channel browsers of the followed tree
+   // show the new one.
+   TTree *followed = CurrentTree;
+   if (fFollowedTree)
+      fViewers.CloseFor(fFollowedTree.get());
+   for (ChannelPlot *browser : ChannelPlot::Showing(followed))
+      browser->SetTree(u.tree.get());
+   fFollowedTree = std::move(u.tree);
+   CurrentTree = fFollowedTree.get();
+   TDatime end(static_cast<UInt_t>(now));
+   fEntry23->SetTime(end.GetHour(), end.GetMinute(), end.GetSecond());
+   fEntry24->SetDate(end.GetYear(), end.GetMonth(), end.GetDay());
+   if (fPlotted)
+      DrawCurrentTree();
+   ShowStatus("Follow, last update " + when + ": " + std::to_string(u.added) + " new rows, " +
+              std::to_string(CurrentTree->GetEntries()) + " entries");
 }

@@ -11,10 +11,14 @@
 #include "TGFileDialog.h"
 #include "TString.h"
 #include "Macro.h"
+#include "TreeFollower.h"
 #include "TreeViewerList.h"
 #include "WindowEntryCheck.h"
+#include "TTimer.h"
+#include "TTree.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -24,6 +28,7 @@ class TGLayoutHints;
 class TGGroupFrame;
 class TGHorizontalFrame;
 class TGRadioButton;
+class TGCheckButton;
 class TGTextBuffer;
 class TGTextEntry;
 class TGNumberEntry;
@@ -65,7 +70,10 @@ public:
       kIdRadioRPC = 22,
       kIdRadioTGC = 23,
       kIdRadioCalib = 24,
-      kIdTimeDateEntry = 20
+      kIdTimeDateEntry = 20,
+      kIdMenuSaveCsv = 25,
+      kIdMenuChannelStatistics = 26,
+      kIdFollow = 27
    };
 
    int DataType;
@@ -111,6 +119,9 @@ public:
    TGTextBuffer *fText31, *fText32;
    TGTextEntry *fTextEntry31, *fTextEntry32;
    TGTextButton *fButtonBrowse, *fButtonPlot;
+   // "Follow": while on, the current tree is brought up to date every
+   // Quorvel.FollowSeconds and the last plot drawn again.
+   TGCheckButton *fFollowCheck;
 
    TGTextButton *fButtonMacro41, *fButtonMacro42, *fButtonMacro43, *fButtonMacro44, *fButtonMacro45,
       *fButtonMacro46;
@@ -141,6 +152,18 @@ public:
    void LoadCurrentTree(char *fload);
    void SaveCurrentTree(char *fsave);
    void SaveCurrentTreeToAscii();
+   // The current tree as CSV (header row, RFC 4180, ISO times beside UNIX
+   // ones) to a file the user chooses; "Save CSV..." in the File menu.
+   void SaveCurrentTreeToCsv();
+   // The channel statistics of the current tree on the terminal, and as CSV
+   // to a file the user chooses (none if cancelled).
+   void ShowChannelStatistics();
+
+   // Starts or stops following the current tree (the "Follow" check button).
+   void SetFollowing(Bool_t on);
+   // Slot of the follow timer: one update of the current tree; a failure is
+   // shown and the tree kept, and the next tick tries again.
+   void FollowTick();
 
    // The time window a panel shows when built at `now` (UNIX seconds): from
    // one hour before `now` to `now`, both in local time.
@@ -212,6 +235,12 @@ private:
    const void *fMacroFrame = nullptr; // the running macro command's frame
    // Tree copies whose last writing failed: they hold an earlier extraction.
    std::set<std::string> fStaleCopies;
+   std::unique_ptr<TTimer> fFollowTimer;              //!
+   std::unique_ptr<quorvel::TreeFollower> fFollower; //!
+   // The tree the last follow update made; owned. It is the current tree
+   // until an extraction or a load replaces it.
+   std::unique_ptr<TTree> fFollowedTree; //!
+   Bool_t fPlotted = kFALSE; // a " Plot " has drawn: follow updates redraw it
 
    PannelQuorvel(const PannelQuorvel &) = delete;
    PannelQuorvel &operator=(const PannelQuorvel &) = delete;

@@ -14,6 +14,7 @@
 //   entries          entries of the tree written (-1: not known)
 // extraction only:
 //   data_type, table_flag, table, host, port, database, query
+//   fields, cut      the field selection and general cut the query was made of
 //   window           {zone, start_local, end_local (ISO 8601 with offset),
 //                     start_unix, end_unix}
 //   rows             rows the query returned
@@ -67,6 +68,7 @@ struct ProvenanceRecord {
    std::string table, host;
    int port = 0;
    std::string database, query;
+   std::string fields, cut;
    std::string zone, startLocal, endLocal;
    long long startUnix = 0, endUnix = 0;
    long long rows = 0;

@@ -30,6 +30,8 @@ void AddExtraction(Json &j, const ProvenanceRecord &r)
    j["port"] = r.port;
    j["database"] = r.database;
    j["query"] = r.query;
+   j["fields"] = r.fields;
+   j["cut"] = r.cut;
    j["window"] = {{"zone", r.zone},           {"start_local", r.startLocal}, {"end_local", r.endLocal},
                   {"start_unix", r.startUnix}, {"end_unix", r.endUnix}};
    j["rows"] = r.rows;
@@ -82,6 +84,8 @@ void FromJson(const Json &j, ProvenanceRecord &r)
    Get(j, "port", r.port);
    Get(j, "database", r.database);
    Get(j, "query", r.query);
+   Get(j, "fields", r.fields);
+   Get(j, "cut", r.cut);
    Get(j, "rows", r.rows);
    Get(j, "columns", r.columns);
    Get(j, "columns_skipped", r.columnsSkipped);

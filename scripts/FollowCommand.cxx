@@ -1,0 +1,154 @@
+#include "FollowCommand.h"
+
+#include "ExtractionPresets.h"
+#include "FileReplacement.h"
+#include "IsoTime.h"
+#include "Provenance.h"
+#include "QuorvelSettings.h"
+#include "TreeFileWriter.h"
+#include "TreeFollower.h"
+
+#include "TCanvas.h"
+#include "TFile.h"
+#include "TImage.h"
+#include "TROOT.h"
+#include "TSystem.h"
+#include "TTree.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+namespace {
+
+const char *kUsage =
+   "usage: quorvel follow --type N --select EXPR [--cut CUT] --png FILE [--seconds S] [--ticks K]\n"
+   "                      [--hours H] [--fields F] [--where W] [--save FILE.root]\n"
+   "  follows the table of data type N (0 to 4): the last H hours (default 24) first, then every S seconds\n"
+   "  (default Quorvel.FollowSeconds) the rows that came; FILE is rewritten at each update with the plot of\n"
+   "  EXPR under CUT, and FILE.root with the tree if asked. K updates (default 0: until stopped).\n";
+
+struct FollowOptions {
+   int type = -1, ticks = 0, seconds = 0;
+   double hours = 24;
+   std::string select, cut, png, fields = "*", where, save;
+};
+
+bool Parse(int argc, char **argv, FollowOptions &o)
+{
+   for (int i = 2; i + 1 < argc; i += 2) {
+      const std::string a = argv[i], v = argv[i + 1];
+      if (a == "--type")
+         o.type = std::atoi(v.c_str());
+      else if (a == "--select")
+         o.select = v;
+      else if (a == "--cut")
+         o.cut = v;
+      else if (a == "--png")
+         o.png = v;
+      else if (a == "--seconds")
+         o.seconds = std::atoi(v.c_str());
+      else if (a == "--ticks")
+         o.ticks = std::atoi(v.c_str());
+      else if (a == "--hours")
+         o.hours = std::atof(v.c_str());
+      else if (a == "--fields")
+         o.fields = v;
+      else if (a == "--where")
+         o.where = v;
+      else if (a == "--save")
+         o.save = v;
+      else
+         return false;
+   }
+   return argc % 2 == 0 && FindPreset(o.type) && !o.select.empty() && !o.png.empty() && o.ticks >= 0 &&
+          o.seconds >= 0 && o.hours > 0;
+}
+
+ProvenanceRecord Source(const FollowOptions &o)
+{
+   const ExtractionPreset &p = *FindPreset(o.type);
+   ProvenanceRecord r = NewProvenanceRecord("extraction");
+   SetExtractionSource(r, p.dataType, p.tableFlag, "", p.database, p.table, "");
+   r.fields = o.fields;
+   r.cut = o.where;
+   return r;
+}
+
+// The plot as the panel's " Plot " draws it, into the PNG file at once.
+bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
+{
+   FileReplacement out(o.png, "quorvel follow");
+   if (!out.Ok())
+      return false;
+   canvas.cd();
+   canvas.Clear();
+   tree->SetMarkerStyle(8);
+   tree->SetMarkerColor(4);
+   if (tree->GetEntries() > 0)
+      tree->Draw(o.select.c_str(), o.cut.c_str(), "", 1000000000, 0);
+   canvas.Update();
+   // The image writer takes a file's type from its name, which the work
+   // file does not end in: the PNG bytes are written here.
+   std::unique_ptr<TImage> image(TImage::Create());
+   if (!image)
+      return false;
+   image->FromPad(&canvas);
+   char *bytes = nullptr;
+   int size = 0;
+   image->GetImageBuffer(&bytes, &size, TImage::kPng);
+   std::FILE *f = bytes && size > 0 ? std::fopen(out.WorkPath().c_str(), "wb") : nullptr;
+   const bool written = f && std::fwrite(bytes, 1, size, f) == static_cast<std::size_t>(size);
+   const bool closed = f && std::fclose(f) == 0;
+   free(bytes);
+   return written && closed && out.Commit();
+}
+
+// One update; false when it failed (the tree is then unchanged).
+bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOptions &o, TCanvas &canvas)
+{
+   const long long now = std::time(nullptr);
+   FollowUpdate u = tree ? follower.Update(tree.get(), now)
+                         : follower.Start(Source(o), now - static_cast<long long>(o.hours * 3600), now);
+   if (!u.tree) {
+      std::printf("%s update failed: %s; next try in %d s\n", UtcIso8601(now).c_str(), u.problem.c_str(), o.seconds);
+      return false;
+   }
+   tree = std::move(u.tree);
+   const bool png = WritePng(tree.get(), o, canvas);
+   const bool saved = o.save.empty() || WriteTreeFile(tree.get(), o.save, "quorvel follow");
+   std::printf("%s updated: %lld new rows, %lld entries%s%s\n", UtcIso8601(now).c_str(),
+               static_cast<long long>(u.added), static_cast<long long>(tree->GetEntries()),
+               png ? "" : "; the PNG file was not written", saved ? "" : "; the tree file was not written");
+   return true;
+}
+
+} // namespace
+
+int RunFollowCommand(int argc, char **argv)
+{
+   FollowOptions o;
+   if (!Parse(argc, argv, o)) {
+      std::fputs(kUsage, stderr);
+      return 2;
+   }
+   if (o.seconds == 0)
+      o.seconds = QuorvelSettings::FollowSeconds();
+   gROOT->SetBatch(true);
+   TCanvas canvas("follow", "follow", 800, 400);
+   TreeFollower follower;
+   std::unique_ptr<TTree> tree;
+   for (int k = 0; o.ticks == 0 || k < o.ticks; ++k) {
+      if (k > 0)
+         gSystem->Sleep(static_cast<UInt_t>(o.seconds) * 1000);
+      Tick(follower, tree, o, canvas);
+      std::fflush(stdout);
+   }
+   return tree ? 0 : 1;
+}
+
+} // namespace quorvel

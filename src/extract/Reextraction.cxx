@@ -1,0 +1,128 @@
+#include "Reextraction.h"
+
+#include "QuorvelSettings.h"
+#include "TimeWindow.h"
+#include "TreeMaker.h"
+
+#include "TTree.h"
+
+#include <map>
+#include <sstream>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kIrvoTableFlag = 4;
+constexpr std::size_t kListedEntries = 10;
+
+const QuorvelSettings::Credentials &CredentialsFor(int tableFlag)
+{
+   return tableFlag == kIrvoTableFlag ? QuorvelSettings::Irvo() : QuorvelSettings::Main();
+}
+
+std::map<std::string, std::string> ByName(const std::vector<CalibrationDigest> &files)
+{
+   std::map<std::string, std::string> m;
+   for (const CalibrationDigest &d : files)
+      m[d.file] = d.sha256;
+   return m;
+}
+
+std::string Joined(const std::vector<std::string> &items)
+{
+   std::string s;
+   for (const std::string &i : items)
+      s += (s.empty() ? "" : " ") + i;
+   return s;
+}
+
+void AddDataFindings(std::ostringstream &out, const TreeDifference &d)
+{
+   out << "entries: " << d.entriesBefore << " recorded, " << d.entriesAfter << " now\n";
+   if (!d.onlyBefore.empty())
+      out << "leaves only in the file: " << Joined(d.onlyBefore) << "\n";
+   if (!d.onlyAfter.empty())
+      out << "leaves only in the new extraction: " << Joined(d.onlyAfter) << "\n";
+   out << "entries differing: " << d.differing << "\n";
+   for (const EntryDifference &e : d.first)
+      out << "  entry " << e.entry << ": " << Joined(e.leaves) << "\n";
+   if (d.differing > static_cast<Long64_t>(d.first.size()))
+      out << "  (" << d.differing - static_cast<Long64_t>(d.first.size()) << " more)\n";
+}
+
+} // namespace
+
+TTree *ExtractAgain(TreeMaker &maker, const ProvenanceRecord &r, long long t1, long long t2)
+{
+   const QuorvelSettings::Credentials &c = CredentialsFor(r.tableFlag);
+   const LocalDateTime a = TimeWindow::FromSeconds(t1), b = TimeWindow::FromSeconds(t2);
+   std::string host = c.host, user = c.user, password = c.password, database = r.database, table = r.table,
+               fields = r.fields, cut = r.cut;
+   maker.DataType = r.dataType;
+   return maker.GetCdbTree(&host[0], &database[0], &user[0], &password[0], r.tableFlag, &table[0], &fields[0], a.year,
+                           a.month, a.day, a.hour, a.minute, a.second, b.year, b.month, b.day, b.hour, b.minute,
+                           b.second, &cut[0], 0);
+}
+
+std::vector<CalibrationChange> CompareCalibration(const std::vector<CalibrationDigest> &before,
+                                                  const std::vector<CalibrationDigest> &now)
+{
+   const auto was = ByName(before), is = ByName(now);
+   std::vector<CalibrationChange> changes;
+   for (const auto &[file, sha] : was) {
+      auto it = is.find(file);
+      if (it == is.end())
+         changes.push_back({file, "missing now"});
+      else if (it->second != sha)
+         changes.push_back({file, "changed"});
+   }
+   for (const auto &[file, sha] : is)
+      if (!was.count(file))
+         changes.push_back({file, "new"});
+   return changes;
+}
+
+bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep)
+{
+   rep->host = CredentialsFor(r.tableFlag).host;
+   rep->database = r.database;
+   rep->table = r.table;
+   if (r.kind != "extraction") {
+      rep->problem = "the tree was not extracted but made by a " + r.kind + "; re-extract its inputs";
+      return false;
+   }
+   // The alignment corrections use the calibration as it is now; other
+   // tables use none, so their makers read no files.
+   const bool alignment = r.tableFlag == 0;
+   std::unique_ptr<TreeMaker> maker(alignment ? new TreeMaker : new TreeMaker(0));
+   TTree *again = ExtractAgain(*maker, r, r.startUnix, r.endUnix);
+   if (!again) {
+      rep->problem = "the extraction could not run against " + rep->host + " (see the messages above)";
+      return false;
+   }
+   rep->data = CompareTrees(tree, again, kListedEntries);
+   ProvenanceRecord now;
+   ReadProvenance(again, &now);
+   rep->calibrationDirBefore = r.calibrationDir;
+   rep->calibrationDirNow = now.calibrationDir;
+   rep->calibration = CompareCalibration(r.calibrationFiles, now.calibrationFiles);
+   return true;
+}
+
+std::string FormatReport(const ReextractionReport &rep)
+{
+   std::ostringstream out;
+   out << "re-extracted " << rep.database << "." << rep.table << " from " << rep.host << "\n";
+   AddDataFindings(out, rep.data);
+   if (rep.calibrationDirBefore != rep.calibrationDirNow)
+      out << "calibration directory: " << rep.calibrationDirBefore << " recorded, " << rep.calibrationDirNow
+          << " now\n";
+   out << "calibration files changed: " << rep.calibration.size() << "\n";
+   for (const CalibrationChange &c : rep.calibration)
+      out << "  " << c.change << ": " << c.file << "\n";
+   out << (rep.DataIdentical() ? "identical\n" : "different\n");
+   return out.str();
+}
+
+} // namespace quorvel

@@ -1,0 +1,318 @@
+// Provenance records of the trees a session writes, through the panel's own
+// commands on the demo data of a private server, and `./quorvel reextract`
+// against that server before and after the data and the calibration change.
+#include "ChannelPlot.h"
+#include "PanelTestSupport.h"
+#include "Provenance.h"
+#include "ProvenanceFormat.h"
+#include "QuorvelSettings.h"
+#include "QuorvelTest.h"
+#include "Sha256.h"
+#include "TolvenTempaMerge.h"
+
+#include "TCanvas.h"
+#include "TFile.h"
+#include "TGMenu.h"
+#include "TLeaf.h"
+#include "TTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace quorvel_test;
+using namespace panel_test;
+
+namespace {
+
+const char *kUser = "prov_reader";
+const std::string kPassword = "Pw-QUORVEL-Zebra-8842";
+
+std::string Tools() { return BinaryDir() + "/bin/quorvel-tools"; }
+
+int RunTools(const std::string &args, std::string *out)
+{
+   return Shell("'" + Tools() + "' " + args + " 2>/dev/null </dev/null", out);
+}
+
+// The record of the tree "tree" in a file; fails the test when it has none.
+quorvel::ProvenanceRecord RecordIn(const std::string &file)
+{
+   TDirectory::TContext ctx;
+   TFile f(file.c_str());
+   quorvel::ProvenanceRecord r;
+   TTree *t = f.Get<TTree>("tree");
+   EXPECT_TRUE(t && quorvel::ReadProvenance(t, &r)) << file;
+   return r;
+}
+
+std::string Json(const quorvel::ProvenanceRecord &r) { return quorvel::ProvenanceToJson(r); }
+
+// A browser whose file dialog answers with a name of the test's.
+class AnsweringPlot : public ChannelPlot {
+public:
+   using ChannelPlot::ChannelPlot;
+   std::string answer;
+
+protected:
+   Bool_t AskFileName(const char **, TString &chosen) override
+   {
+      chosen = answer.c_str();
+      return !answer.empty();
+   }
+};
+
+// The demo data, read by a user of its own with a password to look for.
+class Provenance : public ::testing::Test {
+protected:
+   static void SetUpTestSuite()
+   {
+      SetTZ("Europe/Amsterdam");
+      const std::string work = WorkDir();
+      MariaDB &db = Database();
+      std::string log;
+      ASSERT_EQ(Shell("python3 '" + SourceDir() + "/scripts/make_demo_data.py' --out demo --rows 600 --socket '" +
+                         db.socket + "' 2>&1 && cp demo/vertcal.dat .",
+                      &log),
+                0)
+         << log;
+      std::string grants = std::string("CREATE USER '") + kUser + "'@'%' IDENTIFIED BY '" + kPassword + "';";
+      for (const char *base : {"cosmics", "conditions_pilo_2004", "IrvoAlignv2_pilo_2004"})
+         grants += std::string(" GRANT SELECT ON ") + base + ".* TO '" + kUser + "'@'%';";
+      ASSERT_EQ(db.Exec(grants), 0);
+      for (const char *set : {"MAIN", "IRVO"}) {
+         const std::string p = std::string("QUORVEL_") + set + "_";
+         setenv((p + "HOST").c_str(), db.Host().c_str(), 1);
+         setenv((p + "USER").c_str(), kUser, 1);
+         setenv((p + "PASSWORD").c_str(), kPassword.c_str(), 1);
+      }
+      setenv("QUORVEL_MONITOR_DIR", (work + "/demo/monitor").c_str(), 1);
+      QuorvelSettings::Reload();
+   }
+
+   // The panel's window: the demo data's first six hours.
+   static void DemoWindow(PannelQuorvel &p)
+   {
+      p.fEntry21->SetTime(0, 0, 0);
+      p.fEntry22->SetDate(2004, 7, 1);
+      p.fEntry23->SetTime(6, 0, 0);
+      p.fEntry24->SetDate(2004, 7, 1);
+   }
+
+   // A panel that has extracted the window for each data-type radio button
+   // in turn: the last one's tree is current.
+   static std::unique_ptr<ScriptedPanel> Extracted(std::initializer_list<int> radios)
+   {
+      auto p = NewPanel();
+      DemoWindow(*p);
+      for (int radio : radios) {
+         Choose(*p, radio);
+         Press(*p, 2);
+      }
+      return p;
+   }
+};
+
+} // namespace
+
+TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
+{
+   auto p = Extracted({15});
+   ASSERT_NE(p->CurrentTree, nullptr);
+   quorvel::ProvenanceRecord align;
+   ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &align));
+   Choose(*p, 18);
+   Press(*p, 2);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   quorvel::ProvenanceRecord temp;
+   ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &temp));
+
+   // What the record says of the alignment extraction.
+   const MariaDB &db = Database();
+   EXPECT_EQ(align.kind, "extraction");
+   EXPECT_EQ(align.dataType, 0);
+   EXPECT_EQ(align.tableFlag, 0);
+   EXPECT_EQ(align.table, "data_tbl_onl_7_1");
+   EXPECT_EQ(align.database, "cosmics");
+   EXPECT_EQ(align.host, "127.0.0.1");
+   EXPECT_EQ(align.port, db.port);
+   EXPECT_EQ(align.fields, "*");
+   EXPECT_NE(align.query.find("from data_tbl_onl_7_1 where stime>1088632800 and stime<1088654400"), std::string::npos)
+      << align.query;
+   EXPECT_EQ(align.zone, "Europe/Amsterdam");
+   EXPECT_EQ(align.startLocal, "2004-07-01T00:00:00+02:00");
+   EXPECT_EQ(align.endUnix, 1088654400);
+   EXPECT_GT(align.rows, 0);
+   EXPECT_EQ(align.entries, align.rows);
+   EXPECT_EQ(align.columns.front(), "since_t");
+   EXPECT_TRUE(align.columnsSkipped.empty());
+   EXPECT_EQ(align.calibrationDir, WorkDir() + "/demo/monitor");
+   ASSERT_EQ(align.calibrationFiles.size(), 102u);   // bol0..bol100 and the vertical file
+   std::string sha;
+   ASSERT_TRUE(quorvel::Sha256File(WorkDir() + "/demo/monitor/bol7/db.dat", &sha));
+   EXPECT_EQ(align.calibrationFiles[7].file, "bol7/db.dat");
+   EXPECT_EQ(align.calibrationFiles[7].sha256, sha);
+   EXPECT_EQ(align.calibrationFiles.back().file, WorkDir() + "/vertcal.dat");
+   // Temperatures are not corrected: no calibration is theirs.
+   EXPECT_EQ(temp.tableFlag, 2);
+   EXPECT_EQ(temp.dataType, 2);
+   EXPECT_TRUE(temp.calibrationFiles.empty());
+
+   // The copies for the merge, a saved tree, the export's reload, the merge.
+   EXPECT_EQ(Json(RecordIn("tolven.root")), Json(align));
+   EXPECT_EQ(Json(RecordIn("tempa.root")), Json(temp));
+   Capture quiet;
+   p->SaveCurrentTree(const_cast<char *>("saved.root"));
+   p->answers = {"out.dat"};
+   Press(*p, 5);
+   TCanvas *canvas = nullptr;
+   RunTolvenTempaMerge(canvas);
+   quiet.Stop();
+   EXPECT_EQ(Json(RecordIn("saved.root")), Json(temp));
+   EXPECT_EQ(Json(RecordIn(".tmp.root")), Json(temp));
+   ASSERT_NE(p->CurrentTree, nullptr);   // the export's copy, read back from .tmp.root
+   quorvel::ProvenanceRecord loaded;
+   ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &loaded));
+   EXPECT_EQ(Json(loaded), Json(temp));
+
+   const quorvel::ProvenanceRecord merge = RecordIn("dcs.root");
+   EXPECT_EQ(merge.kind, "merge");
+   ASSERT_EQ(merge.inputs.size(), 2u);
+   EXPECT_EQ(merge.inputs[0].file, "tolven.root");
+   ASSERT_TRUE(merge.inputs[0].record && merge.inputs[1].record);
+   EXPECT_EQ(Json(*merge.inputs[0].record), Json(align));
+   EXPECT_EQ(Json(*merge.inputs[1].record), Json(temp));
+   EXPECT_EQ(merge.inputs[1].entries, temp.entries);
+   {
+      TFile f("dcs.root");
+      EXPECT_EQ(merge.entries, f.Get<TTree>("tree")->GetEntries());
+   }
+
+   // Neither the password nor the user name is in any file of the session.
+   for (const std::string &secret : {kPassword, std::string(kUser)}) {
+      std::string found;
+      Shell("grep -rlaF -e '" + secret + "' '" + WorkDir() + "' 2>/dev/null", &found);
+      EXPECT_EQ(found, "") << secret;
+   }
+}
+
+TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
+{
+   auto p = Extracted({15, 18});
+   ASSERT_TRUE(FileExists("tolven.root") && FileExists("tempa.root"));
+   std::string out;
+   for (const char *f : {"tolven.root", "tempa.root"}) {
+      EXPECT_EQ(RunTools(std::string("reextract ") + f, &out), 0) << out;
+      EXPECT_NE(out.find("entries differing: 0\ncalibration files changed: 0\nidentical\n"), std::string::npos) << out;
+   }
+
+   // One temperature reading changed on the server, one removed; entries 3
+   // and on move up by one.
+   TFile tf("tempa.root");
+   TTree *t = tf.Get<TTree>("tree");
+   auto where = [t](Long64_t e) {
+      t->GetEntry(e);
+      return std::string(" WHERE chamber = '") + static_cast<const char *>(t->GetLeaf("chamber")->GetValuePointer()) +
+             "' AND stime = " + std::to_string(static_cast<long long>(t->GetLeaf("stime")->GetValue()));
+   };
+   const MariaDB &db = Database();
+   ASSERT_EQ(db.Exec("UPDATE data_tbl_onl_4_1 SET T05 = T05 + 1" + where(1) + "; DELETE FROM data_tbl_onl_4_1" +
+                        where(3) + "; SELECT ROW_COUNT() INTO @n",
+                     "cosmics"),
+             0);
+   EXPECT_EQ(RunTools("reextract tempa.root", &out), 1) << out;
+   EXPECT_NE(out.find("entries: " + std::to_string(t->GetEntries()) + " recorded, " +
+                      std::to_string(t->GetEntries() - 1) + " now\n"),
+             std::string::npos)
+      << out;
+   EXPECT_NE(out.find("  entry 1: T05\n"), std::string::npos) << out;
+   EXPECT_EQ(out.find("  entry 0:"), std::string::npos) << out;
+   EXPECT_NE(out.find("  entry 3: "), std::string::npos) << out;
+   EXPECT_NE(out.find("different\n"), std::string::npos) << out;
+
+   // A chamber's calibration edited: the file is named, its rows differ.
+   const std::string cal = WorkDir() + "/demo/monitor/bol7/db.dat";
+   std::string text = ReadFile(cal);
+   ASSERT_FALSE(text.empty());
+   const auto blank = text.find(' ');
+   WriteFile(cal, text.substr(0, blank) + " 0.125" + text.substr(text.find(' ', blank + 1)));
+   EXPECT_EQ(RunTools("reextract tolven.root", &out), 1) << out;
+   EXPECT_NE(out.find("calibration files changed: 1\n  changed: bol7/db.dat\n"), std::string::npos) << out;
+   EXPECT_EQ(out.find("entries differing: 0\n"), std::string::npos) << out;
+   WriteFile(cal, text);
+   EXPECT_EQ(RunTools("reextract tolven.root", &out), 0) << out;
+}
+
+TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)
+{
+   {
+      TFile f("plain.root", "recreate");
+      TTree t("tree", "no record");
+      int v = 1;
+      t.Branch("v", &v);
+      t.Fill();
+      t.Write();
+   }
+   quorvel::ProvenanceRecord r = quorvel::NewProvenanceRecord("extraction");
+   quorvel::SetExtractionSource(r, 2, 2, "127.0.0.1", "no_such_db", "data_tbl_onl_4_1", "");
+   r.fields = "*";
+   {
+      TFile f("gone.root", "recreate");
+      TTree t("tree", "from a database that is gone");
+      quorvel::AttachProvenance(&t, r);
+      t.Write();
+   }
+   struct Case {
+      const char *file, *message;
+   } cases[] = {{"plain.root", "holds no provenance record"},
+                {"dcs.root", "made by a merge; re-extract its inputs"},
+                {"gone.root", "not re-extracted: the extraction could not run"}};
+   if (!FileExists("dcs.root"))
+      GTEST_SKIP() << "dcs.root comes from the first test";
+   for (const Case &c : cases) {
+      std::string out;
+      EXPECT_EQ(Shell("'" + Tools() + "' reextract " + c.file + " 2>&1 </dev/null", &out), 3) << c.file;
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+   }
+}
+
+TEST_F(Provenance, MenusSaveCsvAndChannelStatisticsAsTheBatchCommandsDo)
+{
+   auto p = Extracted({15});
+   ASSERT_NE(p->CurrentTree, nullptr);
+   for (int id : {PannelQuorvel::kIdMenuSaveCsv, PannelQuorvel::kIdMenuChannelStatistics})
+      ASSERT_NE(p->fFileBar->GetEntry(id), nullptr) << id;
+   EXPECT_STREQ(p->fFileBar->GetEntry(PannelQuorvel::kIdMenuSaveCsv)->GetLabel()->GetString(), "Save CSV...");
+   const Long_t menu = MK_MSG(kC_COMMAND, kCM_MENU);
+
+   std::string out, table;
+   ASSERT_EQ(RunTools("export tolven.root --csv batch.csv", &out), 0) << out;
+   ASSERT_EQ(RunTools("stats tolven.root --csv batch_stats.csv", &table), 0) << table;
+   table = table.substr(0, table.rfind("statistics of "));
+   ASSERT_GT(table.size(), 100u);
+
+   p->answers = {"menu.csv"};
+   Send(*p, menu, PannelQuorvel::kIdMenuSaveCsv);
+   EXPECT_EQ(ReadFile("menu.csv"), ReadFile("batch.csv"));
+   EXPECT_NE(p->StatusText().find("entries saved as CSV to menu.csv"), std::string::npos) << p->StatusText();
+
+   p->answers = {"menu_stats.csv"};
+   out = Send(*p, menu, PannelQuorvel::kIdMenuChannelStatistics);
+   EXPECT_NE(out.find(table), std::string::npos) << out;
+   EXPECT_EQ(ReadFile("menu_stats.csv"), ReadFile("batch_stats.csv"));
+   p->answers = {""};   // cancelled: the table only
+   std::remove("menu_stats.csv");
+   out = Send(*p, menu, PannelQuorvel::kIdMenuChannelStatistics);
+   EXPECT_NE(out.find(table), std::string::npos);
+   EXPECT_FALSE(FileExists("menu_stats.csv"));
+   EXPECT_NE(p->StatusText().find("printed on the terminal"), std::string::npos) << p->StatusText();
+
+   AnsweringPlot browser(p->CurrentTree, gClient->GetRoot(), 800, 600);
+   browser.answer = "browser_stats.csv";
+   Capture cap;
+   browser.HandleWindowMenu(ChannelPlot::M_CHANNEL_STATISTICS);
+   out = cap.Stop();
+   EXPECT_NE(out.find(table), std::string::npos);
+   EXPECT_EQ(ReadFile("browser_stats.csv"), ReadFile("batch_stats.csv"));
+}
