@@ -91,8 +91,8 @@ int main(int argc, char **argv)
    const size_t colon = host.rfind(':');
    const std::string hostName = host.substr(0, colon);
    const std::string port = colon == std::string::npos ? "3306" : host.substr(colon + 1);
-   const std::string query = "select * from " + table + " where stime>" + std::to_string(from) +
-                             " and stime<" + std::to_string(to);
+   const std::string query =
+      "select * from " + table + " where stime>" + std::to_string(from) + " and stime<" + std::to_string(to);
    const std::string client = "mariadb --no-defaults -h " + hostName + " -P " + port + " -u '" + user +
                               "' --quick --batch --skip-column-names -e \"" + query + "\" " + db;
    const std::string textFile = work + "/bench_extract_dump.tsv";
@@ -106,8 +106,8 @@ int main(int argc, char **argv)
    auto maker = std::make_unique<TreeMaker>();
    auto extract = [&]() -> TTree * {
       bench::Quiet quiet;
-      return maker->GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d,
-                              a.h, a.mi, a.s, b.y, b.mo, b.d, b.h, b.mi, b.s, &cut[0], 0);
+      return maker->GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d, a.h,
+                               a.mi, a.s, b.y, b.mo, b.d, b.h, b.mi, b.s, &cut[0], 0);
    };
 
    if (memory) {
@@ -116,8 +116,8 @@ int main(int argc, char **argv)
       {
          const When c = Local(from + 600);
          bench::Quiet quiet;
-         maker->GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d, a.h,
-                          a.mi, a.s, c.y, c.mo, c.d, c.h, c.mi, c.s, &cut[0], 0);
+         maker->GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d, a.h, a.mi,
+                           a.s, c.y, c.mo, c.d, c.h, c.mi, c.s, &cut[0], 0);
       }
       const long before = bench::StatusKB("VmRSS");
       TTree *t = extract();

@@ -127,12 +127,12 @@ int main(int argc, char **argv)
    const int start = int(TDatime(2004, 7, 1, 0, 0, 0).Convert());
 
    double t = bench::Now();
-   gErrorIgnoreLevel = kError;   // the "C50" text descriptors draw a warning per branch
+   gErrorIgnoreLevel = kError; // the "C50" text descriptors draw a warning per branch
    WriteAlignment(n, start);
    WriteTemperature(m, start);
    gErrorIgnoreLevel = kUnset;
-   bench::Info("merge_inputs", Form("%d alignment and %d temperature entries written in %.2f s", n, m,
-                                    bench::Now() - t));
+   bench::Info("merge_inputs",
+               Form("%d alignment and %d temperature entries written in %.2f s", n, m, bench::Now() - t));
 
    bench::MergeFloor floorCopy;
    for (int run = -warmup; run < runs; ++run) {

@@ -38,7 +38,7 @@ int main(int argc, char **argv)
    const int warmup = std::atoi(bench::Option(argc, argv, "--warmup", "1"));
    const std::string work = bench::Option(argc, argv, "--work", ".");
    gROOT->SetBatch(kTRUE);
-   gErrorIgnoreLevel = kWarning;   // no line per file written
+   gErrorIgnoreLevel = kWarning; // no line per file written
 
    // A month of readings every few seconds, drifting slowly.
    std::vector<double> x(n), y(n);

@@ -62,7 +62,7 @@ bool Parse(int argc, char **argv, Options &o)
 // The file stays open as long as the tree is used.
 struct OpenTree {
    std::unique_ptr<TFile> file;
-   TTree *tree = nullptr;   // owned by file
+   TTree *tree = nullptr; // owned by file
 };
 
 bool Open(const Options &o, OpenTree &t)
@@ -85,13 +85,15 @@ bool Open(const Options &o, OpenTree &t)
 }
 
 // Messages go where the data do not.
-std::FILE *MessageStream(const Options &o) { return o.csv == "-" ? stderr : stdout; }
+std::FILE *MessageStream(const Options &o)
+{
+   return o.csv == "-" ? stderr : stdout;
+}
 
 std::string DefaultCsv(const std::string &file)
 {
-   const std::string base = file.size() > 5 && file.compare(file.size() - 5, 5, ".root") == 0
-                               ? file.substr(0, file.size() - 5)
-                               : file;
+   const std::string base =
+      file.size() > 5 && file.compare(file.size() - 5, 5, ".root") == 0 ? file.substr(0, file.size() - 5) : file;
    return base + ".csv";
 }
 
@@ -105,8 +107,8 @@ int Export(Options &o, OpenTree &t)
       std::fprintf(stderr, "quorvel: CSV of %s not written to %s: %s\n", o.file.c_str(), o.csv.c_str(), why.c_str());
       return kFailed;
    }
-   std::fprintf(MessageStream(o), "%s: %ld entries of tree \"%s\" written to %s\n", o.file.c_str(), n,
-                o.tree.c_str(), o.csv.c_str());
+   std::fprintf(MessageStream(o), "%s: %ld entries of tree \"%s\" written to %s\n", o.file.c_str(), n, o.tree.c_str(),
+                o.csv.c_str());
    return kOk;
 }
 

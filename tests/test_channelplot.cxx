@@ -95,8 +95,8 @@ TTree *MakeTree(const std::vector<Reading> &rows, bool withErr = true, const cha
 std::vector<Reading> Standard()
 {
    return {
-      {"inp1", 1000, 1.0, 2.0, 1.00, 0.10, 0, 0}, {"inp1", 2000, 1.5, 2.5, 1.01, 0.20, 0, 0},
-      {"inp1", 3000, 1.2, 2.2, 1.02, 0.30, 0, 0}, {"inp1", 500, 9.0, 9.0, 2.00, 0.10, 1, 0},
+      {"inp1", 1000, 1.0, 2.0, 1.00, 0.10, 0, 0},   {"inp1", 2000, 1.5, 2.5, 1.01, 0.20, 0, 0},
+      {"inp1", 3000, 1.2, 2.2, 1.02, 0.30, 0, 0},   {"inp1", 500, 9.0, 9.0, 2.00, 0.10, 1, 0},
       {"inp1", 4000, -5.0, -5.0, 0.50, 0.90, 0, 0}, {"pra1", 1500, 7.0, 7.0, 7.00, 0.00, 0, 0},
    };
 }
@@ -206,7 +206,7 @@ std::vector<InputBox *> OpenDialogs()
 
 // Handles events until `done` holds (deferred window deletion, for one),
 // for at most five seconds.
-template <class Done>
+template<class Done>
 bool WaitUntil(Done done)
 {
    for (int i = 0; i < 500 && !done(); ++i) {
@@ -474,8 +474,8 @@ TEST_F(ChannelPlotTest, TimeMarksAreGreenLinesInsideTheFrame)
 {
    // Marks at 1500 and 2500 lie inside the frame (500..4000 plus margins),
    // 99999 outside; the record cut short at the end is not read.
-   ASSERT_TRUE(WriteFile(dir->Path() + "/intervals.txt",
-                         "1 2 3 4 1500\n5 6 70000000000 8 2500\n9 10 11 12 99999\n13 14 15"));
+   ASSERT_TRUE(
+      WriteFile(dir->Path() + "/intervals.txt", "1 2 3 4 1500\n5 6 70000000000 8 2500\n9 10 11 12 99999\n13 14 15"));
    ChannelPlot *p = Open(Tree(Standard()));
    p->ReDraw();
    for (int i = 1; i <= 4; ++i) {
@@ -489,8 +489,8 @@ TEST_F(ChannelPlotTest, TimeMarksAreGreenLinesInsideTheFrame)
    psscan::Page page = psscan::Scan(ps);
    const char *green = "0 1 0";
    EXPECT_EQ(page.Lines(green), 2u * 4);
-   EXPECT_EQ(page.Lines("1 0 0"), 2u * 4);  // the two failed readings, each pad
-   EXPECT_EQ(page.Markers(green), 0u);      // -1000 is outside every frame
+   EXPECT_EQ(page.Lines("1 0 0"), 2u * 4); // the two failed readings, each pad
+   EXPECT_EQ(page.Markers(green), 0u);     // -1000 is outside every frame
 }
 
 TEST_F(ChannelPlotTest, UnusableIntervalsFileGivesNoMarks)
@@ -724,8 +724,8 @@ TEST_F(ChannelPlotTest, ChannelNamesThatWouldLeaveTheirQuotesAreRefused)
    for (const auto &c : p->GetChannels())
       names.push_back(c.first.Data());
    EXPECT_EQ(names, (std::vector<std::string>{"inp1", "pra1", "inp_BML1A05_1.a-b+c:d/e"}));
-   for (const char *bad : {"\"inp\"||kill(getpid(),9)||\"\"", "\"inp\\x\"", "\"inp;y\"", "\"inp$z\"",
-                           "\"inp)w\"", "\"inp\\x01v\""})
+   for (const char *bad :
+        {"\"inp\"||kill(getpid(),9)||\"\"", "\"inp\\x\"", "\"inp;y\"", "\"inp$z\"", "\"inp)w\"", "\"inp\\x01v\""})
       EXPECT_NE(text.find(std::string("channel ") + bad + " in \"channels.dat\""), std::string::npos) << bad << text;
    EXPECT_EQ(text.find('\x01'), std::string::npos);
 }
@@ -788,7 +788,7 @@ TEST_F(ChannelPlotTest, SaveAsPngAndPdfFromTheMainMenuWriteTheCanvas)
    std::vector<std::string> labels;
    MenuIds(p->GetWindowMenu(), &labels);
    EXPECT_EQ(labels, (std::vector<std::string>{"Close Window", "Edit Cut", "Reset Cut", "Set Cut to Bad Entries",
-                                                "Save as PNG", "Save as PDF", "Channel statistics"}));
+                                               "Save as PNG", "Save as PDF", "Channel statistics"}));
    p->ReDraw();
 
    const std::string png = dir->Path() + "/shot.png", pdf = dir->Path() + "/shot.pdf";

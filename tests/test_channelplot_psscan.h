@@ -101,9 +101,8 @@ inline Page Scan(const std::string &file)
                page.markers.push_back({x, y, colour});
             }
          }
-      }
-      else if (t.size() > 1 && t[0] == 'm' && t.find_first_not_of("0123456789", 1) == std::string::npos && i >= 2 &&
-               tok[i - 1] != "{") {
+      } else if (t.size() > 1 && t[0] == 'm' && t.find_first_not_of("0123456789", 1) == std::string::npos && i >= 2 &&
+                 tok[i - 1] != "{") {
          long x, y;
          if (IsInt(tok[i - 2], &x) && IsInt(tok[i - 1], &y))
             page.markers.push_back({x, y, colour}); // a single marker

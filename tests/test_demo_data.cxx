@@ -37,7 +37,10 @@ std::string Types(const std::string &layout)
       std::istringstream f(item);
       std::string name, code;
       f >> name >> code;
-      std::string type = code == "l" ? "bigint(20) unsigned" : code == "I" ? "int(11)" : code == "D" ? "double" : "varchar(50)";
+      std::string type = code == "l"   ? "bigint(20) unsigned"
+                         : code == "I" ? "int(11)"
+                         : code == "D" ? "double"
+                                       : "varchar(50)";
       r += (r.empty() ? "" : ", ") + name + " " + type;
    }
    return r + "\n";
@@ -92,10 +95,9 @@ TEST(DemoData, LoadsTheLayoutsOfEveryPreset)
                       "order by chanid",
                       "cosmics"),
              "ChP0_Inp1\nChP4_Inp4\nNE_012\nSW_234\n");
-   EXPECT_EQ(db.Query("select min(stime) > 1080770400 and max(stime) < 1099609200 from data_tbl_onl_7_1",
-                      "cosmics"),
+   EXPECT_EQ(db.Query("select min(stime) > 1080770400 and max(stime) < 1099609200 from data_tbl_onl_7_1", "cosmics"),
              "1\n");
-   EXPECT_EQ(db.Query("select min(stime) from data_tbl_onl_7_1", "cosmics"), "1088632800\n");   // 1 Jul 2004 00:00 CEST
+   EXPECT_EQ(db.Query("select min(stime) from data_tbl_onl_7_1", "cosmics"), "1088632800\n"); // 1 Jul 2004 00:00 CEST
    EXPECT_EQ(db.Query("select sum(glob_err<>0 or anal_err<>0) > 0 from data_tbl_onl_7_1", "cosmics"), "1\n");
    // Temperatures of the five positions exist; sensors a chamber lacks are NULL.
    EXPECT_EQ(db.Query("select count(distinct chamber), sum(chamber='Ch0' and T14 is not null and T15 is null) > 0 "

@@ -267,6 +267,13 @@ panel=$(wait_window "$P"); raise "$panel"
 click button "$P" " Merger "
 pages=$(answer_waits 'grep -qs "^%%EOF" "$q"/plots/deform_*.eps' 11-merge-page1)
 [ "$pages" = 5 ] || fail "merge: $pages waits answered, one per chamber position expected"
+# The torque file and dcs.root are moved into place once written whole,
+# after the last page: a slow (sanitized) session may still be writing.
+for ((i = 0; i < 3000; i++)); do
+   [ -s "$q/dcs.root" ] && break
+   kill -0 "$rootpid" 2>/dev/null || break
+   sleep 0.02
+done
 torq=$(ls "$q"/plots/torq_*.dat 2>/dev/null | head -n1 || true)
 [ -n "$torq" ] && [ "$(head -n1 "$torq" | awk '{print $1}')" = BOLNR ] || fail "no torque file"
 [ "$(tail -n +2 "$torq" | awk 'NF == 5' | wc -l)" = 5 ] || fail "torque file: not five positions"

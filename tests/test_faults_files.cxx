@@ -53,8 +53,8 @@ struct Extraction {
       std::string host = Database().Host(), db = kDb, user = Database().user, pw = Database().password;
       std::string table = "temps", fields = "since_t,seqnr,stime,T00,chamber", cut;
       Capture o(1), e(2);
-      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &pw[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0,
-                              2024, 7, 1, 13, 0, 0, &cut[0], output);
+      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &pw[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0, 2024,
+                              7, 1, 13, 0, 0, &cut[0], output);
       err = e.Stop();
       out = o.Stop();
       return t;

@@ -32,7 +32,10 @@ namespace {
 
 const char *kDb = "faults_cdb";
 
-std::string N(long v) { return std::to_string(v); }
+std::string N(long v)
+{
+   return std::to_string(v);
+}
 
 // Temperature rows at 12:00:10.. local time on 2024-07-01 (UTC here).
 void Tables()
@@ -59,8 +62,8 @@ struct Call {
    {
       auto t0 = std::chrono::steady_clock::now();
       Capture o(1), e(2);
-      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0,
-                              0, 2024, 7, 1, 13, 0, 0, &cut[0], output);
+      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0,
+                              2024, 7, 1, 13, 0, 0, &cut[0], output);
       err = e.Stop();
       out = o.Stop();
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -203,9 +206,9 @@ TEST_F(ServerFaults, ServerKilledInTheMiddleOfALargeQuery)
 
 TEST_F(ServerFaults, FrozenServerEndsTheQueryAtTheTimeout)
 {
-   std::unique_ptr<TSQLServer> db(TSQLServer::Connect(
-      ("mysql://" + Database().Host() + "/" + kDb + "?timeout=2").c_str(), Database().user.c_str(),
-      Database().password.c_str()));
+   std::unique_ptr<TSQLServer> db(
+      TSQLServer::Connect(("mysql://" + Database().Host() + "/" + kDb + "?timeout=2").c_str(), Database().user.c_str(),
+                          Database().password.c_str()));
    ASSERT_NE(db, nullptr);
    // The stop must reach the server itself, not a script that started it.
    std::ifstream comm("/proc/" + std::to_string(Database().pid) + "/comm");

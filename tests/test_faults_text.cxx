@@ -39,15 +39,18 @@ TEST(TextFaults, CalibrationFilesInBadShape)
    TempDir dir;
    struct Case {
       const char *what;
-      std::string text;   // empty: the file is a directory
-      bool read;          // constants read (else marked 999)
+      std::string text; // empty: the file is a directory
+      bool read;        // constants read (else marked 999)
    } cases[] = {
       {"four records and 20 MB of junk after them", Good() + std::string(20 << 20, '#'), true},
       {"a label of 8 MB", Good(std::string(8 << 20, 'L')), true},
       {"NUL bytes inside a record", std::string("ChP_0 1.5\0 2.5 3.5 4.5 5.5\n", 27) + Good(), false},
       {"NUL bytes only", std::string(4096, '\0'), false},
       {"a number beyond a float", "ChP_0 1e999 2.5 3.5 4.5 5.5\n" + Good(), false},
-      {"binary junk", "\x7f" "ELF\x02\x01\x01\xff\xfe\x80 1 2 3", false},
+      {"binary junk",
+       "\x7f"
+       "ELF\x02\x01\x01\xff\xfe\x80 1 2 3",
+       false},
       {"a directory", "", false},
    };
    const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
@@ -73,7 +76,7 @@ TEST(TextFaults, CalibrationFilesInBadShape)
    unsetenv("QUORVEL_MONITOR_DIR");
    QuorvelSettings::Reload();
 
-   EXPECT_EQ(problem, 200);   // the vertical file is the last one read
+   EXPECT_EQ(problem, 200); // the vertical file is the last one read
    for (int i = 0; i < n; ++i) {
       SCOPED_TRACE(cases[i].what);
       const std::string file = dir / ("monitor/bol" + std::to_string(i) + "/db.dat");
@@ -111,7 +114,7 @@ TEST(TextFaults, ChannelsFileOfJunk)
       size_t index;
       bool known;
       const char *title;
-   } families[] = {{0, true, "Inplane"}, {1, false, ""}, {2, true, "Praxial"},
+   } families[] = {{0, true, "Inplane"}, {1, false, ""},       {2, true, "Praxial"},
                    {3, false, ""},       {4, true, "Inplane"}, {5, true, "CCC"}};
    for (const Family &f : families) {
       std::string title, system;

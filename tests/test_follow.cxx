@@ -33,7 +33,10 @@ namespace {
 
 const char *kTable = "data_tbl_onl_4_1";
 
-std::string N(long long v) { return std::to_string(v); }
+std::string N(long long v)
+{
+   return std::to_string(v);
+}
 
 // The temperature table of data type 2, emptied.
 void FreshTable()
@@ -61,9 +64,8 @@ void Insert(const std::string &ch, const std::vector<long long> &times)
 // "chamber seqnr stime" of every row of the table, sorted.
 std::vector<std::string> ServerRows()
 {
-   return Lines(Database().Query("SELECT CONCAT(chamber, ' ', seqnr, ' ', stime) FROM " + std::string(kTable) +
-                                    " ORDER BY 1",
-                                 "cosmics"));
+   return Lines(Database().Query(
+      "SELECT CONCAT(chamber, ' ', seqnr, ' ', stime) FROM " + std::string(kTable) + " ORDER BY 1", "cosmics"));
 }
 
 std::vector<std::string> TreeRows(TTree *t)
@@ -100,7 +102,7 @@ TEST_F(Follow, UpdatesAppendEveryNewRowOnceAndAFailureKeepsTheTree)
    const long long now = std::time(nullptr);
    Insert("Ch1", {now - 300, now - 200, now - 100});
    Insert("Ch2", {now - 100});
-   Insert("Ch3", {now - 5000});   // before the window
+   Insert("Ch3", {now - 5000}); // before the window
 
    quorvel::ProvenanceRecord source = quorvel::NewProvenanceRecord("extraction");
    quorvel::SetExtractionSource(source, 2, 2, "", "cosmics", kTable, "");
@@ -117,7 +119,7 @@ TEST_F(Follow, UpdatesAppendEveryNewRowOnceAndAFailureKeepsTheTree)
    quorvel::FollowUpdate second = follower.Update(first.tree.get(), now + 10);
    ASSERT_TRUE(second.tree) << second.problem;
    EXPECT_EQ(second.added, 2);
-   EXPECT_EQ(first.tree->GetEntries(), 4);   // the tree it was given is untouched
+   EXPECT_EQ(first.tree->GetEntries(), 4); // the tree it was given is untouched
    quorvel::FollowUpdate idle = follower.Update(second.tree.get(), now + 20);
    ASSERT_TRUE(idle.tree) << idle.problem;
    EXPECT_EQ(idle.added, 0);
@@ -248,8 +250,8 @@ TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
    EXPECT_NE(p->StatusText().find("Follow is on"), std::string::npos) << p->StatusText();
    Insert("Ch2", {std::time(nullptr) - 1, std::time(nullptr) - 1});
    ASSERT_TRUE(waitFor("2 new rows, 4 entries")) << p->StatusText();
-   EXPECT_EQ(p->CurrentTree->GetSelectedRows(), 4);   // the plot is of the updated tree
-   EXPECT_EQ(browser->GetTree(), p->CurrentTree);     // and so is the open browser
+   EXPECT_EQ(p->CurrentTree->GetSelectedRows(), 4); // the plot is of the updated tree
+   EXPECT_EQ(browser->GetTree(), p->CurrentTree);   // and so is the open browser
    EXPECT_NE(p->StatusText().find("Follow, last update "), std::string::npos);
 
    MariaDB &db = Database();
@@ -266,6 +268,6 @@ TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
    panel_test::Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
    EXPECT_EQ(p->StatusText(), "Follow is off");
    Insert("Ch3", {std::time(nullptr)});
-   EXPECT_FALSE(waitFor("new rows, 6 entries", 60));   // three ticks' time
+   EXPECT_FALSE(waitFor("new rows, 6 entries", 60)); // three ticks' time
    browser->CloseWindow();
 }

@@ -22,8 +22,8 @@ TEST(Harness, MariaDBAnswersAndTheTestUserCanLogIn)
    EXPECT_EQ(db.Query("SELECT 1+1"), "2\n");
    std::string out;
    int rc = Shell("mariadb --no-defaults -h 127.0.0.1 -P " + std::to_string(db.port) + " -u " + db.user + " -p" +
-                   db.password + " --batch --skip-column-names -e 'SELECT CURRENT_USER()'",
-                &out);
+                     db.password + " --batch --skip-column-names -e 'SELECT CURRENT_USER()'",
+                  &out);
    EXPECT_EQ(rc, 0) << out;
    EXPECT_NE(out.find(db.user), std::string::npos);
 }
@@ -71,7 +71,8 @@ TEST(Harness, WrapperDropsTheUsersSettings)
 {
    std::string env;
    ASSERT_EQ(Shell("env QUORVEL_MAIN_SSL=1 QUORVEL_IRVO_HOST=elsewhere QUORVELPATH=/nonexistent "
-                   "HOME=/nonexistent bash '" + SourceDir() + "/tests/harness/test-env.sh' env",
+                   "HOME=/nonexistent bash '" +
+                      SourceDir() + "/tests/harness/test-env.sh' env",
                    &env),
              0)
       << env;

@@ -60,8 +60,8 @@ TEST_F(InputBoxTest, OkAndCancel)
    } cases[] = {
       {"rotZ<0.707", nullptr, true, "rotZ<0.707", "rotZ<0.707\n"}, // OK unedited stores it again
       {"rotZ<0.707", "anal_err==0", true, "anal_err==0", "anal_err==0\n"},
-      {"rotZ<0.707", "", true, "", "\n"},                           // emptied entry
-      {"rotZ<0.707", "anal_err==0", false, "rotZ<0.707", ""},       // Cancel
+      {"rotZ<0.707", "", true, "", "\n"},                     // emptied entry
+      {"rotZ<0.707", "anal_err==0", false, "rotZ<0.707", ""}, // Cancel
    };
    for (const Case &k : cases) {
       SCOPED_TRACE(testing::Message() << (k.typed ? k.typed : "(unedited)") << (k.ok ? " OK" : " Cancel"));

@@ -27,10 +27,7 @@ namespace {
 
 class DravonMacro : public ::testing::Test {
 protected:
-   void SetUp() override
-   {
-      MacroSession(dir.Path());
-   }
+   void SetUp() override { MacroSession(dir.Path()); }
    TempDir dir;
 };
 

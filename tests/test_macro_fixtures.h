@@ -75,8 +75,7 @@ inline TTree *AlignmentTree(const std::vector<int> &times)
 // Temperature tree: every chamber name of the temperature tables, T00..T29.
 inline TTree *TemperatureTree(int t_begin, int hours)
 {
-   static const char *chambers[] = {"Ch0", "Ch1", "Ch2", "Ch3", "Ch4", "BOL",
-                                    "EIL", "EIS", "EML", "EMS", "EOL", "EOS"};
+   static const char *chambers[] = {"Ch0", "Ch1", "Ch2", "Ch3", "Ch4", "BOL", "EIL", "EIS", "EML", "EMS", "EOL", "EOS"};
    auto *t = new TTree("tree", "temperature");
    t->SetDirectory(nullptr);
    static char chamber[50];
@@ -185,8 +184,7 @@ inline int CountOccurrences(const std::string &text, const std::string &what)
 inline int RenderPages(const std::string &ps, const std::string &prefix)
 {
    std::string out;
-   if (quorvel_test::Shell("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r40 -o '" + prefix + "%d.png' '" + ps +
-                              "' 2>&1",
+   if (quorvel_test::Shell("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r40 -o '" + prefix + "%d.png' '" + ps + "' 2>&1",
                            &out) != 0)
       return -1;
    int n = 0;

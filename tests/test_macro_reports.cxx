@@ -31,10 +31,7 @@ namespace {
 
 class MacroReports : public ::testing::Test {
 protected:
-   void SetUp() override
-   {
-      MacroSession(dir.Path());
-   }
+   void SetUp() override { MacroSession(dir.Path()); }
    void TearDown() override
    {
       unsetenv("QUORVEL_REPORTS");
@@ -78,9 +75,9 @@ struct ReportCase {
    const char *name;
    std::function<TTree *()> tree;
    void (Macro::*method)();
-   const char *ps;      // under plots/ (Irvo: the plot-file setting's default)
-   int psPages;         // pages of the PostScript file
-   int reportPages;     // the same without a trailing blank page
+   const char *ps;        // under plots/ (Irvo: the plot-file setting's default)
+   int psPages;           // pages of the PostScript file
+   int reportPages;       // the same without a trailing blank page
    const char *titles[3]; // texts the report carries
 };
 
@@ -92,13 +89,33 @@ struct ReportCase {
 TEST_F(MacroReports, EveryPostScriptFileGetsItsReadableReport)
 {
    const ReportCase cases[] = {
-      {"alignment", [] { return AlignmentTree(Readings(3)); }, &Macro::DravonMacro1, "tolven_8_7_6_48_2", 6, 5,
+      {"alignment",
+       [] { return AlignmentTree(Readings(3)); },
+       &Macro::DravonMacro1,
+       "tolven_8_7_6_48_2",
+       6,
+       5,
        {"ChP2_Inp2 x [mm]", "ChP4_Inp4 rotZ [\u00b5rad]", "10 Jun"}},
-      {"temperature 1", [] { return TemperatureTree(Local(2004, 6, 10), 30); }, &Macro::TemperatureMacro1,
-       "temperature_macro1", 22, 22, {"Ch0 T00 [\u00b0C]", "EOS T08 [\u00b0C]", "11 Jun"}},
-      {"temperature 3", [] { return TemperatureTree(Local(2004, 6, 10), 30); }, &Macro::TemperatureMacro3,
-       "temperature_8_7_6_48_2", 5, 5, {"Ch4 T17 [\u00b0C]", "Kolva Zentor temperature: chamber Ch3", "10 Jun"}},
-      {"field", [] { return FieldTree(Local(2004, 8, 3), 30); }, &Macro::BSensorMacro1, "bfields_macro1", 4, 4,
+      {"temperature 1",
+       [] { return TemperatureTree(Local(2004, 6, 10), 30); },
+       &Macro::TemperatureMacro1,
+       "temperature_macro1",
+       22,
+       22,
+       {"Ch0 T00 [\u00b0C]", "EOS T08 [\u00b0C]", "11 Jun"}},
+      {"temperature 3",
+       [] { return TemperatureTree(Local(2004, 6, 10), 30); },
+       &Macro::TemperatureMacro3,
+       "temperature_8_7_6_48_2",
+       5,
+       5,
+       {"Ch4 T17 [\u00b0C]", "Kolva Zentor temperature: chamber Ch3", "10 Jun"}},
+      {"field",
+       [] { return FieldTree(Local(2004, 8, 3), 30); },
+       &Macro::BSensorMacro1,
+       "bfields_macro1",
+       4,
+       4,
        {"EIL sensor 0 H1", "EIS sensor 1 Tb", "04 Aug"}},
       {"irvo", [] { return IrvoTree(30); }, &Macro::IrvoMacro1, "irvo_macro1", 1, 1, {"bol2 tz", "date", "Irvo"}},
    };

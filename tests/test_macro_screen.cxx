@@ -11,8 +11,6 @@
 #include "TROOT.h"
 #include "TVirtualPS.h"
 
-
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -28,10 +26,7 @@ namespace {
 
 class MacroScreen : public ::testing::Test {
 protected:
-   void SetUp() override
-   {
-      MacroSession(dir.Path());
-   }
+   void SetUp() override { MacroSession(dir.Path()); }
    // Runs method with a watched terminal; returns what it printed.
    std::string Run(Macro &m, void (Macro::*method)(), WaitWatcher &w)
    {
@@ -121,9 +116,9 @@ TEST_F(MacroScreen, ClosedCanvasEndsTheRunWithACompleteFile)
       EXPECT_EQ(w.Waits(), 2);
    }
    const std::string file = dir / "plots/tolven_8_7_6_48_2.eps";
-   EXPECT_NE(text.find("Macro: the canvas was closed; the run is stopped, the 2 pages so far are kept in " + file +
-                       "\n"),
-             std::string::npos)
+   EXPECT_NE(
+      text.find("Macro: the canvas was closed; the run is stopped, the 2 pages so far are kept in " + file + "\n"),
+      std::string::npos)
       << text;
    EXPECT_EQ(CountOccurrences(text, " type a character please + return \n"), 2) << text;
    EXPECT_NE(text.find("Histograms saved into " + file + "\n"), std::string::npos) << text;

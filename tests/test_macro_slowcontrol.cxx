@@ -20,10 +20,7 @@ namespace {
 
 class SlowControlMacro : public ::testing::Test {
 protected:
-   void SetUp() override
-   {
-      MacroSession(dir.Path());
-   }
+   void SetUp() override { MacroSession(dir.Path()); }
    // Runs a macro of m, returning what it printed and how many characters
    // it took from standard input.
    std::string Run(Macro &m, void (Macro::*method)(), int *waits)

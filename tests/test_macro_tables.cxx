@@ -47,11 +47,12 @@ TEST(MacroPlot, RunsNothingOutsideTheWorkingMacros)
       int datatype, imacro;
    };
    const Case cases[] = {
-      {9, 0},  {10, 0}, {42, 3}, {0, 6},  {0, -1}, {0, 2}, {0, 5}, {2, 1}, {2, 3}, {2, 5},
-      {3, 1},  {3, 5},  {4, 1},  {4, 5},  {2, 6},  {4, -1},
+      {9, 0}, {10, 0}, {42, 3}, {0, 6}, {0, -1}, {0, 2}, {0, 5}, {2, 1},
+      {2, 3}, {2, 5},  {3, 1},  {3, 5}, {4, 1},  {4, 5}, {2, 6}, {4, -1},
    };
    for (const Case &c : cases) {
-      const std::string expect = "DataType=" + std::to_string(c.datatype) + " imacro=" + std::to_string(c.imacro) + "\n";
+      const std::string expect =
+         "DataType=" + std::to_string(c.datatype) + " imacro=" + std::to_string(c.imacro) + "\n";
       EXPECT_EQ(PlotOutput(m, &tree, c.datatype, c.imacro), expect) << c.datatype << " " << c.imacro;
    }
    for (int datatype : {1, 5, 6, 7, 8})
@@ -68,9 +69,9 @@ TEST(MacroTables, GetChamsys)
       int isensor, icham_in, icham, isys;
    };
    const Case cases[] = {
-      {-5, 7, 0, -5}, {0, 3, 0, 0},  {3, 3, 0, 3},  {4, 0, 1, 0},  {7, 0, 1, 3},  {19, 0, 4, 3}, {20, 0, 5, 0},
-      {23, 0, 5, 3},  {24, 0, 6, 0}, {31, 0, 7, 3}, {32, 0, 8, 0}, {35, 0, 8, 3}, {40, 2, 2, 32},
-      {40, 9, 9, 0},  {36, 9, 9, 0}, {36, 0, 0, 36},
+      {-5, 7, 0, -5}, {0, 3, 0, 0},  {3, 3, 0, 3},  {4, 0, 1, 0},   {7, 0, 1, 3},  {19, 0, 4, 3},
+      {20, 0, 5, 0},  {23, 0, 5, 3}, {24, 0, 6, 0}, {31, 0, 7, 3},  {32, 0, 8, 0}, {35, 0, 8, 3},
+      {40, 2, 2, 32}, {40, 9, 9, 0}, {36, 9, 9, 0}, {36, 0, 0, 36},
    };
    for (const Case &c : cases) {
       int icham = c.icham_in, isys = -99;
@@ -89,8 +90,7 @@ TEST(MacroTables, SensorNamesMatchTheirGroups)
    for (int k = 0; k < 36; ++k) {
       int icham = -1, isys = -1;
       Macro::get_chamsys(k, icham, isys);
-      const std::string expect =
-         std::string(groups[icham]) + "_" + (icham < 5 ? inplane[isys] : vertical[isys]);
+      const std::string expect = std::string(groups[icham]) + "_" + (icham < 5 ? inplane[isys] : vertical[isys]);
       EXPECT_EQ(Macro::GetSensorName(k), expect) << k;
    }
    for (int k : {-1, 36, 1000})

@@ -52,7 +52,7 @@ struct TempRow {
    std::string chamber;
    int stime;
    int seqnr = 0;
-   double base = 20.0;   // T_i = base + i
+   double base = 20.0; // T_i = base + i
 };
 
 // Trees in the layouts the extraction writes.
@@ -218,30 +218,35 @@ TEST_F(Merge, TemperatureMatchRules)
       AlignRow align;
       std::vector<TempRow> temps;
       double dtime;
-      int tstime;   // matched Tstime, -9999 for none
+      int tstime; // matched Tstime, -9999 for none
       bool message;
    };
    const std::vector<Case> cases = {
       {"closest same-position entry, later one nearer",
        {2006, 1000, 2, 6},
        {{"Ch2", 100}, {"Ch2", 1800}, {"Ch1", 1500}},
-       800.0, 1800, false},
+       800.0,
+       1800,
+       false},
       {"exactly one window away on both sides: no match",
        {2006, 10000, 2, 6},
        {{"Ch2", 6400}, {"Ch2", 13600}},
-       -9999.0, -9999, true},
+       -9999.0,
+       -9999,
+       true},
       {"equal distance: the entry stored first wins",
        {2006, 10000, 2, 6},
        {{"Ch2", 9000}, {"Ch2", 11000}},
-       1000.0, 9000, false},
+       1000.0,
+       9000,
+       false},
       {"other chambers and near names never match",
        {2006, 10000, 2, 6},
        {{"Ch1", 10000}, {"Ch3", 10001}, {"ch2", 10002}, {"Ch", 10003}},
-       -9999.0, -9999, true},
-      {"no position: no search and no message",
-       {2006, 1000, -1, -1},
-       {{"Ch2", 1000}},
-       -9999.0, -9999, false},
+       -9999.0,
+       -9999,
+       true},
+      {"no position: no search and no message", {2006, 1000, -1, -1}, {{"Ch2", 1000}}, -9999.0, -9999, false},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.what);
@@ -268,7 +273,7 @@ TEST(MergeMatcher, OrderedSearchEqualsWalk)
       std::vector<int> time(m), pos(m);
       int t = 0;
       for (int e = 0; e < m; ++e) {
-         t += std::uniform_int_distribution<int>(0, 2)(rng) * 900;   // many equal times and exact bounds
+         t += std::uniform_int_distribution<int>(0, 2)(rng) * 900; // many equal times and exact bounds
          time[e] = t;
          pos[e] = std::uniform_int_distribution<int>(-1, 4)(rng);
       }
@@ -306,24 +311,23 @@ TEST_F(Merge, LayoutAndValues)
    Run();
    Merged m = ReadMerged();
 
-   std::vector<std::string> names = {"since_t", "till_t", "name", "chanid", "seqnr", "glob_err", "anal_err",
-                                     "stime", "ctime", "x", "y", "scale", "rotZ", "x_err", "y_err", "scale_err",
-                                     "rotZ_err", "chapos", "bolnr", "expx", "sagy", "sagz", "rotxHV", "rotxRO",
-                                     "rotyHV", "rotyRO", "texpHV", "texpRO", "sagHV", "sagLS", "sagRO", "chis",
-                                     "torqrotz", "sagmsk", "sagccd", "saglen", "chasag", "chasagz", "temmsk",
-                                     "temccd", "roxlen", "torqy", "Tsince_t", "Ttill_t", "chamber", "Tseqnr",
-                                     "Tstime"};
+   std::vector<std::string> names = {
+      "since_t", "till_t", "name",     "chanid",  "seqnr",   "glob_err",  "anal_err", "stime",   "ctime",  "x",
+      "y",       "scale",  "rotZ",     "x_err",   "y_err",   "scale_err", "rotZ_err", "chapos",  "bolnr",  "expx",
+      "sagy",    "sagz",   "rotxHV",   "rotxRO",  "rotyHV",  "rotyRO",    "texpHV",   "texpRO",  "sagHV",  "sagLS",
+      "sagRO",   "chis",   "torqrotz", "sagmsk",  "sagccd",  "saglen",    "chasag",   "chasagz", "temmsk", "temccd",
+      "roxlen",  "torqy",  "Tsince_t", "Ttill_t", "chamber", "Tseqnr",    "Tstime"};
    for (int i = 0; i < 18; ++i)
       names.push_back(Form("T%02d", i));
    names.push_back("dtime");
    ASSERT_EQ(m.branches, names);
-   const std::map<std::string, std::string> typeOf = {{"l", "ULong64_t"}, {"I", "Int_t"}, {"D", "Double_t"},
-                                                      {"C50", "Char_t"}};
+   const std::map<std::string, std::string> typeOf = {
+      {"l", "ULong64_t"}, {"I", "Int_t"}, {"D", "Double_t"}, {"C50", "Char_t"}};
    for (size_t i = 0; i < names.size(); ++i) {
-      const std::string code = i <= 1 || i == 42 || i == 43 ? "l"
-                               : i == 2 || i == 8 || i == 44 ? "C50"
+      const std::string code = i <= 1 || i == 42 || i == 43                                     ? "l"
+                               : i == 2 || i == 8 || i == 44                                    ? "C50"
                                : (i >= 3 && i <= 7) || i == 17 || i == 18 || i == 45 || i == 46 ? "I"
-                                                                                               : "D";
+                                                                                                : "D";
       EXPECT_EQ(m.types[i], typeOf.at(code)) << names[i];
       EXPECT_EQ(m.titles[i], names[i] + "/" + code) << names[i];
    }
@@ -427,7 +431,7 @@ TEST_F(Merge, GroupReconstruction)
    EXPECT_NEAR(g["sagy"], -0.5, 1e-4);
    EXPECT_NEAR(g["sagz"], 0.0, 1e-4);
    EXPECT_NEAR(g["expx"], 0.0, 1e-4);
-   EXPECT_NEAR(g["chis"], 0.0, 1e-2);   // single-precision fit
+   EXPECT_NEAR(g["chis"], 0.0, 1e-2); // single-precision fit
    EXPECT_NEAR(g["chasag"], 0.25, 1e-6);
    EXPECT_NEAR(g["chasagz"], 0.0, 1e-9);
    EXPECT_NEAR(g["saglen"], 0.0, 1e-6);
@@ -445,10 +449,10 @@ TEST_F(Merge, GroupReconstruction)
 
    // Vertical groups (chamber 200): means of the four sensors.
    const Entry &v = m.entries[6];
-   EXPECT_NEAR(v["expx"], 2.5, 1e-12);      // mean x
-   EXPECT_NEAR(v["sagy"], 2.5, 1e-9);       // 1000 x mean scale
-   EXPECT_NEAR(v["sagz"], 0.25, 1e-12);     // mean y
-   EXPECT_NEAR(v["rotyHV"], 25.0, 1e-12);   // mean rotZ
+   EXPECT_NEAR(v["expx"], 2.5, 1e-12);    // mean x
+   EXPECT_NEAR(v["sagy"], 2.5, 1e-9);     // 1000 x mean scale
+   EXPECT_NEAR(v["sagz"], 0.25, 1e-12);   // mean y
+   EXPECT_NEAR(v["rotyHV"], 25.0, 1e-12); // mean rotZ
    EXPECT_EQ(v["rotxHV"], 0.0);
    EXPECT_EQ(v["chis"], 1.0);
    EXPECT_NEAR(v["torqrotz"], -12.5, 1e-5);
@@ -460,13 +464,13 @@ TEST_F(Merge, GroupReconstruction)
 
 TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
 {
-   const int day = Local(2004, 7, 1, 12, 0, 0);   // chambers 8 7 6 48 2
+   const int day = Local(2004, 7, 1, 12, 0, 0); // chambers 8 7 6 48 2
    std::vector<AlignRow> rows;
    const double rot[3] = {0.002, 0.004, 0.010};
    for (int c = 0; c < 3; ++c) {
       for (int i = 0; i < 4; ++i) {
          AlignRow r{2001 + i, day + 600 * c, 0, 8, Form("ChP0_Inp%d", i + 1), 0, 0, 0, rot[c]};
-         r.anal_err = c == 2 ? 1 : 0;   // the third cycle fails the quality cut
+         r.anal_err = c == 2 ? 1 : 0; // the third cycle fails the quality cut
          rows.push_back(r);
       }
       rows.push_back({2006, day + 600 * c, 1, 7, "ChP1_Inp1"});
@@ -492,8 +496,7 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
              std::string::npos)
       << out;
    // Position 1 has readings but no group: nothing is averaged.
-   EXPECT_NE(out.find(" For BOL chamber 7\nChP1_Inp1 torqrz= 0 torqy= 0 chasag= 0 chasagz= 0\n"),
-             std::string::npos)
+   EXPECT_NE(out.find(" For BOL chamber 7\nChP1_Inp1 torqrz= 0 torqy= 0 chasag= 0 chasagz= 0\n"), std::string::npos)
       << out;
    EXPECT_NE(out.find(" For BOL chamber 2\nChP4_Inp1 torqrz= 0 torqy= 0"), std::string::npos) << out;
    const size_t writing = out.find(" writing all file now \n");
@@ -521,10 +524,10 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
    EXPECT_GE(Count(text, "%%Page:"), 5u);
    EXPECT_LE(Count(text, "%%Page:"), 6u);
    std::string gsOut;
-   ASSERT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -o '" + (fDir / "page%d.png") + "' '" + ps +
-                      "'",
-                   &gsOut),
-             0)
+   ASSERT_EQ(
+      Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -o '" + (fDir / "page%d.png") + "' '" + ps + "'",
+            &gsOut),
+      0)
       << gsOut;
    EXPECT_TRUE(FileExists(fDir / "page1.png"));
    EXPECT_TRUE(FileExists(fDir / "page5.png"));
@@ -535,10 +538,10 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
    // file's blank page at its end, titled by chamber and quantity.
    const std::string pdf = fDir / "plots/deform_8_7_6_48_2.pdf";
    ASSERT_TRUE(FileExists(pdf));
-   ASSERT_EQ(Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -o '" + (fDir / "report%d.png") + "' '" +
-                      pdf + "'",
-                   &gsOut),
-             0)
+   ASSERT_EQ(
+      Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -o '" + (fDir / "report%d.png") + "' '" + pdf + "'",
+            &gsOut),
+      0)
       << gsOut;
    EXPECT_TRUE(FileExists(fDir / "report5.png"));
    EXPECT_FALSE(FileExists(fDir / "report6.png"));
@@ -566,8 +569,8 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
 
 TEST_F(Merge, BannerWhenChambersChange)
 {
-   const int before = Local(2004, 7, 1, 12, 0, 0);   // 8 7 6 48 2
-   const int after = Local(2004, 11, 10, 12, 0, 0);  // 8 71 77 70 2
+   const int before = Local(2004, 7, 1, 12, 0, 0);  // 8 7 6 48 2
+   const int after = Local(2004, 11, 10, 12, 0, 0); // 8 71 77 70 2
    WriteAlignment({{2006, before, 1, 7}, {2006, before + 60, 1, 7}, {2006, after, 1, 71}});
    WriteTemperature({{"Ch1", before}, {"Ch1", after}});
    rmdir((fDir / "plots").c_str());
@@ -633,7 +636,8 @@ TEST_F(Merge, SummaryUsesOnlyGroupsOfFourGoodReadings)
    std::vector<AlignRow> rows;
    auto cycle = [&](int at, const std::vector<int> &channels, int failed) {
       for (size_t i = 0; i < channels.size(); ++i) {
-         AlignRow r{channels[i], at, 0, 8, Form("ChP0_Inp%d", channels[i] - 2000), 0, 0, 0, 0.002 * (at - day + 600) / 600};
+         AlignRow r{
+            channels[i], at, 0, 8, Form("ChP0_Inp%d", channels[i] - 2000), 0, 0, 0, 0.002 * (at - day + 600) / 600};
          r.anal_err = int(i) == failed ? 16 : 0;
          rows.push_back(r);
       }
@@ -677,8 +681,8 @@ std::vector<AlignRow> FiveGroups(int day)
    for (int cyc = 0; cyc < 6; ++cyc)
       for (int c = 0; c < 5; ++c)
          for (int i = 0; i < 4; ++i)
-            rows.push_back({2001 + 4 * c + i, day + 600 * cyc, c, bol[c], Form("ChP%d_Inp%d", c, i + 1),
-                            0.01 * cyc * i, 0.02 * cyc * (i % 2), 0.0001 * cyc, 0.001 * (cyc + 1) * (i + 1)});
+            rows.push_back({2001 + 4 * c + i, day + 600 * cyc, c, bol[c], Form("ChP%d_Inp%d", c, i + 1), 0.01 * cyc * i,
+                            0.02 * cyc * (i % 2), 0.0001 * cyc, 0.001 * (cyc + 1) * (i + 1)});
    return rows;
 }
 
@@ -733,7 +737,8 @@ TEST_F(Merge, DeformationPagesOnScreenAndClosedCanvas)
       EXPECT_EQ(ReadMerged().entries.size(), 120u);
       if (closeAt)
          EXPECT_NE(out.find("Macro::MergeTolvenTempa(): the canvas was closed; the run is stopped, the 2 pages so far "
-                            "are kept in " + eps + "\n"),
+                            "are kept in " +
+                            eps + "\n"),
                    std::string::npos)
             << out;
       EXPECT_TRUE(WorkFiles(fDir.Path()).empty());

@@ -26,7 +26,8 @@ void Prepare()
    if (done)
       return;
    MariaDB &db = Database();
-   ASSERT_EQ(db.Exec(std::string("CREATE DATABASE IF NOT EXISTS ") + kDb + ";\n" + "USE " + kDb + ";\n"
+   ASSERT_EQ(db.Exec(std::string("CREATE DATABASE IF NOT EXISTS ") + kDb + ";\n" + "USE " + kDb +
+                     ";\n"
                      "CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE, stime BIGINT UNSIGNED);\n"
                      "INSERT INTO t VALUES (1,'ChP0_Inp1',1.5,1088640000),(2,NULL,-2.25,1088640300),"
                      "(3,'',NULL,1088640600);\n"
@@ -93,15 +94,14 @@ TEST(MySQLPlugin, StoredResultWithCountsNamesAndNulls)
    ASSERT_NE(s, nullptr);
    std::unique_ptr<TSQLResult> res(s->Query("select id, name, v, stime from t order by id"));
    ASSERT_NE(res, nullptr);
-   EXPECT_EQ(res->GetRowCount(), 3);   // known before the first row is read
+   EXPECT_EQ(res->GetRowCount(), 3); // known before the first row is read
    ASSERT_EQ(res->GetFieldCount(), 4);
    const char *names[] = {"id", "name", "v", "stime"};
    for (int i = 0; i < 4; ++i)
       EXPECT_STREQ(res->GetFieldName(i), names[i]);
 
-   const char *expect[3][4] = {{"1", "ChP0_Inp1", "1.5", "1088640000"},
-                               {"2", nullptr, "-2.25", "1088640300"},
-                               {"3", "", nullptr, "1088640600"}};
+   const char *expect[3][4] = {
+      {"1", "ChP0_Inp1", "1.5", "1088640000"}, {"2", nullptr, "-2.25", "1088640300"}, {"3", "", nullptr, "1088640600"}};
    for (auto &e : expect) {
       std::unique_ptr<TSQLRow> row(res->Next());
       ASSERT_NE(row, nullptr);
@@ -210,7 +210,7 @@ TEST(MySQLPlugin, ListsDatabasesTablesAndColumns)
    EXPECT_EQ(s->CreateDataBase("qsql_other"), 0);
    EXPECT_EQ(s->SelectDataBase("qsql_other"), 0);
    EXPECT_STREQ(s->GetDB(), "qsql_other");
-   EXPECT_EQ(FirstColumn(s->GetTables(nullptr)), std::set<std::string>{});   // the current, new database
+   EXPECT_EQ(FirstColumn(s->GetTables(nullptr)), std::set<std::string>{}); // the current, new database
    EXPECT_EQ(s->DropDataBase("qsql_other"), 0);
    Capture err(2);
    EXPECT_EQ(s->SelectDataBase("qsql_missing"), -1);

@@ -33,8 +33,8 @@ void Prepare()
    static bool done = false;
    if (done)
       return;
-   ASSERT_EQ(Database().Exec(std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb +
-                             "; USE " + kDb +
+   ASSERT_EQ(Database().Exec(std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " +
+                             kDb +
                              "; CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE);"
                              " INSERT INTO t VALUES (1,'a',1.5),(2,NULL,-2.25),(3,'c',NULL);"
                              " CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
@@ -156,8 +156,8 @@ TEST_F(Stream, ServerKilledInTheMiddleOfTheRowsKeepsThePreviousTree)
    auto extract = [&](TreeMaker &m, const char *table, std::string &cut, std::string *out, std::string *err) {
       Capture o(1), e(2);
       std::string t = table;
-      TTree *r = m.GetCdbTree(&host[0], &dbname[0], &user[0], &password[0], 2, &t[0], &fields[0], 2024, 7, 1, 12,
-                              0, 0, 2024, 7, 1, 13, 0, 0, &cut[0], 1);
+      TTree *r = m.GetCdbTree(&host[0], &dbname[0], &user[0], &password[0], 2, &t[0], &fields[0], 2024, 7, 1, 12, 0, 0,
+                              2024, 7, 1, 13, 0, 0, &cut[0], 1);
       *err = e.Stop();
       *out = o.Stop();
       return r;

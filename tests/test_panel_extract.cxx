@@ -38,7 +38,10 @@ time_t Base()
    return mktime(&tm);
 }
 
-std::string N(long v) { return std::to_string(v); }
+std::string N(long v)
+{
+   return std::to_string(v);
+}
 
 // Small tables in the layouts the extraction knows: alignment and
 // temperature in "cosmics", magnetic field in "conditions_pilo_2004".
@@ -58,8 +61,8 @@ void Tables()
       " scale DOUBLE, rotZ DOUBLE, x_err DOUBLE, y_err DOUBLE, scale_err DOUBLE, rotZ_err DOUBLE);\n";
    const int align[][2] = {{1, 60}, {2, 120}, {3, 4000}}; // seqnr, seconds after 12:00
    for (const auto &r : align)
-      sql += "INSERT INTO data_tbl_onl_7_1 VALUES (" + N(100 + r[0]) + "," + N(200 + r[0]) + ",'ChP1_Inp" +
-             N(r[0]) + "',1500," + N(r[0]) + ",0,0," + N(b + r[1]) + ",'2024-07-01',1.5,2.5,1,0.25,0,0,0,0);\n";
+      sql += "INSERT INTO data_tbl_onl_7_1 VALUES (" + N(100 + r[0]) + "," + N(200 + r[0]) + ",'ChP1_Inp" + N(r[0]) +
+             "',1500," + N(r[0]) + ",0,0," + N(b + r[1]) + ",'2024-07-01',1.5,2.5,1,0.25,0,0,0,0);\n";
    sql += "CREATE TABLE data_tbl_onl_4_1 (since_t BIGINT UNSIGNED, till_t BIGINT UNSIGNED, chamber VARCHAR(50),"
           " seqnr INT, stime INT";
    for (int i = 0; i < 30; ++i)
@@ -75,8 +78,11 @@ void Tables()
           " USE conditions_pilo_2004;\n"
           "CREATE TABLE data_tbl_onl_2584_1 (since_t BIGINT UNSIGNED, till_t BIGINT UNSIGNED, chamber VARCHAR(50),"
           " sensor INT, seqnr INT, stime INT, H1 INT, H2 INT, H3 INT, Tb DOUBLE);\n"
-          "INSERT INTO data_tbl_onl_2584_1 VALUES (1,2,'Ch1',1,1," + N(b + 10) + ",1,2,3,20.5),"
-          "(1,2,'Ch2',2,2," + N(b + 20) + ",4,5,6,21.5);\n";
+          "INSERT INTO data_tbl_onl_2584_1 VALUES (1,2,'Ch1',1,1," +
+          N(b + 10) +
+          ",1,2,3,20.5),"
+          "(1,2,'Ch2',2,2," +
+          N(b + 20) + ",4,5,6,21.5);\n";
    ASSERT_EQ(db.Exec(sql), 0);
    done = true;
 }
@@ -99,7 +105,10 @@ Long64_t EntriesIn(const char *file)
    return t ? t->GetEntries() : -1;
 }
 
-bool Has(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
+bool Has(const std::string &s, const std::string &part)
+{
+   return s.find(part) != std::string::npos;
+}
 
 void RemoveCopies()
 {

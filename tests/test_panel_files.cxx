@@ -199,7 +199,8 @@ TEST(PanelFiles, TextExportEdgeCases)
 
    // No tree: two lines, no dialog, and ".tmp.root" left as it was.
    ASSERT_TRUE(WriteFile(".tmp.root", "not touched"));
-   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii), std::string("PannelQuorvel::SaveCurrentTreeToAscii()\n") + kNoTree);
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii),
+             std::string("PannelQuorvel::SaveCurrentTreeToAscii()\n") + kNoTree);
    EXPECT_EQ(ReadFile(".tmp.root"), "not touched");
    EXPECT_TRUE(p->asked.empty());
 
@@ -207,8 +208,9 @@ TEST(PanelFiles, TextExportEdgeCases)
    auto empty = ValueTree(0);
    p->CurrentTree = empty.get();
    p->answers = {"empty.dat"};
-   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii), "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n"
-                           "Opening file empty.dat!\nRoottuple with 0 lines saved to empty.dat\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii),
+             "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n"
+             "Opening file empty.dat!\nRoottuple with 0 lines saved to empty.dat\n");
    EXPECT_TRUE(FileExists("empty.dat"));
    EXPECT_EQ(ReadFile("empty.dat"), "");
 
@@ -216,7 +218,8 @@ TEST(PanelFiles, TextExportEdgeCases)
    auto tree = ValueTree(4);
    p->CurrentTree = tree.get();
    p->answers = {""};
-   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii), "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdSaveAscii),
+             "PannelQuorvel::SaveCurrentTreeToAscii()\n.tmp.root saved\n.tmp.root loaded\n");
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_NE(p->CurrentTree, tree.get());
    EXPECT_EQ(Values(p->CurrentTree), Values(tree.get()));
@@ -257,8 +260,8 @@ TEST(PanelFiles, SaveAndLoadThroughTheDialogs)
 
    p->answers = {"kept"};
    EXPECT_EQ(Press(*p, PannelQuorvel::kIdSave), "kept saved\n");
-   EXPECT_TRUE(FileExists("kept"));          // no extension added
-   EXPECT_EQ(p->CurrentTree, tree.get());    // the tree stays where it was
+   EXPECT_TRUE(FileExists("kept"));       // no extension added
+   EXPECT_EQ(p->CurrentTree, tree.get()); // the tree stays where it was
    ASSERT_EQ(p->asked.size(), 1u);
    EXPECT_EQ(p->asked[0].mode, kFDSave);
    EXPECT_EQ(p->asked[0].types, (std::vector<std::string>{"Tree files", "*.root", "All files", "*"}));

@@ -145,7 +145,11 @@ TEST(PanelWindow, ConstructionStateWidgetsAndPreset)
    EXPECT_EQ(p->LoadFile, nullptr);
    EXPECT_NE(p->Treemaker, nullptr);
 
-   struct Radio { TGRadioButton *b; const char *label; int id; };
+   struct Radio {
+      TGRadioButton *b;
+      const char *label;
+      int id;
+   };
    const Radio radios[] = {{p->fRad11, "TolvenDim", 15}, {p->fRad11Err, "TolvenDim with errors", 16},
                            {p->fRad12, "Endcap", 17},    {p->fRad13, "T sensors", 18},
                            {p->fRad14, "B sensors", 19}, {p->fRad15, "Irvo", 20},
@@ -158,7 +162,12 @@ TEST(PanelWindow, ConstructionStateWidgetsAndPreset)
       EXPECT_EQ(r.b->GetState(), r.id == 15 ? kButtonDown : kButtonUp) << r.label;
    }
 
-   struct Button { TGTextButton *b; const char *label; int id; const char *tip; };
+   struct Button {
+      TGTextButton *b;
+      const char *label;
+      int id;
+      const char *tip;
+   };
    const Button buttons[] = {
       {p->fButtonExtract, "Extract Tree from CDB", 2, "Extract the Roottree from the database"},
       {p->fButtonLoad, "Load Tree", 3, "Load the Tree from a Root file without taking into account start and end time"},
@@ -179,7 +188,12 @@ TEST(PanelWindow, ConstructionStateWidgetsAndPreset)
       EXPECT_EQ(ToolTip(b.b), b.tip) << b.label;
    }
 
-   struct Entry { TGTextEntry *e; const char *text; const char *tip; UInt_t width; };
+   struct Entry {
+      TGTextEntry *e;
+      const char *text;
+      const char *tip;
+      UInt_t width;
+   };
    const Entry entries[] = {{p->fTextEntry21, "*", "Select fields in the MySql table", 270},
                             {p->fTextEntry22, "", "General selection cut", 270},
                             {p->fTextEntry31, "", "Select variable to plot x:y", 200},
@@ -215,8 +229,8 @@ TEST(PanelWindow, InitialTimeWindowIsTheLastHourInLocalTime)
 {
    SetTZ("Europe/Amsterdam");
    struct Case {
-      int y, mo, d, h, mi;            // construction time, local
-      int sy, smo, sd, sh, smi;       // expected start, local
+      int y, mo, d, h, mi;      // construction time, local
+      int sy, smo, sd, sh, smi; // expected start, local
    };
    const Case cases[] = {
       {2024, 5, 10, 10, 30, 2024, 5, 10, 9, 30},
@@ -258,9 +272,8 @@ TEST(PanelWindow, InitialTimeWindowIsTheLastHourInLocalTime)
    for (time_t t : {before, after}) {
       TDatime start, end;
       PannelQuorvel::InitialTimeWindow(t, start, end);
-      matched |= start.GetDate() == y1 * 10000 + mo1 * 100 + d1 && start.GetHour() == h1 &&
-                 start.GetMinute() == m1 && end.GetDate() == y2 * 10000 + mo2 * 100 + d2 &&
-                 end.GetHour() == h2 && end.GetMinute() == m2;
+      matched |= start.GetDate() == y1 * 10000 + mo1 * 100 + d1 && start.GetHour() == h1 && start.GetMinute() == m1 &&
+                 end.GetDate() == y2 * 10000 + mo2 * 100 + d2 && end.GetHour() == h2 && end.GetMinute() == m2;
    }
    EXPECT_TRUE(matched) << h1 << ":" << m1 << " " << d1 << "/" << mo1 << "/" << y1 << " .. " << h2 << ":" << m2;
 }
@@ -353,15 +366,17 @@ TEST(PanelWindow, MessagesWithoutActionDoNothing)
 {
    auto p = NewPanel();
    Choose(*p, PannelQuorvel::kIdRadioTSensors);
-   struct Msg { Long_t msg, id; };
+   struct Msg {
+      Long_t msg, id;
+   };
    const Msg msgs[] = {
       {MK_MSG(kC_TEXTENTRY, kTE_TEXTCHANGED), 20}, {MK_MSG(kC_TEXTENTRY, kTE_ENTER), 2},
-      {MK_MSG(kC_COMMAND, kCM_MENU), 1},          {MK_MSG(kC_COMMAND, kCM_MENU), 7},
-      {MK_MSG(kC_COMMAND, kCM_BUTTON), 0},        {MK_MSG(kC_COMMAND, kCM_BUTTON), 1},
-      {MK_MSG(kC_COMMAND, kCM_BUTTON), 15},       {MK_MSG(kC_COMMAND, kCM_BUTTON), -3},
-      {MK_MSG(kC_COMMAND, kCM_BUTTON), 99},       {MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), 14},
-      {MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), 25},  {MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), 15},
-      {MK_MSG(kC_COMMAND, kCM_COMBOBOX), 2},      {MK_MSG(kC_HSCROLL, kSB_SLIDERPOS), 14},
+      {MK_MSG(kC_COMMAND, kCM_MENU), 1},           {MK_MSG(kC_COMMAND, kCM_MENU), 7},
+      {MK_MSG(kC_COMMAND, kCM_BUTTON), 0},         {MK_MSG(kC_COMMAND, kCM_BUTTON), 1},
+      {MK_MSG(kC_COMMAND, kCM_BUTTON), 15},        {MK_MSG(kC_COMMAND, kCM_BUTTON), -3},
+      {MK_MSG(kC_COMMAND, kCM_BUTTON), 99},        {MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), 14},
+      {MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), 25},   {MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), 15},
+      {MK_MSG(kC_COMMAND, kCM_COMBOBOX), 2},       {MK_MSG(kC_HSCROLL, kSB_SLIDERPOS), 14},
    };
    for (const auto &m : msgs) {
       EXPECT_EQ(Send(*p, m.msg, m.id), "") << m.msg << " " << m.id;
@@ -388,13 +403,15 @@ TEST(PanelWindow, ExtractionRefusesAnEmptyWindowWithoutCallingTheDatabase)
    p->fEntry22->SetDate(2024, 5, 10);
    p->fEntry23->SetTime(10, 30, 0);
    p->fEntry24->SetDate(2024, 5, 10);
-   EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract), "PannelQuorvel::ExtractTree(): t1 (10/5/2024  10:30:0) is in the future of t2 "
-                           "(10/5/2024  10:30:0)\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract),
+             "PannelQuorvel::ExtractTree(): t1 (10/5/2024  10:30:0) is in the future of t2 "
+             "(10/5/2024  10:30:0)\n");
    p->fEntry23->SetTime(9, 5, 0);
    p->fEntry24->SetDate(2024, 5, 11);
    p->fEntry22->SetDate(2024, 5, 12);
-   EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract), "PannelQuorvel::ExtractTree(): t1 (12/5/2024  10:30:0) is in the future of t2 "
-                           "(11/5/2024  9:5:0)\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdExtract),
+             "PannelQuorvel::ExtractTree(): t1 (12/5/2024  10:30:0) is in the future of t2 "
+             "(11/5/2024  9:5:0)\n");
    // A start the time conversion cannot take is not "in the future": it is
    // refused with the years the conversion takes.
    p->fEntry22->SetDate(1990, 5, 10);
@@ -412,7 +429,8 @@ TEST(PanelWindow, PlotCreatesReusesAndReplacesAClosedCanvas)
    EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "PannelQuorvel::DrawCurrentTree(): No Tree was charged\n");
    auto tree = XYTree(10);
    p->CurrentTree = tree.get();
-   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot), "PannelQuorvel::DrawCurrentTree(): No text was entered in the Select window\n");
+   EXPECT_EQ(Press(*p, PannelQuorvel::kIdPlot),
+             "PannelQuorvel::DrawCurrentTree(): No text was entered in the Select window\n");
    EXPECT_EQ(p->Canv, nullptr);
 
    p->fTextEntry31->SetText("x");
@@ -742,11 +760,13 @@ TEST(PanelWindow, TimeAndDateTextsOfTheWindowEntries)
       int y, mo, d;
    };
    const DateCase dates[] = {
-      {"1/7/2004", true, 2004, 7, 1},    {"01/07/2004", true, 2004, 7, 1}, {"2004-07-01", true, 2004, 7, 1},
-      {"2004-7-1", true, 2004, 7, 1},    {"20040701", true, 2004, 7, 1},   {"29/2/2000", true, 2000, 2, 29},
-      {"29/2/1900", false, 0, 0, 0},     {"29/2/2004", true, 2004, 2, 29}, {"31/4/2004", false, 0, 0, 0},
-      {"0/1/2004", false, 0, 0, 0},      {"1/7/04", false, 0, 0, 0},       {"2004-13-01", false, 0, 0, 0},
-      {"1.7.2004", false, 0, 0, 0},      {"", false, 0, 0, 0},
+      {"1/7/2004", true, 2004, 7, 1},   {"01/07/2004", true, 2004, 7, 1},
+      {"2004-07-01", true, 2004, 7, 1}, {"2004-7-1", true, 2004, 7, 1},
+      {"20040701", true, 2004, 7, 1},   {"29/2/2000", true, 2000, 2, 29},
+      {"29/2/1900", false, 0, 0, 0},    {"29/2/2004", true, 2004, 2, 29},
+      {"31/4/2004", false, 0, 0, 0},    {"0/1/2004", false, 0, 0, 0},
+      {"1/7/04", false, 0, 0, 0},       {"2004-13-01", false, 0, 0, 0},
+      {"1.7.2004", false, 0, 0, 0},     {"", false, 0, 0, 0},
    };
    for (const auto &c : dates) {
       int y = -1, mo = -1, d = -1;

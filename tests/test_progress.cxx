@@ -162,8 +162,8 @@ TEST(Progress, ExtractionShowsProgressOnStandardErrorOnly)
    std::string dbname = "cosmics_pg", table = "bfield", fields = "*", cut = "";
    TreeMaker maker;
    auto extract = [&]() {
-      return maker.GetCdbTree(&host[0], &dbname[0], &user[0], &password[0], 3, &table[0], &fields[0], 2004, 7, 1,
-                              0, 0, 0, 2004, 7, 2, 0, 0, 0, &cut[0], 0);
+      return maker.GetCdbTree(&host[0], &dbname[0], &user[0], &password[0], 3, &table[0], &fields[0], 2004, 7, 1, 0, 0,
+                              0, 2004, 7, 2, 0, 0, 0, &cut[0], 0);
    };
    Timing timing(0, 0);
 

@@ -29,7 +29,10 @@ namespace {
 const char *kUser = "prov_reader";
 const std::string kPassword = "Pw-QUORVEL-Zebra-8842";
 
-std::string Tools() { return BinaryDir() + "/bin/quorvel-tools"; }
+std::string Tools()
+{
+   return BinaryDir() + "/bin/quorvel-tools";
+}
 
 int RunTools(const std::string &args, std::string *out)
 {
@@ -47,7 +50,10 @@ quorvel::ProvenanceRecord RecordIn(const std::string &file)
    return r;
 }
 
-std::string Json(const quorvel::ProvenanceRecord &r) { return quorvel::ProvenanceToJson(r); }
+std::string Json(const quorvel::ProvenanceRecord &r)
+{
+   return quorvel::ProvenanceToJson(r);
+}
 
 // A browser whose file dialog answers with a name of the test's.
 class AnsweringPlot : public ChannelPlot {
@@ -148,7 +154,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    EXPECT_EQ(align.columns.front(), "since_t");
    EXPECT_TRUE(align.columnsSkipped.empty());
    EXPECT_EQ(align.calibrationDir, WorkDir() + "/demo/monitor");
-   ASSERT_EQ(align.calibrationFiles.size(), 102u);   // bol0..bol100 and the vertical file
+   ASSERT_EQ(align.calibrationFiles.size(), 102u); // bol0..bol100 and the vertical file
    std::string sha;
    ASSERT_TRUE(quorvel::Sha256File(WorkDir() + "/demo/monitor/bol7/db.dat", &sha));
    EXPECT_EQ(align.calibrationFiles[7].file, "bol7/db.dat");
@@ -171,7 +177,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    quiet.Stop();
    EXPECT_EQ(Json(RecordIn("saved.root")), Json(temp));
    EXPECT_EQ(Json(RecordIn(".tmp.root")), Json(temp));
-   ASSERT_NE(p->CurrentTree, nullptr);   // the export's copy, read back from .tmp.root
+   ASSERT_NE(p->CurrentTree, nullptr); // the export's copy, read back from .tmp.root
    quorvel::ProvenanceRecord loaded;
    ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &loaded));
    EXPECT_EQ(Json(loaded), Json(temp));
@@ -301,7 +307,7 @@ TEST_F(Provenance, MenusSaveCsvAndChannelStatisticsAsTheBatchCommandsDo)
    out = Send(*p, menu, PannelQuorvel::kIdMenuChannelStatistics);
    EXPECT_NE(out.find(table), std::string::npos) << out;
    EXPECT_EQ(ReadFile("menu_stats.csv"), ReadFile("batch_stats.csv"));
-   p->answers = {""};   // cancelled: the table only
+   p->answers = {""}; // cancelled: the table only
    std::remove("menu_stats.csv");
    out = Send(*p, menu, PannelQuorvel::kIdMenuChannelStatistics);
    EXPECT_NE(out.find(table), std::string::npos);

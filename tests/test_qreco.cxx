@@ -207,7 +207,7 @@ TEST(DeformSys, HandComputedQuantities)
    r = Readings();
    r.rot[0] = 1;
    Deform(10, r, d);
-   EXPECT_EQ(d[1], 122.5);   // -(-245) * 0.5
+   EXPECT_EQ(d[1], 122.5); // -(-245) * 0.5
    EXPECT_EQ(d[2], -122.5);
 
    r = Readings();
@@ -275,9 +275,8 @@ TEST(DeformSys, SideSignAndShortChamberGeometry)
    struct {
       int id;
       double expected;
-   } cases[] = {{10, longTorq},   {25, longTorq},   {26, -longTorq}, {30, -longTorq}, {48, -longTorq},
-                {49, longTorq},   {50, shortTorq},  {60, shortTorq}, {71, shortTorq}, {72, -shortTorq},
-                {200, -shortTorq}};
+   } cases[] = {{10, longTorq},  {25, longTorq},  {26, -longTorq}, {30, -longTorq},  {48, -longTorq},  {49, longTorq},
+                {50, shortTorq}, {60, shortTorq}, {71, shortTorq}, {72, -shortTorq}, {200, -shortTorq}};
    for (auto &c : cases) {
       Deform(c.id, r, d);
       EXPECT_EQ(d[9], c.expected) << "id " << c.id;

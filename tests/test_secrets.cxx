@@ -45,8 +45,11 @@ TEST(Secrets, PasswordAppearsInNoOutputAndNoFile)
                      " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5);"
                      " CREATE TABLE align (since_t BIGINT UNSIGNED, chanid INT, stime INT, x DOUBLE);"
                      " INSERT INTO align VALUES (1, 2006, 1719835210, 1.5);"
-                     " CREATE USER '" + kUser + "'@'%' IDENTIFIED BY '" + kPassword + "';"
-                     " GRANT SELECT ON " + kDb + ".* TO '" + kUser + "'@'%';"),
+                     " CREATE USER '" +
+                     kUser + "'@'%' IDENTIFIED BY '" + kPassword +
+                     "';"
+                     " GRANT SELECT ON " +
+                     kDb + ".* TO '" + kUser + "'@'%';"),
              0);
    for (const char *set : {"MAIN", "IRVO"}) {
       std::string p = std::string("QUORVEL_") + set + "_";
@@ -103,8 +106,8 @@ TEST(Secrets, PasswordAppearsInNoOutputAndNoFile)
       // The extraction called directly, with the password in the arguments.
       TreeMaker m(0);
       std::string host = db.Host(), dbname = kDb, user = kUser, pw = kPassword, table = "temps", fields = "*", cut;
-      m.GetCdbTree(&host[0], &dbname[0], &user[0], &pw[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0, 2024, 7,
-                   1, 13, 0, 0, &cut[0], 1);
+      m.GetCdbTree(&host[0], &dbname[0], &user[0], &pw[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0, 2024, 7, 1,
+                   13, 0, 0, &cut[0], 1);
       m.InitCdb(host.c_str(), kDb, kUser, kPassword.c_str());
       m.InitCdb("no-such-host.invalid", kDb, kUser, kPassword.c_str());
    }

@@ -65,8 +65,8 @@ void Write(const std::string &path, Long64_t n, bool threaded)
 
 TEST(ThreadedTreeFill, SameEntriesInSameOrderAsDirectFill)
 {
-   const std::string dir = gSystem->TempDirectory() + std::string("/quorvel-threaded-fill-") +
-                           std::to_string(gSystem->GetPid());
+   const std::string dir =
+      gSystem->TempDirectory() + std::string("/quorvel-threaded-fill-") + std::to_string(gSystem->GetPid());
    gSystem->mkdir(dir.c_str(), kTRUE);
    // 28 bytes an entry: 37449 entries a batch of 1 MB.
    const Long64_t counts[] = {0, 1, 37448, 37449, 37450, 150001};

@@ -28,8 +28,8 @@ struct Painted {
 
 // Paints the graph into a fresh canvas (optionally over a frame histogram
 // with the y range ylo..yhi and x range xlo..xhi) and reads the file back.
-Painted PaintInto(TimeGraph *g, const char *opt, bool frame = false, double xlo = 0, double xhi = 4,
-                  double ylo = 0, double yhi = 4, bool logx = false, bool logy = false)
+Painted PaintInto(TimeGraph *g, const char *opt, bool frame = false, double xlo = 0, double xhi = 4, double ylo = 0,
+                  double yhi = 4, bool logx = false, bool logy = false)
 {
    static int count = 0;
    TempDir dir;
@@ -105,8 +105,8 @@ TEST_F(TimeGraphTest, LinesSpanThePadOverAnotherFrameAndOnlyPointsInsideGetMarke
    const double y[] = {1, 5, 2, 3, 3, 1};
    TimeGraph g(6, x, y);
    Painted p = PaintInto(&g, "p", true);
-   EXPECT_EQ(p.page.Lines(kPsRed), 5u);      // all but x=5
-   EXPECT_EQ(p.page.Markers(kPsBlue), 4u);   // neither y=5 nor x=5
+   EXPECT_EQ(p.page.Lines(kPsRed), 5u);    // all but x=5
+   EXPECT_EQ(p.page.Markers(kPsBlue), 4u); // neither y=5 nor x=5
    // Every red line runs from the lower to the upper edge of the frame.
    ASSERT_FALSE(p.page.frames.empty());
    const psscan::Box frame = p.page.frames.back();
@@ -127,11 +127,10 @@ TEST_F(TimeGraphTest, OptionLetters)
       size_t lines, markers;
       bool anyRed; // anything stroked in the line colour
    } cases[] = {
-      {"SAMEp", 3, 3, true}, // "SAME" removed, "p" stays
-      {"P", 3, 3, true},
-      {"l", 0, 0, true},     // polyline, no vertical lines
-      {"a", 0, 0, false},    // no drawing letter: nothing at all
-      {"same", 0, 0, false}, // likewise once "SAME" is gone
+      {"SAMEp", 3, 3, true},                    // "SAME" removed, "p" stays
+      {"P", 3, 3, true},     {"l", 0, 0, true}, // polyline, no vertical lines
+      {"a", 0, 0, false},                       // no drawing letter: nothing at all
+      {"same", 0, 0, false},                    // likewise once "SAME" is gone
    };
    for (const Case &k : cases) {
       SCOPED_TRACE(k.opt);
@@ -251,8 +250,8 @@ TEST_F(TimeGraphTest, CurveBarAndRotatedOptionsPaintInTheLineColourWithoutVertic
       const char *opt;
       bool stroked, filled;
    } cases[] = {
-      {"AC", true, false}, {"ACF", false, true}, {"AL", true, false}, {"ALR", true, false},
-      {"ACR", true, false}, {"AF", false, true}, {"AB", false, true},  {"AB1", false, true}, {"ABR", false, true},
+      {"AC", true, false}, {"ACF", false, true}, {"AL", true, false},  {"ALR", true, false}, {"ACR", true, false},
+      {"AF", false, true}, {"AB", false, true},  {"AB1", false, true}, {"ABR", false, true},
    };
    for (const Case &k : cases) {
       const char *opt = k.opt;

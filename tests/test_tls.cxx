@@ -30,7 +30,9 @@ Certificates MakeCertificates(const TempDir &dir)
 {
    Certificates c{dir / "ca.pem", dir / "server.pem", dir / "server.key", dir / "other-ca.pem"};
    const std::string d = dir.Path();
-   std::string cmd = "cd '" + d + "' && "
+   std::string cmd =
+      "cd '" + d +
+      "' && "
       "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=quorvel-test-ca -keyout ca.key -out ca.pem && "
       "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=other-ca -keyout other-ca.key -out other-ca.pem && "
       "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr && "
@@ -62,8 +64,8 @@ TTree *Extract(TreeMaker &m, const std::string &user, const std::string &passwor
 {
    std::string host = Database().Host();
    std::string db = kDb, u = user, p = password, table = "temps", fields = "since_t,stime,T00", cut;
-   return m.GetCdbTree(&host[0], &db[0], &u[0], &p[0], 2, &table[0], &fields[0], 2004, 7, 1, 0, 0, 0, 2004, 7, 2, 0,
-                       0, 0, &cut[0]);
+   return m.GetCdbTree(&host[0], &db[0], &u[0], &p[0], 2, &table[0], &fields[0], 2004, 7, 1, 0, 0, 0, 2004, 7, 2, 0, 0,
+                       0, &cut[0]);
 }
 
 class Tls : public ::testing::Test {
@@ -78,8 +80,11 @@ protected:
       db.Exec(std::string("CREATE DATABASE ") + kDb + "; USE " + kDb +
               "; CREATE TABLE temps (since_t BIGINT UNSIGNED, stime INT, T00 DOUBLE);"
               " INSERT INTO temps VALUES (1, 1088676000, 21.5), (2, 1088676060, 22.0);"
-              " CREATE USER '" + kTlsUser + "'@'%' IDENTIFIED BY '" + kTlsPassword + "' REQUIRE SSL;"
-              " GRANT SELECT ON " + kDb + ".* TO '" + kTlsUser + "'@'%';");
+              " CREATE USER '" +
+              kTlsUser + "'@'%' IDENTIFIED BY '" + kTlsPassword +
+              "' REQUIRE SSL;"
+              " GRANT SELECT ON " +
+              kDb + ".* TO '" + kTlsUser + "'@'%';");
       setenv("QUORVELPATH", fDir->Path().c_str(), 1);
       Shell("mkdir -p '" + fDir->Path() + "/data' '" + fDir->Path() + "/plots'");
       UseDatabaseSettings();
@@ -154,8 +159,8 @@ TEST_F(Tls, HostNamingUrlOptionsIsRefused)
    std::string host = Database().Host() + "?ssl=0", db = kDb, u = Database().user, p = Database().password;
    std::string table = "temps", fields = "since_t", cut;
    Capture err(2);
-   EXPECT_EQ(m.GetCdbTree(&host[0], &db[0], &u[0], &p[0], 2, &table[0], &fields[0], 2004, 7, 1, 0, 0, 0, 2004, 7, 2,
-                          0, 0, 0, &cut[0]),
+   EXPECT_EQ(m.GetCdbTree(&host[0], &db[0], &u[0], &p[0], 2, &table[0], &fields[0], 2004, 7, 1, 0, 0, 0, 2004, 7, 2, 0,
+                          0, 0, &cut[0]),
              nullptr);
    EXPECT_NE(err.Stop().find("'?'"), std::string::npos);
    SetSsl("0", "0");

@@ -53,8 +53,14 @@ const char *kOddRows =
    " (3, 4, 'Odd,\"name', 1500, 2, 0, 0, 1088640600, '\"q\"', NULL, 0.5, 0.002, 0.7069),"
    " (5, 6, 'Odd,\"name', 1500, 3, 0, 0, 1088641200, 'x', 0.75, 0.25, NULL, -0.1)";
 
-std::string Python() { return SourceDir() + "/.venv/bin/python"; }
-std::string Tools() { return BinaryDir() + "/bin/quorvel-tools"; }
+std::string Python()
+{
+   return SourceDir() + "/.venv/bin/python";
+}
+std::string Tools()
+{
+   return BinaryDir() + "/bin/quorvel-tools";
+}
 
 // Runs the batch front; its standard output (and error) into *out.
 int RunTools(const std::string &args, std::string *out = nullptr, bool withErrors = true)
@@ -117,10 +123,10 @@ protected:
    static TTree *Extract(TreeMaker &maker, const Preset &p)
    {
       const MariaDB &db = Database();
-      std::string host = db.Host(), base = p.database, user = db.user, pw = db.password, table = p.table,
-                  fields = "*", cut = "";
-      TTree *t = maker.GetCdbTree(&host[0], &base[0], &user[0], &pw[0], p.flag, &table[0], &fields[0], 2004, 7, 1,
-                                  0, 0, 0, 2004, 7, 1, 6, 0, 0, &cut[0], 0);
+      std::string host = db.Host(), base = p.database, user = db.user, pw = db.password, table = p.table, fields = "*",
+                  cut = "";
+      TTree *t = maker.GetCdbTree(&host[0], &base[0], &user[0], &pw[0], p.flag, &table[0], &fields[0], 2004, 7, 1, 0, 0,
+                                  0, 2004, 7, 1, 6, 0, 0, &cut[0], 0);
       EXPECT_TRUE(t && t->GetEntries() > 0) << p.table;
       return t;
    }
@@ -259,7 +265,7 @@ TEST_F(Tools, ProvenanceSurvivesSaveCloneCopyAndLoad)
    r.calibrationDir = *fWork + "/demo/monitor";
    r.calibrationFiles = quorvel::DigestCalibrationFiles(r.calibrationDir, "vertcal.dat");
    quorvel::AttachProvenance(tree, r);
-   quorvel::AttachProvenance(tree, r);   // replaces, never piles up
+   quorvel::AttachProvenance(tree, r); // replaces, never piles up
    EXPECT_EQ(tree->GetUserInfo()->GetSize(), 1);
    const std::string want = quorvel::ProvenanceToJson(r);
 
@@ -283,7 +289,7 @@ TEST_F(Tools, ProvenanceSurvivesSaveCloneCopyAndLoad)
    EXPECT_EQ(r.host, "127.0.0.1");
    EXPECT_EQ(r.port, Database().port);
    EXPECT_EQ(r.startLocal, "2004-07-01T00:00:00+02:00");
-   EXPECT_EQ(r.calibrationFiles.size(), 102u);   // bol0 .. bol100 and vertcal.dat
+   EXPECT_EQ(r.calibrationFiles.size(), 102u); // bol0 .. bol100 and vertcal.dat
    EXPECT_EQ(r.rootVersion, gROOT->GetVersion());
    std::string git;
    Shell("git -C '" + SourceDir() + "' describe --always --tags 2>/dev/null", &git);
@@ -322,10 +328,11 @@ TEST_F(Tools, InfoShowsTheRecordAsTextAndJsonAndSaysWhenThereIsNone)
    ASSERT_EQ(RunTools("info m_info.root --json", &json, false), 0) << json;
    WriteFile("m_info.json", json);
    WriteFile("m_want.json", quorvel::ProvenanceToJson(merge));
-   ASSERT_EQ(Shell("'" + Python() + "' -c 'import json; d = json.load(open(\"m_info.json\")); "
-                   "w = json.load(open(\"m_want.json\")); assert d[\"provenance\"] == w, d; "
-                   "i = d[\"provenance\"][\"inputs\"]; assert i[0][\"record\"][\"port\"] == 3307; "
-                   "assert i[1][\"record\"] is None; assert d[\"tree\"] == \"tree\"' 2>&1",
+   ASSERT_EQ(Shell("'" + Python() +
+                      "' -c 'import json; d = json.load(open(\"m_info.json\")); "
+                      "w = json.load(open(\"m_want.json\")); assert d[\"provenance\"] == w, d; "
+                      "i = d[\"provenance\"][\"inputs\"]; assert i[0][\"record\"][\"port\"] == 3307; "
+                      "assert i[1][\"record\"] is None; assert d[\"tree\"] == \"tree\"' 2>&1",
                    &out),
              0)
       << out << json;
@@ -356,7 +363,7 @@ TEST_F(Tools, ProvenanceHoldsNoUserNameOrPassword)
    quorvel::SetExtractionSource(r, 2, 2, host, base, table, "select * from data_tbl_onl_4_1");
    r.calibrationFiles = quorvel::DigestCalibrationFiles(*fWork + "/demo/monitor", "vertcal.dat");
    quorvel::AttachProvenance(t, r);
-   Save(t, "canary.root", 0);   // uncompressed, so that the bytes show what it holds
+   Save(t, "canary.root", 0); // uncompressed, so that the bytes show what it holds
    std::string text, json, found;
    RunTools("info canary.root", &text);
    RunTools("info canary.root --json", &json);

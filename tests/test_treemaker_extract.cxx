@@ -66,34 +66,43 @@ void Prepare()
       int chanid, seqnr, dt;
       const char *x, *y, *scale, *rotZ;
    } rows[] = {
-      {2006, 0, 0, "1", "1", "1", "1"},   // on the lower bound: excluded
-      {2006, 1, 60, "10", "4", "1", "3"},
-      {2031, 2, 120, "10", "4", "1", "3"},
-      {2022, 3, 180, "10", "4", "1", "3"},
-      {1500, 4, 240, "10", "4", "1", "3"},
-      {2006, 5, 300, "10", "4", nullptr, "3"},
-      {2006, 6, 360, "abc", "4", "1", "3"},
+      {2006, 0, 0, "1", "1", "1", "1"}, // on the lower bound: excluded
+      {2006, 1, 60, "10", "4", "1", "3"},      {2031, 2, 120, "10", "4", "1", "3"},
+      {2022, 3, 180, "10", "4", "1", "3"},     {1500, 4, 240, "10", "4", "1", "3"},
+      {2006, 5, 300, "10", "4", nullptr, "3"}, {2006, 6, 360, "abc", "4", "1", "3"},
       {2006, 7, 3600, "1", "1", "1", "1"}, // on the upper bound: excluded
    };
    auto q = [](const char *s) { return s ? std::string("'") + s + "'" : std::string("NULL"); };
    for (const auto &r : rows)
-      sql += "INSERT INTO align VALUES (" + N(1000 + r.seqnr) + "," + N(2000 + r.seqnr) + ",'ChP1_Inp" +
-             N(r.seqnr) + "'," + N(r.chanid) + "," + N(r.seqnr) + ",0,1," + N(b + r.dt) +
-             ",'2004-07-01 12:01:00'," + q(r.x) + "," + q(r.y) + "," + q(r.scale) + "," + q(r.rotZ) +
-             ",0.5,0.25,0.125,-1.5);\n";
+      sql += "INSERT INTO align VALUES (" + N(1000 + r.seqnr) + "," + N(2000 + r.seqnr) + ",'ChP1_Inp" + N(r.seqnr) +
+             "'," + N(r.chanid) + "," + N(r.seqnr) + ",0,1," + N(b + r.dt) + ",'2004-07-01 12:01:00'," + q(r.x) + "," +
+             q(r.y) + "," + q(r.scale) + "," + q(r.rotZ) + ",0.5,0.25,0.125,-1.5);\n";
    sql += "CREATE TABLE temp (since_t BIGINT UNSIGNED, till_t BIGINT UNSIGNED, chamber VARCHAR(80),"
           " seqnr VARCHAR(20), stime INT, T00 VARCHAR(20), T01 DOUBLE);\n"
-          "INSERT INTO temp VALUES (5,6,'Ch1 extra','11'," + N(b + 10) + ",'20.5',1.5),"
-          "(7,8,'" + std::string(60, 'L') + "','x12'," + N(b + 20) + ",'bad',2.5),"
-          "(NULL,NULL,NULL,NULL," + N(b + 30) + ",NULL,NULL),"
-          "(9,10,''," + "'-3'," + N(b + 40) + ",'  7e1 ',-0.125);\n"
+          "INSERT INTO temp VALUES (5,6,'Ch1 extra','11'," +
+          N(b + 10) +
+          ",'20.5',1.5),"
+          "(7,8,'" +
+          std::string(60, 'L') + "','x12'," + N(b + 20) +
+          ",'bad',2.5),"
+          "(NULL,NULL,NULL,NULL," +
+          N(b + 30) +
+          ",NULL,NULL),"
+          "(9,10,''," +
+          "'-3'," + N(b + 40) +
+          ",'  7e1 ',-0.125);\n"
           "CREATE TABLE endcap (devID INT, tsec INT, x DOUBLE);\n"
-          "INSERT INTO endcap VALUES (1," + N(b - 100) + ",1.25),(2," + N(b + 100) + ",2.5);\n"
+          "INSERT INTO endcap VALUES (1," +
+          N(b - 100) + ",1.25),(2," + N(b + 100) +
+          ",2.5);\n"
           "CREATE TABLE irvo (corrid VARCHAR(60), stime INT, s DOUBLE);\n"
-          "INSERT INTO irvo VALUES ('early'," + N(b - 100) + ",1),('inside'," + N(b + 100) + ",2);\n"
+          "INSERT INTO irvo VALUES ('early'," +
+          N(b - 100) + ",1),('inside'," + N(b + 100) +
+          ",2);\n"
           "CREATE TABLE keep_me (v INT); INSERT INTO keep_me VALUES (1);\n"
           "CREATE TABLE ctrl (since_t BIGINT UNSIGNED, chamber VARCHAR(80), stime INT);\n"
-          "INSERT INTO ctrl VALUES (1,'line1\\nline2\\tx\\\\y\\r\\Z'," + N(b + 10) + ");\n";
+          "INSERT INTO ctrl VALUES (1,'line1\\nline2\\tx\\\\y\\r\\Z'," +
+          N(b + 10) + ");\n";
    ASSERT_EQ(db.Exec(sql), 0);
    done = true;
 }
@@ -137,9 +146,9 @@ struct Call {
    TTree *Run(TreeMaker &m)
    {
       Capture o(1), e(2);
-      TTree *t = m.GetCdbTree(&host[0], const_cast<char *>(kDb), &user[0], &password[0], itable, &table[0],
-                              &fields[0], from.y, from.mo, from.d, from.h, from.mi, from.s, to.y, to.mo, to.d, to.h,
-                              to.mi, to.s, &cut[0], output);
+      TTree *t =
+         m.GetCdbTree(&host[0], const_cast<char *>(kDb), &user[0], &password[0], itable, &table[0], &fields[0], from.y,
+                      from.mo, from.d, from.h, from.mi, from.s, to.y, to.mo, to.d, to.h, to.mi, to.s, &cut[0], output);
       err = e.Stop();
       out = o.Stop();
       return t;
@@ -199,11 +208,10 @@ TEST_F(Extraction, AlignmentRowsAreDerivedAndCorrected)
 
    const std::string query = "select * from align where stime>" + N(Base()) + " and stime<" + N(kTo.Seconds());
    std::string head = " itable 0\n commando in query " + query + "\nNRow = 6   NFields=17\n";
-   const char *leaves[][2] = {{"since_t", "l"}, {"till_t", "l"}, {"name", "C50"},   {"chanid", "I"},
-                              {"seqnr", "I"},   {"glob_err", "I"}, {"anal_err", "I"}, {"stime", "I"},
-                              {"ctime", "C50"}, {"x", "D"},      {"y", "D"},        {"scale", "D"},
-                              {"rotZ", "D"},    {"x_err", "D"},  {"y_err", "D"},    {"scale_err", "D"},
-                              {"rotZ_err", "D"}};
+   const char *leaves[][2] = {{"since_t", "l"},   {"till_t", "l"},   {"name", "C50"}, {"chanid", "I"},  {"seqnr", "I"},
+                              {"glob_err", "I"},  {"anal_err", "I"}, {"stime", "I"},  {"ctime", "C50"}, {"x", "D"},
+                              {"y", "D"},         {"scale", "D"},    {"rotZ", "D"},   {"x_err", "D"},   {"y_err", "D"},
+                              {"scale_err", "D"}, {"rotZ_err", "D"}};
    std::vector<std::string> expectedLeaves;
    for (auto &l : leaves) {
       char line[100];
@@ -330,16 +338,16 @@ TEST_F(Extraction, QueryForms)
       int rows;
    } cases[] = {
       {1, "endcap", "*", "", "select * from endcap where tsec>" + t1 + " and tsec<" + t2, 1},
-      {1, "endcap", "devID, x", "devID>0", "select devID, x from endcap where tsec>" + t1 + " and tsec<" + t2 +
-                                               " and (devID>0)", 1},
+      {1, "endcap", "devID, x", "devID>0",
+       "select devID, x from endcap where tsec>" + t1 + " and tsec<" + t2 + " and (devID>0)", 1},
       {4, "irvo", "corrid, s", "", "select corrid, s from irvo", 2},
       {4, "irvo", "corrid, s", "s>1", "select corrid, s from irvo where s>1", 1},
       {5, "irvo", "corrid, s", "", "select corrid, s from irvo where stime>" + t1 + " and stime<" + t2, 1},
-      {2, "temp", "stime, T01", "T01>2", "select stime, T01 from temp where stime>" + t1 + " and stime<" + t2 +
-                                             " and (T01>2)", 1},
+      {2, "temp", "stime, T01", "T01>2",
+       "select stime, T01 from temp where stime>" + t1 + " and stime<" + t2 + " and (T01>2)", 1},
       // An "or" in the cut stays inside the window: the rows on the bounds are out.
-      {0, "align", "seqnr", "seqnr=0 or seqnr=7", "select seqnr from align where stime>" + t1 + " and stime<" + t2 +
-                                                     " and (seqnr=0 or seqnr=7)", 0},
+      {0, "align", "seqnr", "seqnr=0 or seqnr=7",
+       "select seqnr from align where stime>" + t1 + " and stime<" + t2 + " and (seqnr=0 or seqnr=7)", 0},
       {3, "temp", "since_t, stime", "", "select since_t, stime from temp where stime>" + t1 + " and stime<" + t2, 4},
    };
    TreeMaker m(0);
@@ -468,10 +476,9 @@ TEST_F(Extraction, DumpFileHoldsTheRawTexts)
    ASSERT_NE(c.Run(m), nullptr) << c.err;
    const std::string b = N(Base());
    EXPECT_EQ(ReadFile(dir / "data/tree_temporary.dat"),
-             " 5 6 Ch1 extra 11 " + N(Base() + 10) + " 20.5 1.5 \n" +
-             " 7 8 " + std::string(60, 'L') + " x12 " + N(Base() + 20) + " bad 2.5 \n" +
-             " NULL NULL NULL NULL " + N(Base() + 30) + " NULL NULL \n" +
-             " 9 10  -3 " + N(Base() + 40) + "   7e1  -0.125 \n");
+             " 5 6 Ch1 extra 11 " + N(Base() + 10) + " 20.5 1.5 \n" + " 7 8 " + std::string(60, 'L') + " x12 " +
+                N(Base() + 20) + " bad 2.5 \n" + " NULL NULL NULL NULL " + N(Base() + 30) + " NULL NULL \n" +
+                " 9 10  -3 " + N(Base() + 40) + "   7e1  -0.125 \n");
 
    // Bytes that would break the lines are escaped; the rows reach the dump
    // through a work file beside it, which does not stay behind.
@@ -480,8 +487,7 @@ TEST_F(Extraction, DumpFileHoldsTheRawTexts)
    ctrl.table = "ctrl";
    ctrl.output = 1;
    ASSERT_NE(ctrl.Run(m), nullptr) << ctrl.err;
-   EXPECT_EQ(ReadFile(dir / "data/tree_temporary.dat"),
-             " 1 line1\\nline2\\tx\\\\y\\r\\x1A " + N(Base() + 10) + " \n");
+   EXPECT_EQ(ReadFile(dir / "data/tree_temporary.dat"), " 1 line1\\nline2\\tx\\\\y\\r\\x1A " + N(Base() + 10) + " \n");
    std::string listing;
    Shell("ls -A '" + dir.Path() + "/data'", &listing);
    EXPECT_EQ(listing, "tree_temporary.dat\n");

@@ -280,7 +280,12 @@ TEST(TreeMakerSetup, InitTree)
       int datatype, result;
       const char *text;
    } cases[] = {
-      {0, 1, ""}, {4, 1, ""}, {8, 1, ""}, {9, 1, ""}, {12, 1, ""}, {-7, 1, ""},
+      {0, 1, ""},
+      {4, 1, ""},
+      {8, 1, ""},
+      {9, 1, ""},
+      {12, 1, ""},
+      {-7, 1, ""},
       {-1, 0, "TreeMaker::InitTree(): Data type not defined\n"},
    };
    for (const auto &c : cases) {
@@ -348,11 +353,41 @@ TEST(TreeMakerSetup, InitCdbNeverShowsThePassword)
 // The extraction converts texts without scanf; its values must be scanf's.
 TEST(CdbValueSlots, ConversionsEqualScanf)
 {
-   const char *texts[] = {"0", "12", " -7 ", "+42", "3000000000", "-3000000000", "99999999999999999999",
-                          "-99999999999999999999", "18446744073709551615", "-5", "1.5", "-2.25e-3", "1e",
-                          "1e+", "100ergs", "0x1p3", "0x", "0x1A", "inf", "infin", "nan", ".", "-", "+.5",
-                          "1.5e3junk", "1e5000", "1e-400", "abc", "", "   ", "12 34", "3.4028236e38",
-                          "0.1", "007", "1,5"};
+   const char *texts[] = {"0",
+                          "12",
+                          " -7 ",
+                          "+42",
+                          "3000000000",
+                          "-3000000000",
+                          "99999999999999999999",
+                          "-99999999999999999999",
+                          "18446744073709551615",
+                          "-5",
+                          "1.5",
+                          "-2.25e-3",
+                          "1e",
+                          "1e+",
+                          "100ergs",
+                          "0x1p3",
+                          "0x",
+                          "0x1A",
+                          "inf",
+                          "infin",
+                          "nan",
+                          ".",
+                          "-",
+                          "+.5",
+                          "1.5e3junk",
+                          "1e5000",
+                          "1e-400",
+                          "abc",
+                          "",
+                          "   ",
+                          "12 34",
+                          "3.4028236e38",
+                          "0.1",
+                          "007",
+                          "1,5"};
    for (const char *t : texts) {
       SCOPED_TRACE(std::string("text \"") + t + "\"");
       {

@@ -80,8 +80,7 @@ class ChannelIndex {
 public:
    ChannelIndex(std::vector<ChannelQuantity> &rows, std::vector<std::string> quantities)
       : fRows(rows), fQuantities(std::move(quantities))
-   {
-   }
+   {}
 
    std::size_t First(const char *channel)
    {
@@ -155,8 +154,10 @@ bool ChannelStatistics::Fill(TTree *tree)
    else if (tree->GetLeaf("chamber") && tree->GetLeaf("T00"))
       ok = FillTemperature(tree);
    else {
-      Error("ChannelStatistics", "tree %s is neither an alignment tree (name, anal_err, ...) nor a temperature "
-                                 "tree (chamber, T00, ...)", tree->GetName());
+      Error("ChannelStatistics",
+            "tree %s is neither an alignment tree (name, anal_err, ...) nor a temperature "
+            "tree (chamber, T00, ...)",
+            tree->GetName());
       return false;
    }
    std::stable_sort(fRows.begin(), fRows.end(),
@@ -235,19 +236,18 @@ std::string ChannelStatistics::FormatTable() const
    char buf[512];
    const char *kind = fKind == EKind::kAlignment ? "alignment" : "temperature";
    const std::string cut = fKind == EKind::kAlignment ? AlignmentCut() : "T > 0.5";
-   std::snprintf(buf, sizeof buf, "Channel statistics of %lld %s readings; good: %s; times in %s\n", fEntries,
-                 kind, cut.c_str(), LocalZoneName().c_str());
+   std::snprintf(buf, sizeof buf, "Channel statistics of %lld %s readings; good: %s; times in %s\n", fEntries, kind,
+                 cut.c_str(), LocalZoneName().c_str());
    out += buf;
-   std::snprintf(buf, sizeof buf, "%-16s %-8s %9s %9s %9s %9s %13s %13s %13s %13s  %-19s  %s\n", "channel",
-                 "quantity", "readings", "good", "failed", "values", "mean", "rms", "min", "max", "first", "last");
+   std::snprintf(buf, sizeof buf, "%-16s %-8s %9s %9s %9s %9s %13s %13s %13s %13s  %-19s  %s\n", "channel", "quantity",
+                 "readings", "good", "failed", "values", "mean", "rms", "min", "max", "first", "last");
    out += buf;
    for (const ChannelQuantity &r : fRows) {
       const bool v = r.values > 0;
       std::snprintf(buf, sizeof buf, "%-16s %-8s %9lld %9lld %9lld %9lld %13s %13s %13s %13s  %-19s  %s\n",
                     r.channel.c_str(), r.quantity.c_str(), r.readings, r.good, r.Failed(), r.values,
-                    v ? Number(r.mean).c_str() : "-", v ? Number(r.rms).c_str() : "-",
-                    v ? Number(r.min).c_str() : "-", v ? Number(r.max).c_str() : "-",
-                    r.first > 0 ? LocalDateTime(r.first).substr(0, 19).c_str() : "-",
+                    v ? Number(r.mean).c_str() : "-", v ? Number(r.rms).c_str() : "-", v ? Number(r.min).c_str() : "-",
+                    v ? Number(r.max).c_str() : "-", r.first > 0 ? LocalDateTime(r.first).substr(0, 19).c_str() : "-",
                     r.last > 0 ? LocalDateTime(r.last).substr(0, 19).c_str() : "-");
       out += buf;
    }
@@ -288,7 +288,8 @@ bool ChannelStatistics::WriteCsv(std::FILE *out) const
 
 bool ChannelStatistics::WriteCsvFile(const std::string &path, std::string *error) const
 {
-   return WriteReplacing(path, "ChannelStatistics", [this](std::FILE *out) { return WriteCsv(out); }, error);
+   return WriteReplacing(
+      path, "ChannelStatistics", [this](std::FILE *out) { return WriteCsv(out); }, error);
 }
 
 } // namespace quorvel

@@ -36,10 +36,10 @@ struct ChannelQuantity {
    std::string quantity;
    long long readings = 0;
    long long good = 0;
-   long long values = 0;   // good readings with a value
-   double mean = 0, rms = 0, min = 0, max = 0;   // meaningful when values > 0
-   long long first = 0, last = 0;                // 0 when no reading had a time
-   double m2 = 0;                                // running sum of squared deviations
+   long long values = 0;                       // good readings with a value
+   double mean = 0, rms = 0, min = 0, max = 0; // meaningful when values > 0
+   long long first = 0, last = 0;              // 0 when no reading had a time
+   double m2 = 0;                              // running sum of squared deviations
 
    long long Failed() const { return readings - good; }
    void Add(bool isGood, double value, long long time);

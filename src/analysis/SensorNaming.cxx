@@ -13,12 +13,12 @@ void ChamberSystem(int isensor, int &icham, int &isys)
 
 const char *SensorName(int isensor)
 {
-   static const char *const kNames[36] = {
-      "ChP0_Inp1", "ChP0_Inp2", "ChP0_Inp3", "ChP0_Inp4", "ChP1_Inp1", "ChP1_Inp2", "ChP1_Inp3", "ChP1_Inp4",
-      "ChP2_Inp1", "ChP2_Inp2", "ChP2_Inp3", "ChP2_Inp4", "ChP3_Inp1", "ChP3_Inp2", "ChP3_Inp3", "ChP3_Inp4",
-      "ChP4_Inp1", "ChP4_Inp2", "ChP4_Inp3", "ChP4_Inp4", "NE_012",    "NE_024",    "NE_123",    "NE_234",
-      "NW_012",    "NW_024",    "NW_123",    "NW_234",    "SE_012",    "SE_024",    "SE_123",    "SE_234",
-      "SW_012",    "SW_024",    "SW_123",    "SW_234"};
+   static const char *const kNames[36] = {"ChP0_Inp1", "ChP0_Inp2", "ChP0_Inp3", "ChP0_Inp4", "ChP1_Inp1", "ChP1_Inp2",
+                                          "ChP1_Inp3", "ChP1_Inp4", "ChP2_Inp1", "ChP2_Inp2", "ChP2_Inp3", "ChP2_Inp4",
+                                          "ChP3_Inp1", "ChP3_Inp2", "ChP3_Inp3", "ChP3_Inp4", "ChP4_Inp1", "ChP4_Inp2",
+                                          "ChP4_Inp3", "ChP4_Inp4", "NE_012",    "NE_024",    "NE_123",    "NE_234",
+                                          "NW_012",    "NW_024",    "NW_123",    "NW_234",    "SE_012",    "SE_024",
+                                          "SE_123",    "SE_234",    "SW_012",    "SW_024",    "SW_123",    "SW_234"};
    return isensor >= 0 && isensor < 36 ? kNames[isensor] : "";
 }
 

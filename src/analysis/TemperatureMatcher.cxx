@@ -34,7 +34,7 @@ int TemperatureMatcher::Walk(long long t, int p, int *distance)
    int best = -1;
    long long bestDistance = fWindow;
    int e = fStart;
-   int last = fStart;   // the entry read last
+   int last = fStart; // the entry read last
    if (p >= 0) {
       while (e < m && fTime[last] < t + fWindow) {
          last = e;
@@ -72,7 +72,7 @@ int TemperatureMatcher::Search(long long t, int p, int *distance)
    const int stop = int(std::lower_bound(fTime.begin() + j, fTime.end(), t + fWindow) - fTime.begin());
    const int end = stop < m ? stop + 1 : m;
 
-   if (p > 4) {   // no temperature entry has such a position
+   if (p > 4) { // no temperature entry has such a position
       if (end >= m - 1)
          fStart = 0;
       return -1;
@@ -89,7 +89,7 @@ int TemperatureMatcher::Search(long long t, int p, int *distance)
    // Closest entry, the earliest one on equal distance.
    int best = -1;
    long long bestDistance = fWindow;
-   auto v = std::lower_bound(a, b, t, byTime);   // first with time >= t
+   auto v = std::lower_bound(a, b, t, byTime); // first with time >= t
    if (v != a) {
       const int before = fTime[*(v - 1)];
       const long long d = t - before;

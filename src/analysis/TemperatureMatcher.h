@@ -37,7 +37,7 @@ private:
 
    std::vector<int> fTime;
    std::vector<int> fPosition;
-   std::vector<int> fByPosition[5];   // indices of the entries of each position
+   std::vector<int> fByPosition[5]; // indices of the entries of each position
    long long fWindow;
    int fStart = 0;
    bool fOrdered = true;

@@ -50,16 +50,15 @@ struct Field {
 // The fields of quorvel::MergedLayout(), in creation order ("dtime" comes
 // after them); the indices below count in it.
 constexpr int kNumFields = 65; // 42 alignment and 23 temperature fields
-constexpr int kFirstReco = 19;     // expx .. sagRO: r[0..11]
+constexpr int kFirstReco = 19; // expx .. sagRO: r[0..11]
 constexpr int kChis = 31;
-constexpr int kFirstSys = 32;      // torqrotz .. torqy
+constexpr int kFirstSys = 32; // torqrotz .. torqy
 constexpr int kFirstTemp = 42;
 constexpr int kFirstT = 47;
 
 Double_t tempa::*const kTemperatures[18] = {
-   &tempa::T00, &tempa::T01, &tempa::T02, &tempa::T03, &tempa::T04, &tempa::T05,
-   &tempa::T06, &tempa::T07, &tempa::T08, &tempa::T09, &tempa::T10, &tempa::T11,
-   &tempa::T12, &tempa::T13, &tempa::T14, &tempa::T15, &tempa::T16, &tempa::T17,
+   &tempa::T00, &tempa::T01, &tempa::T02, &tempa::T03, &tempa::T04, &tempa::T05, &tempa::T06, &tempa::T07, &tempa::T08,
+   &tempa::T09, &tempa::T10, &tempa::T11, &tempa::T12, &tempa::T13, &tempa::T14, &tempa::T15, &tempa::T16, &tempa::T17,
 };
 
 // First blank-delimited word of a text of at most size bytes into a field
@@ -150,7 +149,7 @@ public:
    }
 
 private:
-   static constexpr int kSize = 16;   // more than the 13 entries k .. k + 12
+   static constexpr int kSize = 16; // more than the 13 entries k .. k + 12
    tolven &fReader;
    int fN;
    AlignmentEntry fSlot[kSize];
@@ -164,12 +163,11 @@ int LocalTime(int yy, int mm, int dd, int hh, int mi, int ss)
 
 // The readers report a missing file in the framework's words; the merge says
 // once, in its own, that it has nothing to work on.
-template <class Reader>
+template<class Reader>
 std::unique_ptr<Reader> OpenReader(const char *file, const char *what)
 {
    if (gSystem->AccessPathName(file, kReadPermission)) {
-      printf("Macro::MergeTolvenTempa(): %s file %s not found in the current directory; nothing merged\n", what,
-             file);
+      printf("Macro::MergeTolvenTempa(): %s file %s not found in the current directory; nothing merged\n", what, file);
       return nullptr;
    }
    std::unique_ptr<Reader> reader(new Reader(0));
@@ -195,10 +193,10 @@ class PageTrees {
 public:
    explicit PageTrees(std::vector<Field> &fields)
    {
-      static const char *const used[] = {"name",    "stime",   "anal_err", "glob_err", "rotZ",
-                                         "torqrotz", "torqy",  "chasag",   "chasagz",  "sagmsk",
-                                         "sagccd",  "saglen",  "temmsk",   "temccd",   "roxlen", "chis"};
-      quorvel::ErrorLevelGuard quiet(kError);   // the "C50" descriptor, as for the merged tree
+      static const char *const used[] = {"name",   "stime",  "anal_err", "glob_err", "rotZ",   "torqrotz",
+                                         "torqy",  "chasag", "chasagz",  "sagmsk",   "sagccd", "saglen",
+                                         "temmsk", "temccd", "roxlen",   "chis"};
+      quorvel::ErrorLevelGuard quiet(kError); // the "C50" descriptor, as for the merged tree
       for (int page = 0; page < 5; ++page) {
          fName[page] = quorvel::SensorName(4 * page);
          // No directory: the tree and its baskets stay in memory and are
@@ -209,8 +207,9 @@ public:
                Field &fd = fields[f];
                if (strcmp(fd.name, u) != 0)
                   continue;
-               void *address = fd.kind == quorvel::kInt ? (void *)&fd.i : fd.kind == quorvel::kDouble ? (void *)&fd.d
-                                                                                           : (void *)fd.c;
+               void *address = fd.kind == quorvel::kInt      ? (void *)&fd.i
+                               : fd.kind == quorvel::kDouble ? (void *)&fd.d
+                                                             : (void *)fd.c;
                fTree[page]->Branch(fd.name, address, fd.leaf, 32000);
             }
       }
@@ -246,20 +245,28 @@ private:
 size_t SlotSize(const Field &fd)
 {
    switch (fd.kind) {
-   case quorvel::kULong64: return sizeof fd.l;
-   case quorvel::kInt: return sizeof fd.i;
-   case quorvel::kDouble: return sizeof fd.d;
-   default: return sizeof fd.c;
+      case quorvel::kULong64:
+         return sizeof fd.l;
+      case quorvel::kInt:
+         return sizeof fd.i;
+      case quorvel::kDouble:
+         return sizeof fd.d;
+      default:
+         return sizeof fd.c;
    }
 }
 
 void *SlotAddress(Field &fd)
 {
    switch (fd.kind) {
-   case quorvel::kULong64: return &fd.l;
-   case quorvel::kInt: return &fd.i;
-   case quorvel::kDouble: return &fd.d;
-   default: return fd.c;
+      case quorvel::kULong64:
+         return &fd.l;
+      case quorvel::kInt:
+         return &fd.i;
+      case quorvel::kDouble:
+         return &fd.d;
+      default:
+         return fd.c;
    }
 }
 
@@ -380,7 +387,8 @@ public:
       fFile = nullptr;
       fTree = nullptr;
       if (failed)
-         Error("Macro::MergeTolvenTempa()", "%s could not be written; the previous file is kept", quorvel::kMergedTreeFile);
+         Error("Macro::MergeTolvenTempa()", "%s could not be written; the previous file is kept",
+               quorvel::kMergedTreeFile);
       else
          fOutput.Commit();
       // The two progress lines are part of the output as users know it.
@@ -549,7 +557,8 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    const int m = int(temp->fChain->GetEntries());
    printf(" ntemps %d\n", m);
    if (n <= 0) {
-      printf("Macro::MergeTolvenTempa(): the alignment tree in %s is empty; nothing merged\n", quorvel::kAlignmentTreeFile);
+      printf("Macro::MergeTolvenTempa(): the alignment tree in %s is empty; nothing merged\n",
+             quorvel::kAlignmentTreeFile);
       return;
    }
 
@@ -564,7 +573,7 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    pages.pages = merged.Pages();
    pages.t0 = t0;
    quorvel::DrawDeformationPages(pages, canv, q);
-   merged.SetProvenance(
-      quorvel::MergeProvenance(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain, quorvel::kTemperatureTreeFile));
+   merged.SetProvenance(quorvel::MergeProvenance(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain,
+                                                 quorvel::kTemperatureTreeFile));
    merged.Write();
 }

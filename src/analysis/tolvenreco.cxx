@@ -16,11 +16,10 @@ const int kFitRows[2][8] = {{1, 13, 2, 14, 3, 15, 4, 16}, {5, 9, 6, 10, 7, 11, 8
 // Every array starts cleared so that nothing is ever read uninitialised; the
 // set-up itself is built on the first call with a chamber identifier.
 tolvenreco::tolvenreco()
-   : xlcp(0), zl14(0), dz12(0), dz34(0), zlcp(0), alfa(0), zras(), xras(), dym(), dzm(), dgm(), dam(), dtxf(0),
-     dtyf(0), dtzf(0), drxzf(), dryf(), dtpf(), dsgf(), ddxf(0), ddzf(0), drzxf(0), chi21(0), chi22(0), sym(), szm(),
-     sgm(), sam(), cya(), czg(), varm(), erm(), parx(), coeff(), idfit(), idmeas(), npfit(), ipfit(), idold(-9999)
-{
-}
+   : xlcp(0), zl14(0), dz12(0), dz34(0), zlcp(0), alfa(0), zras(), xras(), dym(), dzm(), dgm(), dam(), dtxf(0), dtyf(0),
+     dtzf(0), drxzf(), dryf(), dtpf(), dsgf(), ddxf(0), ddzf(0), drzxf(0), chi21(0), chi22(0), sym(), szm(), sgm(),
+     sam(), cya(), czg(), varm(), erm(), parx(), coeff(), idfit(), idmeas(), npfit(), ipfit(), idold(-9999)
+{}
 
 int tolvenreco::inplane_rec(int id_mdt, double *data_tolven, double *deform_param, double &chi2)
 {

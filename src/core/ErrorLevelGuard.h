@@ -13,10 +13,7 @@ class ErrorLevelGuard {
 public:
    // Messages below level are not shown while the guard lives; a threshold
    // already higher stays.
-   explicit ErrorLevelGuard(Int_t level) : fSaved(gErrorIgnoreLevel)
-   {
-      gErrorIgnoreLevel = std::max(fSaved, level);
-   }
+   explicit ErrorLevelGuard(Int_t level) : fSaved(gErrorIgnoreLevel) { gErrorIgnoreLevel = std::max(fSaved, level); }
    ~ErrorLevelGuard() { gErrorIgnoreLevel = fSaved; }
    ErrorLevelGuard(const ErrorLevelGuard &) = delete;
    ErrorLevelGuard &operator=(const ErrorLevelGuard &) = delete;

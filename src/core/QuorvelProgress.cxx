@@ -62,12 +62,11 @@ void QuorvelProgress::Draw(double elapsed)
    int n;
    if (fTotal > 0) {
       const Long64_t done = fDone < fTotal ? fDone : fTotal;
-      n = std::snprintf(line, sizeof(line), "\r%s: %lld/%lld (%d%%) %.0f s\033[K", fLabel,
-                        static_cast<long long>(done), static_cast<long long>(fTotal),
+      n = std::snprintf(line, sizeof(line), "\r%s: %lld/%lld (%d%%) %.0f s\033[K", fLabel, static_cast<long long>(done),
+                        static_cast<long long>(fTotal),
                         static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(fTotal)), elapsed);
    } else {
-      n = std::snprintf(line, sizeof(line), "\r%s: %lld %.0f s\033[K", fLabel, static_cast<long long>(fDone),
-                        elapsed);
+      n = std::snprintf(line, sizeof(line), "\r%s: %lld %.0f s\033[K", fLabel, static_cast<long long>(fDone), elapsed);
    }
    if (n > 0)
       WriteAll(fFd, line, std::strlen(line));

@@ -89,7 +89,10 @@ void Fill(char *dst, const std::string &src)
 
 void ReadCredentials(TEnv *env, const std::string &source, const char *set, QuorvelSettings::Credentials &c)
 {
-   static const struct { const char *field; std::size_t offset; } kFields[] = {
+   static const struct {
+      const char *field;
+      std::size_t offset;
+   } kFields[] = {
       {"Host", offsetof(QuorvelSettings::Credentials, host)},
       {"User", offsetof(QuorvelSettings::Credentials, user)},
       {"Password", offsetof(QuorvelSettings::Credentials, password)},
@@ -104,8 +107,8 @@ void ReadCredentials(TEnv *env, const std::string &source, const char *set, Quor
       std::string verbatim;
       if (f.offset == offsetof(QuorvelSettings::Credentials, password) && !std::getenv(var.c_str()) &&
           !source.empty() && VerbatimValue(source, key, verbatim))
-         value = verbatim.size() > QuorvelSettings::kMaxValueLength ? Lookup(env, key.c_str(), var.c_str(), "")
-                                                                     : verbatim;
+         value =
+            verbatim.size() > QuorvelSettings::kMaxValueLength ? Lookup(env, key.c_str(), var.c_str(), "") : verbatim;
       Fill(reinterpret_cast<char *>(&c) + f.offset, value);
    }
 }
@@ -123,8 +126,7 @@ int Seconds(TEnv *env, const char *key, const char *var, int def)
    char *end = nullptr;
    const long n = std::strtol(v.c_str(), &end, 10);
    if (v.empty() || *end != '\0' || n < 0 || n > 1000000000L) {
-      Warning("QuorvelSettings", "%s (or %s) is \"%s\", not a number of seconds; %d is used", key, var, v.c_str(),
-              def);
+      Warning("QuorvelSettings", "%s (or %s) is \"%s\", not a number of seconds; %d is used", key, var, v.c_str(), def);
       return def;
    }
    return static_cast<int>(n);
@@ -140,8 +142,8 @@ QuorvelSettings::ReportOutputs ReportChoice(TEnv *env)
    else if (v == "pdf")
       r.ps = false;
    else if (v != "both")
-      Warning("QuorvelSettings", "Quorvel.Reports (or QUORVEL_REPORTS) is \"%s\", not ps, pdf or both; both are written",
-              v.c_str());
+      Warning("QuorvelSettings",
+              "Quorvel.Reports (or QUORVEL_REPORTS) is \"%s\", not ps, pdf or both; both are written", v.c_str());
    return r;
 }
 
@@ -190,8 +192,10 @@ Store &Get()
    s.reports = ReportChoice(env.get());
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
-   s.monitorDir = Lookup(env.get(), "Quorvel.MonitorDir", "QUORVEL_MONITOR_DIR", base + "/" + quorvel::kMonitorDirectory);
-   s.irvoPlotFile = Lookup(env.get(), "Quorvel.IrvoPlotFile", "QUORVEL_IRVO_PLOT_FILE", quorvel::DefaultIrvoPlotFile(base));
+   s.monitorDir =
+      Lookup(env.get(), "Quorvel.MonitorDir", "QUORVEL_MONITOR_DIR", base + "/" + quorvel::kMonitorDirectory);
+   s.irvoPlotFile =
+      Lookup(env.get(), "Quorvel.IrvoPlotFile", "QUORVEL_IRVO_PLOT_FILE", quorvel::DefaultIrvoPlotFile(base));
    if (!s.source.empty())
       CheckPermissions(s.source, s);
    return s;
@@ -201,16 +205,46 @@ Store &Get()
 
 namespace QuorvelSettings {
 
-const Credentials &Main() { return Get().main; }
-const Credentials &Irvo() { return Get().irvo; }
-bool MainSSL() { return Get().mainSSL; }
-bool IrvoSSL() { return Get().irvoSSL; }
-const char *MonitorDir() { return Get().monitorDir.c_str(); }
-const char *IrvoPlotFile() { return Get().irvoPlotFile.c_str(); }
-const char *SourceFile() { return Get().source.c_str(); }
-int ExtractTimeout() { return Get().extractTimeout; }
-int FollowSeconds() { return Get().followSeconds; }
-ReportOutputs Reports() { return Get().reports; }
+const Credentials &Main()
+{
+   return Get().main;
+}
+const Credentials &Irvo()
+{
+   return Get().irvo;
+}
+bool MainSSL()
+{
+   return Get().mainSSL;
+}
+bool IrvoSSL()
+{
+   return Get().irvoSSL;
+}
+const char *MonitorDir()
+{
+   return Get().monitorDir.c_str();
+}
+const char *IrvoPlotFile()
+{
+   return Get().irvoPlotFile.c_str();
+}
+const char *SourceFile()
+{
+   return Get().source.c_str();
+}
+int ExtractTimeout()
+{
+   return Get().extractTimeout;
+}
+int FollowSeconds()
+{
+   return Get().followSeconds;
+}
+ReportOutputs Reports()
+{
+   return Get().reports;
+}
 
 std::string NoHostMessage()
 {

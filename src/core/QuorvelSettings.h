@@ -27,10 +27,10 @@ struct Credentials {
    char password[100];
 };
 
-const Credentials &Main();   // Quorvel.Main.* / QUORVEL_MAIN_*
-const Credentials &Irvo();   // Quorvel.Irvo.* / QUORVEL_IRVO_*
-bool MainSSL();              // Quorvel.Main.SSL / QUORVEL_MAIN_SSL
-bool IrvoSSL();              // Quorvel.Irvo.SSL / QUORVEL_IRVO_SSL
+const Credentials &Main(); // Quorvel.Main.* / QUORVEL_MAIN_*
+const Credentials &Irvo(); // Quorvel.Irvo.* / QUORVEL_IRVO_*
+bool MainSSL();            // Quorvel.Main.SSL / QUORVEL_MAIN_SSL
+bool IrvoSSL();            // Quorvel.Irvo.SSL / QUORVEL_IRVO_SSL
 
 // The texts returned below belong to the settings and stay valid until the
 // next Reload().
@@ -40,8 +40,8 @@ const char *Path();
 // Path() + "/" + sub, e.g. WorkPath("data/tree_temporary.dat").
 std::string WorkPath(const std::string &sub);
 
-const char *MonitorDir();    // calibration files, default $QUORVELPATH/monitor
-const char *IrvoPlotFile();  // default $QUORVELPATH/plots/irvo_macro1.ps
+const char *MonitorDir();   // calibration files, default $QUORVELPATH/monitor
+const char *IrvoPlotFile(); // default $QUORVELPATH/plots/irvo_macro1.ps
 
 // The file the settings were read from, empty if none.
 const char *SourceFile();

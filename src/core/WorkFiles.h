@@ -12,18 +12,18 @@
 namespace quorvel {
 
 // In the current directory.
-inline constexpr const char kChannelListFile[] = "channels.dat";      // channel browser menus
-inline constexpr const char kIntervalMarksFile[] = "intervals.txt";   // channel browser time marks
+inline constexpr const char kChannelListFile[] = "channels.dat";    // channel browser menus
+inline constexpr const char kIntervalMarksFile[] = "intervals.txt"; // channel browser time marks
 inline constexpr const char kVerticalCalibrationFile[] = "vertcal.dat";
-inline constexpr const char kAlignmentTreeFile[] = "tolven.root";     // last alignment extraction
-inline constexpr const char kTemperatureTreeFile[] = "tempa.root";    // last temperature extraction
-inline constexpr const char kMergedTreeFile[] = "dcs.root";           // the merge's output
-inline constexpr const char kAsciiScratchFile[] = ".tmp.root";        // "Save Ascii" goes through it
+inline constexpr const char kAlignmentTreeFile[] = "tolven.root";  // last alignment extraction
+inline constexpr const char kTemperatureTreeFile[] = "tempa.root"; // last temperature extraction
+inline constexpr const char kMergedTreeFile[] = "dcs.root";        // the merge's output
+inline constexpr const char kAsciiScratchFile[] = ".tmp.root";     // "Save Ascii" goes through it
 
 // Directories under the working directory.
 inline constexpr const char kDataDirectory[] = "data";
 inline constexpr const char kPlotsDirectory[] = "plots";
-inline constexpr const char kMonitorDirectory[] = "monitor";          // default calibration directory
+inline constexpr const char kMonitorDirectory[] = "monitor"; // default calibration directory
 
 // Chamber production numbers with a calibration file: bol0 .. bol100.
 inline constexpr int kLastCalibrationChamber = 100;

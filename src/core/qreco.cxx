@@ -14,10 +14,10 @@ struct LocalTime {
 };
 
 struct Installation {
-   LocalTime start;   // exclusive
-   LocalTime end;     // exclusive
-   int other;         // position 0 and any position outside 1..4
-   int pos[4];        // positions 1..4
+   LocalTime start; // exclusive
+   LocalTime end;   // exclusive
+   int other;       // position 0 and any position outside 1..4
+   int pos[4];      // positions 1..4
 };
 
 // Installation schedule of the test set-up, in local time of the process.
@@ -138,8 +138,8 @@ void qreco::get_deform_sys(int id_mdt, float *xr, float *yr, float * /*scale*/, 
    float dx = static_cast<float>(x0 + x1 + x2 + x3);
    const float chasagz = static_cast<float>(dx / 8.0);
 
-   const float temmsk = static_cast<float>(-(x0 + x1 - x2 - x3) /
-                                           ((static_cast<double>(tec) + tec) * (static_cast<double>(Z1) + Z2)));
+   const float temmsk =
+      static_cast<float>(-(x0 + x1 - x2 - x3) / ((static_cast<double>(tec) + tec) * (static_cast<double>(Z1) + Z2)));
 
    dx = static_cast<float>(x0 - (static_cast<double>(Z2) / Z1) * (x1 - x2) - x3);
    const float den = static_cast<float>((static_cast<double>(Z2) + Z2) * tec * (static_cast<double>(Z2) / Z1 + 1.0));

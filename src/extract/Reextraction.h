@@ -21,11 +21,11 @@ namespace quorvel {
 
 struct CalibrationChange {
    std::string file;
-   std::string change;   // "changed", "missing now", "new"
+   std::string change; // "changed", "missing now", "new"
 };
 
 struct ReextractionReport {
-   std::string problem;   // why it could not run; empty if it ran
+   std::string problem; // why it could not run; empty if it ran
    std::string host, database, table;
    TreeDifference data;
    std::string calibrationDirBefore, calibrationDirNow;

@@ -28,9 +28,9 @@ namespace quorvel {
 struct ProvenanceRecord;
 
 struct FollowUpdate {
-   std::unique_ptr<TTree> tree;   // in memory, in no directory; null on failure
-   Long64_t added = 0;            // rows appended
-   std::string problem;           // why there is no tree
+   std::unique_ptr<TTree> tree; // in memory, in no directory; null on failure
+   Long64_t added = 0;          // rows appended
+   std::string problem;         // why there is no tree
 };
 
 class TreeFollower {

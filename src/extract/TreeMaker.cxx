@@ -136,7 +136,7 @@ int TreeMaker::InitCdb(const char *hostname, const char *dbname, const char *use
 
 int TreeMaker::InitTree(int datatype)
 {
-   static const char *const kConfig[] = {"table_dravon.dat", "table_endcap.dat", "table_temperature.dat",
+   static const char *const kConfig[] = {"table_dravon.dat",  "table_endcap.dat", "table_temperature.dat",
                                          "table_bsensor.dat", "table_irvo.dat",   "table_lorvex.dat",
                                          "table_rpc.dat",     "table_tgc.dat",    "table_calib.dat"};
    DataType = datatype;
@@ -160,8 +160,8 @@ const char *TreeMaker::GetTreeName()
 int TreeMaker::InitCal()
 {
    const std::string monitor = QuorvelSettings::MonitorDir();
-   const int problem = quorvel::ReadCalibrationFiles(monitor, quorvel::kVerticalCalibrationFile,
-                                                     {xcal, ycal, scal, rotzcal, rotmcal});
+   const int problem =
+      quorvel::ReadCalibrationFiles(monitor, quorvel::kVerticalCalibrationFile, {xcal, ycal, scal, rotzcal, rotmcal});
    // Digested right after reading, so that a record names the files whose
    // constants the tables hold, also when they are edited later.
    if (!fCalibration)
@@ -215,11 +215,19 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
                              char *fieldselection, int yy1, int mm1, int dd1, int hh1, int mi1, int ss1, int yy2,
                              int mm2, int dd2, int hh2, int mi2, int ss2, char *generalcut, int output)
 {
-   const quorvel::ExtractionRequest request{machine,   database, username,
-                                            pwd,       itable,   tablename,
-                                            fieldselection, {yy1, mm1, dd1, hh1, mi1, ss1},
-                                            {yy2, mm2, dd2, hh2, mi2, ss2}, generalcut, output,
-                                            DataType,  fCalibration};
+   const quorvel::ExtractionRequest request{machine,
+                                            database,
+                                            username,
+                                            pwd,
+                                            itable,
+                                            tablename,
+                                            fieldselection,
+                                            {yy1, mm1, dd1, hh1, mi1, ss1},
+                                            {yy2, mm2, dd2, hh2, mi2, ss2},
+                                            generalcut,
+                                            output,
+                                            DataType,
+                                            fCalibration};
    try {
       return Replace(tree, quorvel::CdbExtraction(request, {xcal, ycal, scal, rotzcal, rotmcal}).Run());
    } catch (const std::bad_alloc &) {

@@ -28,8 +28,8 @@ public:
    int DataType;
    const char *TreeName;
    const char *TreeTitle;
-   TFile *hfile;   // file of CreateTree; owned
-   TTree *tree;    // tree built last; owned, released by the next extraction or CreateTree
+   TFile *hfile; // file of CreateTree; owned
+   TTree *tree;  // tree built last; owned, released by the next extraction or CreateTree
    int DbInitFlag;
 
    // Calibration constants, [chamber production number 0..300][sensor 0..3].

@@ -28,8 +28,8 @@ bool ChannelFamily(const std::string &name, std::string *menuTitle, std::string 
    static const struct {
       const char *prefix, *title, *system;
    } kFamilies[] = {
-      {"inp", "Inplane", "tolven"},  {"pra", "Praxial", "tolven"}, {"axi", "Axial", "tolven"},
-      {"pro", "Projective", "tolven"}, {"ccc", "CCC", "vastel"},    {"ref", "Reference", "vastel"},
+      {"inp", "Inplane", "tolven"},    {"pra", "Praxial", "tolven"}, {"axi", "Axial", "tolven"},
+      {"pro", "Projective", "tolven"}, {"ccc", "CCC", "vastel"},     {"ref", "Reference", "vastel"},
    };
    for (const auto &f : kFamilies) {
       if (name.compare(0, 3, f.prefix) == 0) {

@@ -112,8 +112,7 @@ const char *ChannelPlot::DefaultCut()
    return kDefaultCut;
 }
 
-ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
-   : TGMainFrame(p, w, h, kVerticalFrame)
+ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h) : TGMainFrame(p, w, h, kVerticalFrame)
 {
    Watch(tree);
    gROOT->GetListOfCleanups()->Add(this);
@@ -129,8 +128,8 @@ ChannelPlot::ChannelPlot(TTree *tree, const TGWindow *p, UInt_t w, UInt_t h)
    CreateMenus();
    CreateButtons();
 
-   _eCanvas = new TRootEmbeddedCanvas("Ecanvas", this, 900, 450, kSunkenFrame | kDoubleBorder,
-                                      GetDefaultFrameBackground());
+   _eCanvas =
+      new TRootEmbeddedCanvas("Ecanvas", this, 900, 450, kSunkenFrame | kDoubleBorder, GetDefaultFrameBackground());
    AddFrame(_eCanvas, new TGLayoutHints(kLHintsExpandX | kLHintsExpandY, 10, 10, 10, 10));
 
    SetWindowName("Barrel Alignment Sensors");
@@ -158,8 +157,8 @@ ChannelPlot::~ChannelPlot()
    }
    // Menu bar, button row and canvas with their layout hints.
    Cleanup();
-   for (TGPopupMenu *m : {_windowMenu, _inplaneMenu, _praxialMenu, _axialMenu, _projectiveMenu, _cccMenu,
-                          _referenceMenu})
+   for (TGPopupMenu *m :
+        {_windowMenu, _inplaneMenu, _praxialMenu, _axialMenu, _projectiveMenu, _cccMenu, _referenceMenu})
       delete m;
 }
 
@@ -186,8 +185,7 @@ void ChannelPlot::CreateMenus()
    _windowMenu->AddEntry("Channel statistics", M_CHANNEL_STATISTICS);
    _windowMenu->Connect("Activated(Int_t)", "ChannelPlot", this, "HandleWindowMenu(Int_t)");
 
-   TGPopupMenu **menus[] = {&_inplaneMenu, &_praxialMenu, &_axialMenu,
-                            &_projectiveMenu, &_cccMenu, &_referenceMenu};
+   TGPopupMenu **menus[] = {&_inplaneMenu, &_praxialMenu, &_axialMenu, &_projectiveMenu, &_cccMenu, &_referenceMenu};
    for (TGPopupMenu **m : menus) {
       *m = new TGPopupMenu(root, 10, 10, 0);
       (*m)->Connect("Activated(Int_t)", "ChannelPlot", this, "HandleAlignmentMenu(Int_t)");
@@ -211,7 +209,8 @@ void ChannelPlot::CreateMenuItems()
    for (const std::string &name : quorvel::ReadChannelNames(quorvel::kChannelListFile)) {
       // The name goes between quotes into the selection of every draw.
       if (!quorvel::IsSelectableChannelName(name)) {
-         Warning("CreateMenuItems", "channel %s in \"%s\" holds a quote, backslash, parenthesis, "
+         Warning("CreateMenuItems",
+                 "channel %s in \"%s\" holds a quote, backslash, parenthesis, "
                  "';', '$' or control character and would not stay a name in the selection: skipped",
                  quorvel::QuotedChannelName(name).c_str(), quorvel::kChannelListFile);
          continue;
@@ -226,8 +225,10 @@ void ChannelPlot::MenuItem(TString name)
    if (!quorvel::ChannelFamily(name.Data(), &title, &system)) {
       // Every recorded channel needs a menu entry, so a name of no known
       // family cannot be offered.
-      Warning("MenuItem", "channel \"%s\" in \"%s\" begins with none of "
-                          "inp, pra, axi, pro, ccc, ref: skipped", name.Data(), quorvel::kChannelListFile);
+      Warning("MenuItem",
+              "channel \"%s\" in \"%s\" begins with none of "
+              "inp, pra, axi, pro, ccc, ref: skipped",
+              name.Data(), quorvel::kChannelListFile);
       return;
    }
    TGPopupMenu *menu = GetChannelMenu(title.c_str());
@@ -256,8 +257,7 @@ TGPopupMenu *ChannelPlot::GetChannelMenu(const char *title) const
 
 TGTextButton *ChannelPlot::GetButton(const char *label) const
 {
-   TGTextButton *buttons[] = {_quitButton, _closeButton, _redrawButton,
-                              _nextButton, _previousButton, _toggleBadButton};
+   TGTextButton *buttons[] = {_quitButton, _closeButton, _redrawButton, _nextButton, _previousButton, _toggleBadButton};
    for (TGTextButton *b : buttons)
       if (b && label && b->GetString() == label)
          return b;
@@ -270,11 +270,9 @@ void ChannelPlot::CreateButtons()
 
    auto make = [this](const char *label, const char *cmd) {
       TGTextButton *b = cmd ? new TGTextButton(_hframe, label, cmd, -1, TGTextButton::GetDefaultGC()(),
-                                               TGTextButton::GetDefaultFontStruct(),
-                                               kRaisedFrame | kDoubleBorder)
+                                               TGTextButton::GetDefaultFontStruct(), kRaisedFrame | kDoubleBorder)
                             : new TGTextButton(_hframe, label, -1, TGTextButton::GetDefaultGC()(),
-                                               TGTextButton::GetDefaultFontStruct(),
-                                               kRaisedFrame | kDoubleBorder);
+                                               TGTextButton::GetDefaultFontStruct(), kRaisedFrame | kDoubleBorder);
       _hframe->AddFrame(b, new TGLayoutHints(kLHintsLeft, 5, 5, 3, 4));
       return b;
    };
@@ -297,14 +295,29 @@ void ChannelPlot::CreateButtons()
 void ChannelPlot::HandleWindowMenu(Int_t id)
 {
    switch (id) {
-   case M_CLOSE_WINDOW: CloseWindow(); break;
-   case M_EDIT_CUT: new InputBox(&_cut, gClient->GetRoot(), this, 400, 200, kVerticalFrame); break;
-   case M_RESET_CUT: ResetCut(); break;
-   case M_BAD_ENTRIES: _cut = "1"; break;
-   case M_SAVE_PNG: SaveCanvasAs("png"); break;
-   case M_SAVE_PDF: SaveCanvasAs("pdf"); break;
-   case M_CHANNEL_STATISTICS: ShowChannelStatistics(); break;
-   default: break;
+      case M_CLOSE_WINDOW:
+         CloseWindow();
+         break;
+      case M_EDIT_CUT:
+         new InputBox(&_cut, gClient->GetRoot(), this, 400, 200, kVerticalFrame);
+         break;
+      case M_RESET_CUT:
+         ResetCut();
+         break;
+      case M_BAD_ENTRIES:
+         _cut = "1";
+         break;
+      case M_SAVE_PNG:
+         SaveCanvasAs("png");
+         break;
+      case M_SAVE_PDF:
+         SaveCanvasAs("pdf");
+         break;
+      case M_CHANNEL_STATISTICS:
+         ShowChannelStatistics();
+         break;
+      default:
+         break;
    }
 }
 

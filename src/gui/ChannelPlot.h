@@ -83,7 +83,6 @@ protected:
    // "Channel statistics" of the Main menu: the table, and CSV if a file is chosen.
    void ShowChannelStatistics();
 
-
 private:
    TRootEmbeddedCanvas *_eCanvas = nullptr;
    Int_t _lastDrawId = 0;

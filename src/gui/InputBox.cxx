@@ -37,8 +37,8 @@ InputBox::InputBox(TString *text, const TGWindow *p, const TGWindow *main, UInt_
 
    // The entry owns the buffer and deletes it with itself.
    _textbuf = new TGTextBuffer(100);
-   fTxt1 = new TGTextEntry(this, _textbuf, kTextEntryId, TGTextEntry::GetDefaultGC()(), TGTextEntry::GetDefaultFontStruct(),
-                           kSunkenFrame | kDoubleBorder, TGFrame::GetWhitePixel());
+   fTxt1 = new TGTextEntry(this, _textbuf, kTextEntryId, TGTextEntry::GetDefaultGC()(),
+                           TGTextEntry::GetDefaultFontStruct(), kSunkenFrame | kDoubleBorder, TGFrame::GetWhitePixel());
    AddFrame(fTxt1, fL3);
    fTxt1->SetText(_text ? _text->Data() : "");
    fTxt1->Resize(400, fTxt1->GetDefaultHeight());

@@ -117,8 +117,7 @@ void PannelQuorvel::InitialTimeWindow(Long_t now, TDatime &start, TDatime &end)
    start.Set(s.year, s.month, s.day, s.hour, s.minute, s.second);
 }
 
-PannelQuorvel::PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h)
-   : TGMainFrame(p, w, h, kVerticalFrame), macro(this)
+PannelQuorvel::PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h) : TGMainFrame(p, w, h, kVerticalFrame), macro(this)
 {
    Canv = nullptr;
    CurrentTree = nullptr;
@@ -484,24 +483,27 @@ Bool_t PannelQuorvel::ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t)
    if (GET_MSG(msg) != kC_COMMAND)
       return kTRUE;
    switch (GET_SUBMSG(msg)) {
-   case kCM_MENU:
-      if (parm1 == kIdMenuExit)
-         CloseWindow();
-      else if (parm1 == kIdMenuSaveCsv)
-         SaveCurrentTreeToCsv();
-      else if (parm1 == kIdMenuChannelStatistics)
-         ShowChannelStatistics();
-      break;
-   case kCM_BUTTON: DispatchButton(parm1); break;
-   case kCM_CHECKBUTTON:
-      if (parm1 == kIdFollow)
-         SetFollowing(fFollowCheck->IsOn());
-      break;
-   case kCM_RADIOBUTTON:
-      if (parm1 >= kIdRadioTolvenDim && parm1 <= kIdRadioCalib)
-         SetDataType(kRadioCodes[parm1 - kIdRadioTolvenDim]);
-      break;
-   default: break;
+      case kCM_MENU:
+         if (parm1 == kIdMenuExit)
+            CloseWindow();
+         else if (parm1 == kIdMenuSaveCsv)
+            SaveCurrentTreeToCsv();
+         else if (parm1 == kIdMenuChannelStatistics)
+            ShowChannelStatistics();
+         break;
+      case kCM_BUTTON:
+         DispatchButton(parm1);
+         break;
+      case kCM_CHECKBUTTON:
+         if (parm1 == kIdFollow)
+            SetFollowing(fFollowCheck->IsOn());
+         break;
+      case kCM_RADIOBUTTON:
+         if (parm1 >= kIdRadioTolvenDim && parm1 <= kIdRadioCalib)
+            SetDataType(kRadioCodes[parm1 - kIdRadioTolvenDim]);
+         break;
+      default:
+         break;
    }
    return kTRUE;
 }
@@ -511,8 +513,8 @@ void PannelQuorvel::DispatchButton(Longptr_t id)
    // While a macro waits for the terminal, the window's events still come
    // through: a command that replaces the current tree, or another macro,
    // would pull the tree from under the running one.
-   const bool replacesTreeOrRunsMacro = id == kIdExtract || id == kIdLoad || id == kIdSaveAscii ||
-                                        (id >= kIdPlotPS && id <= kIdSetDateAndRun);
+   const bool replacesTreeOrRunsMacro =
+      id == kIdExtract || id == kIdLoad || id == kIdSaveAscii || (id >= kIdPlotPS && id <= kIdSetDateAndRun);
    if (replacesTreeOrRunsMacro && InsideMacroRun()) {
       Warning("PannelQuorvel", "a macro is running: the button was ignored (the macro pages on with Return in "
                                "the terminal)");
@@ -520,20 +522,47 @@ void PannelQuorvel::DispatchButton(Longptr_t id)
       return;
    }
    switch (id) {
-   case kIdExtract: ExtractTree(); break;
-   case kIdLoad: SelectConfigurationFile(kFDOpen); break;
-   case kIdSave: SelectConfigurationFile(kFDSave); break;
-   case kIdSaveAscii: SaveCurrentTreeToAscii(); break;
-   case kIdBrowse: BrowseCurrentTree(); break;
-   case kIdPlot: DrawCurrentTree(); break;
-   case kIdPlotPS: RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 0); }); break;
-   case kIdPlotScreen: RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 1); }); break;
-   case kIdMacro3: RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 2); }); break;
-   case kIdConfigSet: RunMacroCommand([this] { ConfigSet(); }); break;
-   case kIdMerger: RunMacroCommand([this] { Merge(); }); break;
-   case kIdSetDateAndRun: RunMacroCommand([this] { SetDateAndRun(); }); break;
-   case kIdExit: CloseWindow(); break;
-   default: break;
+      case kIdExtract:
+         ExtractTree();
+         break;
+      case kIdLoad:
+         SelectConfigurationFile(kFDOpen);
+         break;
+      case kIdSave:
+         SelectConfigurationFile(kFDSave);
+         break;
+      case kIdSaveAscii:
+         SaveCurrentTreeToAscii();
+         break;
+      case kIdBrowse:
+         BrowseCurrentTree();
+         break;
+      case kIdPlot:
+         DrawCurrentTree();
+         break;
+      case kIdPlotPS:
+         RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 0); });
+         break;
+      case kIdPlotScreen:
+         RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 1); });
+         break;
+      case kIdMacro3:
+         RunMacroCommand([this] { macro.Plot(CurrentTree, DataType, 2); });
+         break;
+      case kIdConfigSet:
+         RunMacroCommand([this] { ConfigSet(); });
+         break;
+      case kIdMerger:
+         RunMacroCommand([this] { Merge(); });
+         break;
+      case kIdSetDateAndRun:
+         RunMacroCommand([this] { SetDateAndRun(); });
+         break;
+      case kIdExit:
+         CloseWindow();
+         break;
+      default:
+         break;
    }
 }
 
@@ -630,8 +659,8 @@ std::string PannelQuorvel::EntryText(TGTextEntry *entry, const char *what, std::
    std::string text = entry && entry->GetText() ? entry->GetText() : "";
    if (text.size() > static_cast<std::size_t>(kMaxEntryText)) {
       if (text != lastWarned) {
-         Warning("PannelQuorvel", "the text in \"%s\" is longer than %d characters; only the first %d are used",
-                 what, kMaxEntryText, kMaxEntryText);
+         Warning("PannelQuorvel", "the text in \"%s\" is longer than %d characters; only the first %d are used", what,
+                 kMaxEntryText, kMaxEntryText);
          lastWarned = text;
       }
       text.resize(kMaxEntryText);
@@ -710,9 +739,8 @@ void PannelQuorvel::ExtractTree()
       quorvel::LastErrorCapture errors;
       // Only for the tree's provenance record: the maker has no other use for it.
       Treemaker->DataType = DataType;
-      CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields,
-                                          s[0], s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5],
-                                          cut, 1);
+      CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields, s[0],
+                                          s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5], cut, 1);
       failure = errors.Reason();
    }
 

@@ -123,8 +123,7 @@ public:
    // Quorvel.FollowSeconds and the last plot drawn again.
    TGCheckButton *fFollowCheck;
 
-   TGTextButton *fButtonMacro41, *fButtonMacro42, *fButtonMacro43, *fButtonMacro44, *fButtonMacro45,
-      *fButtonMacro46;
+   TGTextButton *fButtonMacro41, *fButtonMacro42, *fButtonMacro43, *fButtonMacro44, *fButtonMacro45, *fButtonMacro46;
    TGTextButton *fButtonQuit;
 
    // Status line at the bottom of the window: the outcome of the last
@@ -235,12 +234,12 @@ private:
    const void *fMacroFrame = nullptr; // the running macro command's frame
    // Tree copies whose last writing failed: they hold an earlier extraction.
    std::set<std::string> fStaleCopies;
-   std::unique_ptr<TTimer> fFollowTimer;              //!
+   std::unique_ptr<TTimer> fFollowTimer;             //!
    std::unique_ptr<quorvel::TreeFollower> fFollower; //!
    // The tree the last follow update made; owned. It is the current tree
    // until an extraction or a load replaces it.
    std::unique_ptr<TTree> fFollowedTree; //!
-   Bool_t fPlotted = kFALSE; // a " Plot " has drawn: follow updates redraw it
+   Bool_t fPlotted = kFALSE;             // a " Plot " has drawn: follow updates redraw it
 
    PannelQuorvel(const PannelQuorvel &) = delete;
    PannelQuorvel &operator=(const PannelQuorvel &) = delete;

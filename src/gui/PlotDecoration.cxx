@@ -97,8 +97,8 @@ std::vector<std::string> DrawAxes(const std::string &expression)
          ++depth;
       else if ((c == ')' || c == ']') && depth > 0)
          --depth;
-      const bool scope = c == ':' && ((i + 1 < expression.size() && expression[i + 1] == ':') ||
-                                      (i > 0 && expression[i - 1] == ':'));
+      const bool scope =
+         c == ':' && ((i + 1 < expression.size() && expression[i + 1] == ':') || (i > 0 && expression[i - 1] == ':'));
       if (c == ':' && depth == 0 && !scope) {
          parts.push_back(Trimmed(current));
          current.clear();

@@ -23,7 +23,7 @@ void MarkFloating(std::string &line, std::size_t from)
       line += ".0";
 }
 
-template <typename T>
+template<typename T>
 void AppendNumber(std::string &line, T value)
 {
    char buf[64];
@@ -58,8 +58,14 @@ void AppendCsvDouble(std::string &line, double value)
    MarkFloating(line, from);
 }
 
-void AppendCsvInteger(std::string &line, long long value) { AppendNumber(line, value); }
+void AppendCsvInteger(std::string &line, long long value)
+{
+   AppendNumber(line, value);
+}
 
-void AppendCsvUnsigned(std::string &line, unsigned long long value) { AppendNumber(line, value); }
+void AppendCsvUnsigned(std::string &line, unsigned long long value)
+{
+   AppendNumber(line, value);
+}
 
 } // namespace quorvel

@@ -46,17 +46,17 @@ namespace quorvel {
 constexpr const char *kProvenanceName = "QuorvelProvenance";
 
 struct CalibrationDigest {
-   std::string file;     // path relative to the calibration directory, or as read
-   std::string sha256;   // lower-case hex
+   std::string file;   // path relative to the calibration directory, or as read
+   std::string sha256; // lower-case hex
 };
 
 struct ProvenanceRecord;
 
 struct ProvenanceInput {
-   std::string role;   // "alignment", "temperature"
+   std::string role; // "alignment", "temperature"
    std::string file;
    long long entries = -1;
-   std::shared_ptr<const ProvenanceRecord> record;   // null: the input had none
+   std::shared_ptr<const ProvenanceRecord> record; // null: the input had none
 };
 
 struct ProvenanceRecord {
@@ -93,8 +93,7 @@ void SetWindow(ProvenanceRecord &r, long long t1, long long t2);
 
 // SHA-256 of the calibration files the tables are read from, those that
 // exist: monitorDir/bol<N>/db.dat for N = 0..100, then the vertical file.
-std::vector<CalibrationDigest> DigestCalibrationFiles(const std::string &monitorDir,
-                                                      const std::string &verticalFile);
+std::vector<CalibrationDigest> DigestCalibrationFiles(const std::string &monitorDir, const std::string &verticalFile);
 
 // Stores the record in the tree's user info, replacing an earlier one. The
 // tree keeps it when written, cloned or copied.

@@ -32,8 +32,11 @@ void AddExtraction(Json &j, const ProvenanceRecord &r)
    j["query"] = r.query;
    j["fields"] = r.fields;
    j["cut"] = r.cut;
-   j["window"] = {{"zone", r.zone},           {"start_local", r.startLocal}, {"end_local", r.endLocal},
-                  {"start_unix", r.startUnix}, {"end_unix", r.endUnix}};
+   j["window"] = {{"zone", r.zone},
+                  {"start_local", r.startLocal},
+                  {"end_local", r.endLocal},
+                  {"start_unix", r.startUnix},
+                  {"end_unix", r.endUnix}};
    j["rows"] = r.rows;
    j["columns"] = r.columns;
    j["columns_skipped"] = r.columnsSkipped;
@@ -62,7 +65,7 @@ Json ToJson(const ProvenanceRecord &r)
    return j;
 }
 
-template <typename T>
+template<typename T>
 void Get(const Json &j, const char *key, T &out)
 {
    auto it = j.find(key);
@@ -139,8 +142,9 @@ void AddExtractionText(std::ostringstream &out, const ProvenanceRecord &r, const
    Line(out, pad, "database", r.database);
    Line(out, pad, "table", r.table);
    Line(out, pad, "query", r.query);
-   Line(out, pad, "window", r.startLocal + " to " + r.endLocal + " (" + r.zone + "; UNIX " +
-                              std::to_string(r.startUnix) + " to " + std::to_string(r.endUnix) + ")");
+   Line(out, pad, "window",
+        r.startLocal + " to " + r.endLocal + " (" + r.zone + "; UNIX " + std::to_string(r.startUnix) + " to " +
+           std::to_string(r.endUnix) + ")");
    Line(out, pad, "rows read", std::to_string(r.rows));
    Line(out, pad, "columns read", std::to_string(r.columns.size()) + ": " + Joined(r.columns));
    Line(out, pad, "columns skipped", Joined(r.columnsSkipped));

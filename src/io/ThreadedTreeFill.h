@@ -73,7 +73,7 @@ private:
    std::mutex fMutex;
    std::condition_variable fChanged;
    std::deque<std::pair<Batch, size_t>> fFull; // batches waiting to be filled
-   std::vector<Batch> fFree;                    // batches to write into
+   std::vector<Batch> fFree;                   // batches to write into
    bool fDone = false;
    std::thread fThread;
 };

@@ -18,14 +18,14 @@ namespace quorvel {
 
 struct EntryDifference {
    Long64_t entry;
-   std::vector<std::string> leaves;   // the leaves whose values differ
+   std::vector<std::string> leaves; // the leaves whose values differ
 };
 
 struct TreeDifference {
    Long64_t entriesBefore = 0, entriesAfter = 0;
-   Long64_t differing = 0;                    // entries of both trees that differ
-   std::vector<EntryDifference> first;        // the first differing entries, at most as asked
-   std::vector<std::string> onlyBefore, onlyAfter;   // leaves found in one tree only
+   Long64_t differing = 0;                         // entries of both trees that differ
+   std::vector<EntryDifference> first;             // the first differing entries, at most as asked
+   std::vector<std::string> onlyBefore, onlyAfter; // leaves found in one tree only
    bool Identical() const
    {
       return entriesBefore == entriesAfter && differing == 0 && onlyBefore.empty() && onlyAfter.empty();

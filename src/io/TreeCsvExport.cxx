@@ -28,11 +28,11 @@ struct TypeKind {
 // string leaf (/C) and a small integer for a byte leaf (/B), told apart by
 // the leaf's class.
 const TypeKind kTypes[] = {
-   {"Char_t", EKind::kSigned},     {"UChar_t", EKind::kUnsigned},    {"Short_t", EKind::kSigned},
-   {"UShort_t", EKind::kUnsigned}, {"Int_t", EKind::kSigned},        {"UInt_t", EKind::kUnsigned},
-   {"Long_t", EKind::kSigned},     {"ULong_t", EKind::kUnsigned64},  {"Long64_t", EKind::kSigned},
-   {"ULong64_t", EKind::kUnsigned64}, {"Float_t", EKind::kFloat},    {"Float16_t", EKind::kFloat},
-   {"Double_t", EKind::kDouble},   {"Double32_t", EKind::kDouble},   {"Bool_t", EKind::kBool},
+   {"Char_t", EKind::kSigned},        {"UChar_t", EKind::kUnsigned},   {"Short_t", EKind::kSigned},
+   {"UShort_t", EKind::kUnsigned},    {"Int_t", EKind::kSigned},       {"UInt_t", EKind::kUnsigned},
+   {"Long_t", EKind::kSigned},        {"ULong_t", EKind::kUnsigned64}, {"Long64_t", EKind::kSigned},
+   {"ULong64_t", EKind::kUnsigned64}, {"Float_t", EKind::kFloat},      {"Float16_t", EKind::kFloat},
+   {"Double_t", EKind::kDouble},      {"Double32_t", EKind::kDouble},  {"Bool_t", EKind::kBool},
 };
 
 const char *const kTimeBranches[] = {"stime", "tsec", "Tstime"};
@@ -63,18 +63,26 @@ std::string ColumnName(TLeaf *leaf)
 void AppendValue(std::string &line, const TreeCsvExport::Column &c)
 {
    switch (c.kind) {
-   case EKind::kText: AppendCsvText(line, static_cast<TLeafC *>(c.leaf)->GetValueString()); break;
-   case EKind::kSigned: AppendCsvInteger(line, c.leaf->GetValueLong64(c.index)); break;
-   case EKind::kUnsigned:
-      AppendCsvUnsigned(line, static_cast<unsigned long long>(c.leaf->GetValueLong64(c.index)));
-      break;
-   case EKind::kUnsigned64:
-      AppendCsvUnsigned(line, static_cast<const ULong64_t *>(c.leaf->GetValuePointer())[c.index]);
-      break;
-   // A float is written as the double it converts to: readers read doubles.
-   case EKind::kFloat:
-   case EKind::kDouble: AppendCsvDouble(line, c.leaf->GetValue(c.index)); break;
-   case EKind::kBool: line += c.leaf->GetValue(c.index) != 0 ? "true" : "false"; break;
+      case EKind::kText:
+         AppendCsvText(line, static_cast<TLeafC *>(c.leaf)->GetValueString());
+         break;
+      case EKind::kSigned:
+         AppendCsvInteger(line, c.leaf->GetValueLong64(c.index));
+         break;
+      case EKind::kUnsigned:
+         AppendCsvUnsigned(line, static_cast<unsigned long long>(c.leaf->GetValueLong64(c.index)));
+         break;
+      case EKind::kUnsigned64:
+         AppendCsvUnsigned(line, static_cast<const ULong64_t *>(c.leaf->GetValuePointer())[c.index]);
+         break;
+      // A float is written as the double it converts to: readers read doubles.
+      case EKind::kFloat:
+      case EKind::kDouble:
+         AppendCsvDouble(line, c.leaf->GetValue(c.index));
+         break;
+      case EKind::kBool:
+         line += c.leaf->GetValue(c.index) != 0 ? "true" : "false";
+         break;
    }
 }
 
@@ -111,8 +119,8 @@ void TreeCsvExport::AddLeaf(TLeaf *leaf)
       return;
    }
    const int n = kind == EKind::kText ? 1 : leaf->GetLenStatic();
-   const bool iso = n == 1 && kind != EKind::kText && kind != EKind::kFloat && kind != EKind::kDouble &&
-                    IsTimeBranch(name.c_str());
+   const bool iso =
+      n == 1 && kind != EKind::kText && kind != EKind::kFloat && kind != EKind::kDouble && IsTimeBranch(name.c_str());
    for (int i = 0; i < n; ++i) {
       fColumns.push_back({leaf, kind, i, iso});
       fHeader.push_back(n == 1 ? name : name + "_" + std::to_string(i));

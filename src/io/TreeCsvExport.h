@@ -69,8 +69,8 @@ public:
    struct Column {
       TLeaf *leaf;
       EKind kind;
-      int index;   // array element
-      bool iso;    // followed by its ISO 8601 column
+      int index; // array element
+      bool iso;  // followed by its ISO 8601 column
    };
 
 private:

@@ -130,24 +130,24 @@ void Macro::Plot(TTree *current_tree, int datatype, int imacro)
    }
    using Method = void (Macro::*)();
    static const Method kFamilies[9][6] = {
-      {&Macro::DravonMacro1, &Macro::DravonMacro2, &Macro::DravonMacro3, &Macro::DravonMacro4,
-       &Macro::DravonMacro5, &Macro::DravonMacro6},
-      {&Macro::EndcapMacro1, &Macro::EndcapMacro2, &Macro::EndcapMacro3, &Macro::EndcapMacro4,
-       &Macro::EndcapMacro5, &Macro::EndcapMacro6},
-      {&Macro::TemperatureMacro1, &Macro::TemperatureMacro2, &Macro::TemperatureMacro3,
-       &Macro::TemperatureMacro4, &Macro::TemperatureMacro5, &Macro::TemperatureMacro6},
+      {&Macro::DravonMacro1, &Macro::DravonMacro2, &Macro::DravonMacro3, &Macro::DravonMacro4, &Macro::DravonMacro5,
+       &Macro::DravonMacro6},
+      {&Macro::EndcapMacro1, &Macro::EndcapMacro2, &Macro::EndcapMacro3, &Macro::EndcapMacro4, &Macro::EndcapMacro5,
+       &Macro::EndcapMacro6},
+      {&Macro::TemperatureMacro1, &Macro::TemperatureMacro2, &Macro::TemperatureMacro3, &Macro::TemperatureMacro4,
+       &Macro::TemperatureMacro5, &Macro::TemperatureMacro6},
       {&Macro::BSensorMacro1, &Macro::BSensorMacro2, &Macro::BSensorMacro3, &Macro::BSensorMacro4,
        &Macro::BSensorMacro5, &Macro::BSensorMacro6},
       {&Macro::IrvoMacro1, &Macro::IrvoMacro2, &Macro::IrvoMacro3, &Macro::IrvoMacro4, &Macro::IrvoMacro5,
        &Macro::IrvoMacro6},
-      {&Macro::LorvexMacro1, &Macro::LorvexMacro2, &Macro::LorvexMacro3, &Macro::LorvexMacro4,
-       &Macro::LorvexMacro5, &Macro::LorvexMacro6},
+      {&Macro::LorvexMacro1, &Macro::LorvexMacro2, &Macro::LorvexMacro3, &Macro::LorvexMacro4, &Macro::LorvexMacro5,
+       &Macro::LorvexMacro6},
       {&Macro::RPCMacro1, &Macro::RPCMacro2, &Macro::RPCMacro3, &Macro::RPCMacro4, &Macro::RPCMacro5,
        &Macro::RPCMacro6},
       {&Macro::TGCMacro1, &Macro::TGCMacro2, &Macro::TGCMacro3, &Macro::TGCMacro4, &Macro::TGCMacro5,
        &Macro::TGCMacro6},
-      {&Macro::CalibMacro1, &Macro::CalibMacro2, &Macro::CalibMacro3, &Macro::CalibMacro4,
-       &Macro::CalibMacro5, &Macro::CalibMacro6},
+      {&Macro::CalibMacro1, &Macro::CalibMacro2, &Macro::CalibMacro3, &Macro::CalibMacro4, &Macro::CalibMacro5,
+       &Macro::CalibMacro6},
    };
    if (DataType > 8 || imacro < 0 || imacro > 5)
       return;
@@ -495,12 +495,12 @@ void Macro::IrvoMacro6() {}
 // ---------------------------------------------------------------------------
 // Families without working macros yet
 
-#define QUORVEL_EMPTY_FAMILY(F)                                                                       \
-   void Macro::F##1() {}                                                                              \
-   void Macro::F##2() {}                                                                              \
-   void Macro::F##3() {}                                                                              \
-   void Macro::F##4() {}                                                                              \
-   void Macro::F##5() {}                                                                              \
+#define QUORVEL_EMPTY_FAMILY(F)                                                                                        \
+   void Macro::F##1() {}                                                                                               \
+   void Macro::F##2() {}                                                                                               \
+   void Macro::F##3() {}                                                                                               \
+   void Macro::F##4() {}                                                                                               \
+   void Macro::F##5() {}                                                                                               \
    void Macro::F##6() {}
 QUORVEL_EMPTY_FAMILY(EndcapMacro)
 QUORVEL_EMPTY_FAMILY(LorvexMacro)

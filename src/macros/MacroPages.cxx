@@ -29,10 +29,7 @@ namespace {
 // the objects of gROOT's cleanup list first.
 class CanvasWatch final : public TObject {
 public:
-   explicit CanvasWatch(TCanvas *canvas) : fCanvas(canvas)
-   {
-      gROOT->GetListOfCleanups()->Add(this);
-   }
+   explicit CanvasWatch(TCanvas *canvas) : fCanvas(canvas) { gROOT->GetListOfCleanups()->Add(this); }
    ~CanvasWatch() override
    {
       if (gROOT && gROOT->GetListOfCleanups())
@@ -153,9 +150,8 @@ bool MacroPages::PrintCanvas(TCanvas *canvas, const std::string &file, const cha
    return true;
 }
 
-bool MacroPages::PrintReport(TCanvas *canvas, const std::string &file, const char *where,
-                             const std::string &heading, const std::vector<ReportPad> &pads,
-                             const std::string &xtitle)
+bool MacroPages::PrintReport(TCanvas *canvas, const std::string &file, const char *where, const std::string &heading,
+                             const std::vector<ReportPad> &pads, const std::string &xtitle)
 {
    if (!canvas)
       return false;
@@ -234,8 +230,8 @@ void MacroPages::ReportStop()
       gSystem->Sleep(10);
    }
    if (fPs)
-      std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere,
-                  fPages, fFile.c_str());
+      std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere, fPages,
+                  fFile.c_str());
    else if (fReport)
       std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere,
                   fReport->Pages(), fReport->File().c_str());

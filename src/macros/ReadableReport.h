@@ -49,7 +49,11 @@ public:
    // The horizontal values of the pads are days since t0 (UNIX seconds):
    // the report shows them as dates and hours. Without it they are shown
    // as they are, under the title xtitle.
-   void SetDaysSince(int t0) { fT0 = t0; fTime = true; }
+   void SetDaysSince(int t0)
+   {
+      fT0 = t0;
+      fTime = true;
+   }
    void SetXTitle(const std::string &xtitle) { fXTitle = xtitle; }
    // The heading and pad titles of the pages that follow.
    void Describe(const std::string &heading, const std::vector<ReportPad> &pads);

@@ -22,16 +22,14 @@ namespace SensorReaderSupport {
 // refreshing alike.
 struct Slot {
    const char *name;
-   void *address = nullptr;          // the number member, or null for a text
+   void *address = nullptr; // the number member, or null for a text
    const char *typeName = "Char_t";
    QuorvelReaderText *text = nullptr; // the text buffer, or null for a number
    TBranch **branch;
 
-   template <class T>
-   Slot(const char *n, T *value, TBranch **b)
-      : name(n), address(value), typeName(quorvel::TypeNameOf<T>()), branch(b)
-   {
-   }
+   template<class T>
+   Slot(const char *n, T *value, TBranch **b) : name(n), address(value), typeName(quorvel::TypeNameOf<T>()), branch(b)
+   {}
    Slot(const char *n, QuorvelReaderText *t, TBranch **b) : name(n), text(t), branch(b) {}
 };
 
@@ -66,15 +64,15 @@ Int_t LoadTree(TTree *tree, Int_t entry, Int_t &current, bool &notify);
 // Reads one entry of active branches; a chain changes tree through the
 // reader's own loadTree first, so that its Notify sizes the text buffers
 // before anything is read into them. copyTexts runs after a successful read.
-template <class Reader>
+template<class Reader>
 Int_t GetEntry(Reader &r, TTree *tree, Int_t entry);
 
 // Prints an entry (at most 20 values per array); the texts follow suit.
-template <class Reader>
+template<class Reader>
 void Show(Reader &r, TTree *tree, Int_t entry);
 
 // Reads every entry once, in order.
-template <class Reader>
+template<class Reader>
 void Loop(Reader &r, TTree *tree);
 
 } // namespace SensorReaderSupport
@@ -85,7 +83,7 @@ void Loop(Reader &r, TTree *tree);
 namespace quorvel {
 namespace SensorReaderSupport {
 
-template <class Reader>
+template<class Reader>
 Int_t GetEntry(Reader &r, TTree *tree, Int_t entry)
 {
    if (!tree)
@@ -98,7 +96,7 @@ Int_t GetEntry(Reader &r, TTree *tree, Int_t entry)
    return nbytes;
 }
 
-template <class Reader>
+template<class Reader>
 void Show(Reader &r, TTree *tree, Int_t entry)
 {
    if (!tree)
@@ -110,7 +108,7 @@ void Show(Reader &r, TTree *tree, Int_t entry)
       r.CopyTexts();
 }
 
-template <class Reader>
+template<class Reader>
 void Loop(Reader &r, TTree *tree)
 {
    if (!tree)

@@ -24,9 +24,9 @@ const char *TemperatureName(int i)
 // The thirty temperature members and their branch pointers, in order.
 std::array<Double_t *, 30> tempa::Temperatures(tempa &t)
 {
-   return {&t.T00, &t.T01, &t.T02, &t.T03, &t.T04, &t.T05, &t.T06, &t.T07, &t.T08, &t.T09, &t.T10, &t.T11,
-           &t.T12, &t.T13, &t.T14, &t.T15, &t.T16, &t.T17, &t.T18, &t.T19, &t.T20, &t.T21, &t.T22, &t.T23,
-           &t.T24, &t.T25, &t.T26, &t.T27, &t.T28, &t.T29};
+   return {&t.T00, &t.T01, &t.T02, &t.T03, &t.T04, &t.T05, &t.T06, &t.T07, &t.T08, &t.T09,
+           &t.T10, &t.T11, &t.T12, &t.T13, &t.T14, &t.T15, &t.T16, &t.T17, &t.T18, &t.T19,
+           &t.T20, &t.T21, &t.T22, &t.T23, &t.T24, &t.T25, &t.T26, &t.T27, &t.T28, &t.T29};
 }
 
 std::array<TBranch **, 30> tempa::TemperatureBranches(tempa &t)

@@ -14,8 +14,8 @@ class TBranch;
 
 class tempa {
 public:
-   TTree *fChain;     //! pointer to the analyzed TTree or TChain
-   Int_t fCurrent;    //! current Tree number in a TChain
+   TTree *fChain;  //! pointer to the analyzed TTree or TChain
+   Int_t fCurrent; //! current Tree number in a TChain
 
    ULong64_t since_t;
    ULong64_t till_t;
@@ -106,16 +106,16 @@ public:
    Bool_t BranchesFit() const { return fRefused == 0; }
 
 private:
-   template <class Reader>
+   template<class Reader>
    friend Int_t quorvel::SensorReaderSupport::GetEntry(Reader &, TTree *, Int_t);
-   template <class Reader>
+   template<class Reader>
    friend void quorvel::SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
    std::vector<quorvel::SensorReaderSupport::Slot> Slots();
-   Int_t fRefused;                   //! branches refused for their shape
+   Int_t fRefused; //! branches refused for their shape
    static std::array<Double_t *, 30> Temperatures(tempa &t);
    static std::array<TBranch **, 30> TemperatureBranches(tempa &t);
-   QuorvelReaderText fChamberText;   //! text of "chamber" before it is cut to fit
+   QuorvelReaderText fChamberText; //! text of "chamber" before it is cut to fit
 };
 
 #endif

@@ -62,15 +62,24 @@ tolven::~tolven()
 std::vector<quorvel::SensorReaderSupport::Slot> tolven::Slots()
 {
    return {
-      {"since_t", &since_t, &b_since_t},   {"till_t", &till_t, &b_till_t},
-      {"name", &fNameText, &b_name},       {"chanid", &chanid, &b_chanid},
-      {"seqnr", &seqnr, &b_seqnr},         {"glob_err", &glob_err, &b_glob_err},
-      {"anal_err", &anal_err, &b_anal_err}, {"stime", &stime, &b_stime},
-      {"ctime", &fCtimeText, &b_ctime},    {"x", &x, &b_x},
-      {"y", &y, &b_y},                     {"scale", &scale, &b_scale},
-      {"rotZ", &rotZ, &b_rotZ},            {"x_err", &x_err, &b_x_err},
-      {"y_err", &y_err, &b_y_err},         {"scale_err", &scale_err, &b_scale_err},
-      {"rotZ_err", &rotZ_err, &b_rotZ_err}, {"chapos", &chapos, &b_chapos},
+      {"since_t", &since_t, &b_since_t},
+      {"till_t", &till_t, &b_till_t},
+      {"name", &fNameText, &b_name},
+      {"chanid", &chanid, &b_chanid},
+      {"seqnr", &seqnr, &b_seqnr},
+      {"glob_err", &glob_err, &b_glob_err},
+      {"anal_err", &anal_err, &b_anal_err},
+      {"stime", &stime, &b_stime},
+      {"ctime", &fCtimeText, &b_ctime},
+      {"x", &x, &b_x},
+      {"y", &y, &b_y},
+      {"scale", &scale, &b_scale},
+      {"rotZ", &rotZ, &b_rotZ},
+      {"x_err", &x_err, &b_x_err},
+      {"y_err", &y_err, &b_y_err},
+      {"scale_err", &scale_err, &b_scale_err},
+      {"rotZ_err", &rotZ_err, &b_rotZ_err},
+      {"chapos", &chapos, &b_chapos},
       {"bolnr", &bolnr, &b_bolnr},
    };
 }

@@ -10,8 +10,8 @@ class TBranch;
 
 class tolven {
 public:
-   TTree *fChain;     //! pointer to the analyzed TTree or TChain
-   Int_t fCurrent;    //! current Tree number in a TChain
+   TTree *fChain;  //! pointer to the analyzed TTree or TChain
+   Int_t fCurrent; //! current Tree number in a TChain
 
    ULong64_t since_t;
    ULong64_t till_t;
@@ -70,15 +70,15 @@ public:
    Bool_t BranchesFit() const { return fRefused == 0; }
 
 private:
-   template <class Reader>
+   template<class Reader>
    friend Int_t quorvel::SensorReaderSupport::GetEntry(Reader &, TTree *, Int_t);
-   template <class Reader>
+   template<class Reader>
    friend void quorvel::SensorReaderSupport::Show(Reader &, TTree *, Int_t);
    void CopyTexts();
    std::vector<quorvel::SensorReaderSupport::Slot> Slots();
-   Int_t fRefused;                 //! branches refused for their shape
-   QuorvelReaderText fNameText;    //! text of "name" before it is cut to fit
-   QuorvelReaderText fCtimeText;   //! text of "ctime" before it is cut to fit
+   Int_t fRefused;               //! branches refused for their shape
+   QuorvelReaderText fNameText;  //! text of "name" before it is cut to fit
+   QuorvelReaderText fCtimeText; //! text of "ctime" before it is cut to fit
 
    ClassDef(tolven, 0) // Reader of an alignment tree, one member per branch
 };

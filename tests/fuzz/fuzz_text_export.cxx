@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    std::fclose(out);
    if (lines != nentries) {
       std::fprintf(stderr, "export wrote %ld lines for %d entries\n", lines, nentries);
-      for (int k : kinds) std::fprintf(stderr, " kind %d\n", k);
-      for (int e = 0; e < nentries; ++e) std::fprintf(stderr, " entry %d reads %d\n", e, tree->GetEntry(e));
+      for (int k : kinds)
+         std::fprintf(stderr, " kind %d\n", k);
+      for (int e = 0; e < nentries; ++e)
+         std::fprintf(stderr, " entry %d reads %d\n", e, tree->GetEntry(e));
       std::abort();
    }
    for (int e = 0; e < nentries; ++e) {

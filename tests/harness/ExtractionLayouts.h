@@ -28,11 +28,25 @@ struct AlignmentEntry {
       const struct {
          const char *name;
          void *address;
-      } members[] = {{"since_t", &since_t}, {"till_t", &till_t}, {"name", name},       {"chanid", &chanid},
-                     {"seqnr", &seqnr},     {"glob_err", &glob_err}, {"anal_err", &anal_err}, {"stime", &stime},
-                     {"ctime", ctime},      {"x", &x},           {"y", &y},          {"scale", &scale},
-                     {"rotZ", &rotZ},       {"x_err", &x_err},   {"y_err", &y_err},  {"scale_err", &scale_err},
-                     {"rotZ_err", &rotZ_err}, {"chapos", &chapos}, {"bolnr", &bolnr}};
+      } members[] = {{"since_t", &since_t},
+                     {"till_t", &till_t},
+                     {"name", name},
+                     {"chanid", &chanid},
+                     {"seqnr", &seqnr},
+                     {"glob_err", &glob_err},
+                     {"anal_err", &anal_err},
+                     {"stime", &stime},
+                     {"ctime", ctime},
+                     {"x", &x},
+                     {"y", &y},
+                     {"scale", &scale},
+                     {"rotZ", &rotZ},
+                     {"x_err", &x_err},
+                     {"y_err", &y_err},
+                     {"scale_err", &scale_err},
+                     {"rotZ_err", &rotZ_err},
+                     {"chapos", &chapos},
+                     {"bolnr", &bolnr}};
       for (const auto &m : members)
          if (std::strcmp(m.name, leaf) == 0)
             return m.address;
@@ -57,8 +71,8 @@ struct TemperatureEntry {
       const struct {
          const char *name;
          void *address;
-      } members[] = {{"since_t", &since_t}, {"till_t", &till_t}, {"chamber", chamber}, {"seqnr", &seqnr},
-                     {"stime", &stime}};
+      } members[] = {
+         {"since_t", &since_t}, {"till_t", &till_t}, {"chamber", chamber}, {"seqnr", &seqnr}, {"stime", &stime}};
       for (const auto &m : members)
          if (std::strcmp(m.name, leaf) == 0)
             return m.address;

@@ -60,7 +60,8 @@ void ReaperMain(int rfd)
       kill(p, SIGKILL);
    for (const auto &d : dirs) {
       std::string cmd = "rm -rf '" + d + "'";
-      if (system(cmd.c_str())) {}
+      if (system(cmd.c_str())) {
+      }
    }
    _exit(0);
 }
@@ -77,7 +78,7 @@ void Register(const std::string &kind, const std::string &arg)
       pid_t p = fork();
       if (p == 0) {
          close(fds[1]);
-         setsid();   // survive signals sent to the test's process group
+         setsid(); // survive signals sent to the test's process group
          ReaperMain(fds[0]);
       }
       close(fds[0]);
@@ -87,7 +88,8 @@ void Register(const std::string &kind, const std::string &arg)
       std::atexit(StopAll);
    }
    std::string line = kind + " " + arg + "\n";
-   if (write(gReaperFd, line.data(), line.size()) < 0) {}
+   if (write(gReaperFd, line.data(), line.size()) < 0) {
+   }
 }
 
 std::string TempRoot()
@@ -270,7 +272,10 @@ std::string Capture::Stop()
 }
 
 // ---------------------------------------------------------------- tempdir ----
-TempDir::TempDir() : fPath(MakeTempDir("quorvel-t")) { Register("dir", fPath); }
+TempDir::TempDir() : fPath(MakeTempDir("quorvel-t"))
+{
+   Register("dir", fPath);
+}
 TempDir::~TempDir()
 {
    // A process working inside the directory would be left in a removed
@@ -283,7 +288,10 @@ TempDir::~TempDir()
 }
 
 // ---------------------------------------------------------------- mariadb ----
-std::string MariaDB::Host() const { return "127.0.0.1:" + std::to_string(port); }
+std::string MariaDB::Host() const
+{
+   return "127.0.0.1:" + std::to_string(port);
+}
 
 static std::string ServerToolCommand(const MariaDB &db, const std::string &cmd)
 {
@@ -314,7 +322,10 @@ std::string MariaDB::Query(const std::string &sql, const std::string &database) 
    return out;
 }
 
-bool MariaDB::Running() const { return Alive(pid); }
+bool MariaDB::Running() const
+{
+   return Alive(pid);
+}
 
 void MariaDB::Stop()
 {

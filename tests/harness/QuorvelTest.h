@@ -26,7 +26,7 @@ class Capture {
 public:
    explicit Capture(int fd = 1);
    ~Capture();
-   std::string Stop();   // ends the capture and returns the text
+   std::string Stop(); // ends the capture and returns the text
 private:
    int fFd, fSaved, fTmp;
    bool fActive;
@@ -39,17 +39,18 @@ public:
    ~TempDir();
    const std::string &Path() const { return fPath; }
    std::string operator/(const std::string &sub) const { return fPath + "/" + sub; }
+
 private:
    std::string fPath;
 };
 
 struct MariaDB {
-   std::string dataDir;      // private data directory
-   std::string socket;       // unix socket path
-   int port = 0;             // TCP port on 127.0.0.1
-   int pid = 0;              // server process
+   std::string dataDir; // private data directory
+   std::string socket;  // unix socket path
+   int port = 0;        // TCP port on 127.0.0.1
+   int pid = 0;         // server process
    std::string user = "quorvel_test";
-   std::string password;     // fresh for every server
+   std::string password; // fresh for every server
    // Further server options for the next Start() (e.g. --ssl-cert=...).
    std::vector<std::string> extraArgs;
 
@@ -61,7 +62,7 @@ struct MariaDB {
    std::string Query(const std::string &sql, const std::string &database = "") const;
    // Stops the server (tests of a server going away); Start() brings it back.
    void Stop();
-   void Kill();   // SIGKILL, as a crash would
+   void Kill(); // SIGKILL, as a crash would
    void Start();
    bool Running() const;
 };
