@@ -43,11 +43,20 @@ struct Row {
    void Expected(int i, Long64_t k, char *out) const
    {
       switch (Leaf(i).kind) {
-      case quorvel::kULong64: *reinterpret_cast<ULong64_t *>(out) = 1100000000ULL + ULong64_t(k) * 3 + i; break;
-      case quorvel::kInt: *reinterpret_cast<Int_t *>(out) = Int_t(k % 1000003) * 7 - i; break;
-      case quorvel::kDouble: *reinterpret_cast<Double_t *>(out) = k * 1e-3 - i * 0.25; break;
-      case quorvel::kString: std::snprintf(out, quorvel::kTreeTextSize, "%-38lld%010d", k, i); break;
-      default: break;
+         case quorvel::kULong64:
+            *reinterpret_cast<ULong64_t *>(out) = 1100000000ULL + ULong64_t(k) * 3 + i;
+            break;
+         case quorvel::kInt:
+            *reinterpret_cast<Int_t *>(out) = Int_t(k % 1000003) * 7 - i;
+            break;
+         case quorvel::kDouble:
+            *reinterpret_cast<Double_t *>(out) = k * 1e-3 - i * 0.25;
+            break;
+         case quorvel::kString:
+            std::snprintf(out, quorvel::kTreeTextSize, "%-38lld%010d", k, i);
+            break;
+         default:
+            break;
       }
    }
    void Set(Long64_t k)
@@ -59,9 +68,12 @@ struct Row {
    size_t Size(int i) const
    {
       switch (Leaf(i).kind) {
-      case quorvel::kString: return std::strlen(value[i].data()) + 1;
-      case quorvel::kInt: return sizeof(Int_t);
-      default: return 8;
+         case quorvel::kString:
+            return std::strlen(value[i].data()) + 1;
+         case quorvel::kInt:
+            return sizeof(Int_t);
+         default:
+            return 8;
       }
    }
 };
