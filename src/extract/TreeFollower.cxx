@@ -1,6 +1,7 @@
 #include "TreeFollower.h"
 
 #include "CdbQuery.h"
+#include "EmptyTreeClone.h"
 #include "Provenance.h"
 #include "Reextraction.h"
 #include "TreeComparison.h"
@@ -67,7 +68,10 @@ std::unique_ptr<TTree> MemoryCopy(TTree *tree, TEntryList *only = nullptr)
 {
    TDirectory::TContext context(gROOT);
    tree->SetEntryList(only);
-   std::unique_ptr<TTree> copy(only ? tree->CopyTree("") : tree->CloneTree(-1));
+   // A followed tree grows without end; CloneTree would garble it past 1 GB.
+   std::unique_ptr<TTree> copy(only ? tree->CopyTree("") : CloneEmptyTree(*tree));
+   if (copy && !only)
+      copy->CopyEntries(tree, -1);
    tree->SetEntryList(nullptr);
    if (!copy)
       return nullptr;
