@@ -291,10 +291,19 @@ TEST_F(Tools, ProvenanceSurvivesSaveCloneCopyAndLoad)
    EXPECT_EQ(r.startLocal, "2004-07-01T00:00:00+02:00");
    EXPECT_EQ(r.calibrationFiles.size(), 102u); // bol0 .. bol100 and vertcal.dat
    EXPECT_EQ(r.rootVersion, gROOT->GetVersion());
-   std::string git;
-   Shell("git -C '" + SourceDir() + "' describe --always --tags 2>/dev/null", &git);
-   if (!git.empty())
-      EXPECT_EQ(r.quorvelVersion.substr(0, git.size() - 1), git.substr(0, git.size() - 1));
+   // The version names a commit of this repository (the build's; later
+   // commits of a developer do not change what the library was built from).
+   std::string version = r.quorvelVersion;
+   const std::string dirty = "-dirty";
+   if (version.size() > dirty.size() && version.compare(version.size() - dirty.size(), dirty.size(), dirty) == 0)
+      version.resize(version.size() - dirty.size());
+   const size_t g = version.rfind("-g");
+   const std::string commit = g == std::string::npos ? version : version.substr(g + 2);
+   std::string inside;
+   Shell("git -C '" + SourceDir() + "' rev-parse --is-inside-work-tree 2>/dev/null", &inside);
+   if (inside.rfind("true", 0) == 0)
+      EXPECT_EQ(Shell("git -C '" + SourceDir() + "' cat-file -e '" + commit + "^{commit}'", nullptr), 0)
+         << r.quorvelVersion;
 }
 
 TEST_F(Tools, InfoShowsTheRecordAsTextAndJsonAndSaysWhenThereIsNone)
