@@ -197,6 +197,21 @@ bool CdbRowBatches::Next()
    }
 }
 
+double CdbRowBatches::Double(int c) const
+{
+   const Number &v = fCurrent->numbers[fBase + c];
+   switch (fKinds[c]) {
+      case ValueKind::kSigned:
+         return static_cast<double>(v.s);
+      case ValueKind::kUnsigned:
+         return static_cast<double>(v.u);
+      case ValueKind::kReal:
+         return v.d;
+      default:
+         return 0;
+   }
+}
+
 const char *CdbRowBatches::Text(int c)
 {
    if (IsNull(c))

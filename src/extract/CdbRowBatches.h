@@ -46,11 +46,12 @@ public:
    // Ends the reader after the row it reads and joins it.
    void Stop();
 
-   // Values of the current row, as the cursor gave them.
+   // Values of the current row, as the cursor's getters give them: an
+   // integer asked for as a double is converted as they convert it.
    bool IsNull(int c) const { return fCurrent->nulls[fBase + c] != 0; }
    long long Long64(int c) const { return fCurrent->numbers[fBase + c].s; }
    unsigned long long ULong64(int c) const { return fCurrent->numbers[fBase + c].u; }
-   double Double(int c) const { return fCurrent->numbers[fBase + c].d; }
+   double Double(int c) const;
    // nullptr for NULL; owned by the batches, valid until the next row.
    const char *Text(int c);
 
