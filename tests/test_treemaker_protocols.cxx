@@ -122,15 +122,23 @@ Result Extract(const std::string &table, int output, const std::string &where = 
    return r;
 }
 
-TEST(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
+// A work directory with the dump's folder, and the tables.
+class ExtractionProtocols : public ::testing::Test {
+protected:
+   void SetUp() override
+   {
+      setenv("TZ", "UTC", 1);
+      tzset();
+      ASSERT_EQ(Shell("mkdir -p '" + fWork.Path() + "/data'"), 0);
+      setenv("QUORVELPATH", fWork.Path().c_str(), 1);
+      QuorvelSettings::Reload();
+      Prepare();
+   }
+   TempDir fWork;
+};
+
+TEST_F(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
 {
-   setenv("TZ", "UTC", 1);
-   tzset();
-   TempDir work;
-   ASSERT_EQ(Shell("mkdir -p '" + work.Path() + "/data'"), 0);
-   setenv("QUORVELPATH", work.Path().c_str(), 1);
-   QuorvelSettings::Reload();
-   Prepare();
    struct Case {
       const char *table;
       long long binaryStatements; // executed for the extraction without a dump
@@ -152,15 +160,8 @@ TEST(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
    }
 }
 
-TEST(ExtractionProtocols, RowsReadAheadGiveTheTreeOfTheTextRowsAcrossBatches)
+TEST_F(ExtractionProtocols, RowsReadAheadGiveTheTreeOfTheTextRowsAcrossBatches)
 {
-   setenv("TZ", "UTC", 1);
-   tzset();
-   TempDir work;
-   ASSERT_EQ(Shell("mkdir -p '" + work.Path() + "/data'"), 0);
-   setenv("QUORVELPATH", work.Path().c_str(), 1);
-   QuorvelSettings::Reload();
-   Prepare();
    const int batch = quorvel::CdbRowBatches::kBatchRows;
    for (int rows : {1, batch - 1, batch, batch + 1, 2 * batch, 2 * batch + 1}) {
       SCOPED_TRACE(rows);
