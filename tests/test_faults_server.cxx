@@ -136,7 +136,7 @@ TEST_F(ServerFaults, StoppedServerRefusesExtractionAndPanelGoesOn)
    p->TableFlag = 2;
    p->fTextEntry21->SetText("since_t,seqnr,stime,T00");
    p->fTextEntry22->SetText("");
-   Press(*p, 2);
+   Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    TTree *first = p->Treemaker->tree;
    ASSERT_TRUE(FileExists("tempa.root"));
@@ -144,7 +144,7 @@ TEST_F(ServerFaults, StoppedServerRefusesExtractionAndPanelGoesOn)
 
    Database().Stop();
    Capture err(2);
-   Press(*p, 2);
+   Press(*p, PannelQuorvel::kIdExtract);
    std::string msg = err.Stop();
    EXPECT_NE(msg.find("no connection"), std::string::npos) << msg;
    EXPECT_EQ(p->CurrentTree, nullptr);
@@ -160,7 +160,7 @@ TEST_F(ServerFaults, StoppedServerRefusesExtractionAndPanelGoesOn)
 
    // Once the server is back, the same panel extracts again.
    Database().Start();
-   Press(*p, 2);
+   Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->CurrentTree->GetEntries(), 3);
 }

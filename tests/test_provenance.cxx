@@ -114,7 +114,7 @@ protected:
       DemoWindow(*p);
       for (int radio : radios) {
          Choose(*p, radio);
-         Press(*p, 2);
+         Press(*p, PannelQuorvel::kIdExtract);
       }
       return p;
    }
@@ -129,7 +129,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    quorvel::ProvenanceRecord align;
    ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &align));
    Choose(*p, 18);
-   Press(*p, 2);
+   Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    quorvel::ProvenanceRecord temp;
    ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &temp));
@@ -171,7 +171,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    Capture quiet;
    p->SaveCurrentTree(const_cast<char *>("saved.root"));
    p->answers = {"out.dat"};
-   Press(*p, 5);
+   Press(*p, PannelQuorvel::kIdSaveAscii);
    TCanvas *canvas = nullptr;
    RunTolvenTempaMerge(canvas);
    quiet.Stop();
