@@ -213,8 +213,18 @@ TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
       EXPECT_NE(out.find("entries differing: 0\ncalibration files changed: 0\nidentical\n"), std::string::npos) << out;
    }
 
+   // The server's table rewritten in the reverse order, without its time
+   // index: the same rows come back the other way round.
+   const MariaDB &db = Database();
+   ASSERT_EQ(db.Exec("CREATE TABLE reversed AS SELECT * FROM data_tbl_onl_4_1 ORDER BY stime DESC, since_t DESC;"
+                     " RENAME TABLE data_tbl_onl_4_1 TO in_order, reversed TO data_tbl_onl_4_1; DROP TABLE in_order",
+                     "cosmics"),
+             0);
+   EXPECT_EQ(RunTools("reextract tempa.root", &out), 0) << out;
+   EXPECT_NE(out.find("entries differing: 0\ncalibration files changed: 0\nidentical\n"), std::string::npos) << out;
+
    // One temperature reading changed on the server, one removed; entries 3
-   // and on move up by one.
+   // and on move up by one, and all come in the other order.
    TFile tf("tempa.root");
    TTree *t = tf.Get<TTree>("tree");
    auto where = [t](Long64_t e) {
@@ -222,7 +232,6 @@ TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
       return std::string(" WHERE chamber = '") + static_cast<const char *>(t->GetLeaf("chamber")->GetValuePointer()) +
              "' AND stime = " + std::to_string(static_cast<long long>(t->GetLeaf("stime")->GetValue()));
    };
-   const MariaDB &db = Database();
    ASSERT_EQ(db.Exec("UPDATE data_tbl_onl_4_1 SET T05 = T05 + 1" + where(1) + "; DELETE FROM data_tbl_onl_4_1" +
                         where(3) + "; SELECT ROW_COUNT() INTO @n",
                      "cosmics"),
@@ -234,7 +243,9 @@ TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
       << out;
    EXPECT_NE(out.find("  entry 1: T05\n"), std::string::npos) << out;
    EXPECT_EQ(out.find("  entry 0:"), std::string::npos) << out;
-   EXPECT_NE(out.find("  entry 3: "), std::string::npos) << out;
+   // The removed entry differs in every leaf; no other entry differs.
+   EXPECT_NE(out.find("  entry 3: since_t till_t chamber "), std::string::npos) << out;
+   EXPECT_NE(out.find("entries differing: 2\n"), std::string::npos) << out;
    EXPECT_NE(out.find("different\n"), std::string::npos) << out;
 
    // A chamber's calibration edited: the file is named, its rows differ.
