@@ -9,6 +9,12 @@
 #     examples' window): a test that needs one sets it itself. Only the
 #     harness's own variables pass: where the sources, the build, the
 #     interpreters and the temporary files are, and what to keep for a look.
+#   - the temporary files of the test (TMPDIR and QUORVEL_TEST_TMP, where
+#     the harness puts its displays, servers and work directories) are in a
+#     directory of its own, removed when the test ends however it ends:
+#     normally, failing, interrupted, terminated, or killed outright (then a
+#     watchdog in a session of its own stops what the test left running on
+#     that directory, such as a database server, and removes it).
 #
 # In the sanitized build QUORVEL_TEST_PRELOAD names the sanitizer runtimes:
 # QUORVEL_ROOT_EXE and QUORVEL_PYTHON then become wrappers that preload them,
@@ -23,10 +29,12 @@ for v in $(compgen -e); do
    esac
 done
 
-dir=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-env-XXXXXX") || exit 1
+dir=$(mktemp -d "${QUORVEL_TEST_TMP:-${TMPDIR:-/tmp}}/quorvel-env-XXXXXX") || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/leftovers.sh"
+quorvel_leftovers_watch "$dir"
 trap 'rm -rf "$dir"' EXIT
-export HOME="$dir/home"
-mkdir "$HOME"
+export HOME="$dir/home" TMPDIR="$dir/tmp" QUORVEL_TEST_TMP="$dir/tmp"
+mkdir "$HOME" "$TMPDIR"
 
 # A wrapper at $dir/bin/$1 that runs $2 with the sanitizer runtimes preloaded.
 preloading() {
@@ -42,4 +50,4 @@ if [ -n "${QUORVEL_TEST_PRELOAD:-}" ]; then
    [ -z "${QUORVEL_PYTHON:-}" ] || export QUORVEL_PYTHON=$(preloading python "$QUORVEL_PYTHON")
 fi
 
-"$@" </dev/null
+quorvel_leftovers_run "$@"
