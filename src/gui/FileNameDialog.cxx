@@ -5,8 +5,7 @@
 
 namespace quorvel {
 
-bool AskFileName(const TGWindow *main, EFileDialogMode mode, const char **filetypes, const char *dir,
-                 TString &chosen)
+bool AskFileName(const TGWindow *main, EFileDialogMode mode, const char **filetypes, const char *dir, TString &chosen)
 {
    TGFileInfo fi;
    fi.fFileTypes = filetypes;

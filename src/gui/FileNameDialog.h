@@ -16,8 +16,7 @@ namespace quorvel {
 // working directory stays where it was, whatever the user browses to: the
 // windows read and write relative files there. True with the picked name in
 // `chosen`; false, `chosen` unchanged, when the user cancelled.
-bool AskFileName(const TGWindow *main, EFileDialogMode mode, const char **filetypes, const char *dir,
-                 TString &chosen);
+bool AskFileName(const TGWindow *main, EFileDialogMode mode, const char **filetypes, const char *dir, TString &chosen);
 
 } // namespace quorvel
 
