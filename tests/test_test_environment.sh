@@ -32,7 +32,7 @@ home=$(sed -n 's/^home //p' <<<"$out")
 [ "$(grep -vc -e '^home ' -e '^QUORVEL' <<<"$out")" = 0 ] || fail "the test's HOME is not empty: $out"
 [ ! -e "$home" ] || fail "the test's HOME is left behind: $home"
 leaked=$(grep '^QUORVEL' <<<"$out" | grep -v -e '^QUORVEL_SOURCE_DIR=' -e '^QUORVEL_BINARY_DIR=' \
-   -e '^QUORVEL_ROOT_EXE=' -e '^QUORVEL_PYTHON=' -e '^QUORVEL_TEST_TMP=' || true)
+   -e '^QUORVEL_ROOT_EXE=' -e '^QUORVEL_PYTHON=' -e '^QUORVEL_TEST_TMP=' -e '^QUORVEL_TEST_TMP_ROOT=' || true)
 [ -z "$leaked" ] || fail "the user's variables reach the test: $leaked"
 grep -q "^QUORVEL_SOURCE_DIR=$src\$" <<<"$out" || fail "the harness's own variables are lost: $out"
 
@@ -58,8 +58,9 @@ fi
 # that server and removes the directory).
 # Short: the server's socket ends up three directories further down.
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/t-XXXXXX")
-trap 'rm -rf "$work" "$tmp"' EXIT
-in_tmp() { TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp "$@"; }
+# A check that fails stops the test it was waiting on, which cleans up.
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work" "$tmp"' EXIT
+in_tmp() { TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp QUORVEL_TEST_TMP_ROOT=$tmp "$@"; }
 left() { find "$tmp" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
 gone() { # seconds, then what is left behind
    for _ in $(seq $(($1 * 10))); do
@@ -81,7 +82,7 @@ waiting='mkdir "$TMPDIR/mine" && touch "$TMPDIR/started" && exec sleep 60'
 started() { for _ in $(seq 100); do [ -n "$(find "$tmp" -name started)" ] && return 0; sleep 0.1; done; return 1; }
 for sig in INT TERM HUP; do
    # (A job in the background of a script ignores SIGINT unless told otherwise.)
-   (trap - INT QUIT; export TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp
+   (trap - INT QUIT; export TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp QUORVEL_TEST_TMP_ROOT=$tmp
     exec bash "$harness/test-env.sh" bash "$harness/with-display.sh" bash -c "$waiting") </dev/null >/dev/null 2>&1 &
    started || fail "the waiting test did not start"
    kill -"$sig" $!
@@ -89,10 +90,11 @@ for sig in INT TERM HUP; do
    gone 10 || fail "a test stopped by SIG$sig left behind: $(left)"
 done
 server='setsid python3 -c "import time; time.sleep(60)" "$TMPDIR/server/data" </dev/null >/dev/null 2>&1 &'
-(export TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp; exec setsid bash "$harness/test-env.sh" bash -c "$server $waiting") \
+(export TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp QUORVEL_TEST_TMP_ROOT=$tmp; exec setsid bash "$harness/test-env.sh" bash -c "$server $waiting") \
    </dev/null >/dev/null 2>&1 &
 started || fail "the test with a server did not start"
 kill -KILL -- -"$!"
+wait "$!" 2>/dev/null || true
 gone 15 || fail "a test killed outright left behind: $(left) $(pgrep -af -- "$tmp/" || true)"
 
 # --- the test command's usage ---------------------------------------------------

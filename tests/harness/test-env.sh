@@ -22,14 +22,18 @@
 # crash handler, which would wait for a debugger, is off in the test's HOME.
 set -u
 keep=" QUORVEL_SOURCE_DIR QUORVEL_BINARY_DIR QUORVEL_ROOT_EXE QUORVEL_PYTHON QUORVEL_TEST_TMP
-       QUORVEL_TEST_PRELOAD QUORVEL_E2E_ARTIFACTS QUORVEL_KEEP_PAGES "
+       QUORVEL_TEST_TMP_ROOT QUORVEL_TEST_PRELOAD QUORVEL_E2E_ARTIFACTS QUORVEL_KEEP_PAGES "
 for v in $(compgen -e); do
    case $v in
       QUORVEL*) [[ $keep == *[[:space:]]$v[[:space:]]* ]] || unset "$v" ;;
    esac
 done
 
-dir=$(mktemp -d "${QUORVEL_TEST_TMP:-${TMPDIR:-/tmp}}/quorvel-env-XXXXXX") || exit 1
+# A test started inside another's environment (each test of a suite that
+# runs in one) gets a directory beside it, not in it: a server's socket path
+# must stay short.
+export QUORVEL_TEST_TMP_ROOT=${QUORVEL_TEST_TMP_ROOT:-${QUORVEL_TEST_TMP:-${TMPDIR:-/tmp}}}
+dir=$(mktemp -d "$QUORVEL_TEST_TMP_ROOT/quorvel-env-XXXXXX") || exit 1
 source "$(dirname "${BASH_SOURCE[0]}")/leftovers.sh"
 quorvel_leftovers_watch "$dir"
 trap 'rm -rf "$dir"' EXIT
