@@ -9,6 +9,7 @@
 #include "QuorvelTest.h"
 #include "Sha256.h"
 #include "TolvenTempaMerge.h"
+#include "TreeComparison.h"
 
 #include "TCanvas.h"
 #include "TFile.h"
@@ -19,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace quorvel_test;
 using namespace panel_test;
@@ -259,6 +262,56 @@ TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
    EXPECT_EQ(out.find("entries differing: 0\n"), std::string::npos) << out;
    WriteFile(cal, text);
    EXPECT_EQ(RunTools("reextract tolven.root", &out), 0) << out;
+}
+
+namespace {
+
+// Trees of (since_t, T00) rows, in memory.
+std::unique_ptr<TTree> Readings(const std::vector<std::pair<ULong64_t, double>> &rows)
+{
+   auto t = std::make_unique<TTree>("tree", "readings");
+   t->SetDirectory(nullptr);
+   ULong64_t since = 0;
+   double T00 = 0;
+   t->Branch("since_t", &since, "since_t/l");
+   t->Branch("T00", &T00, "T00/D");
+   for (const auto &[s, v] : rows) {
+      since = s;
+      T00 = v;
+      t->Fill();
+   }
+   t->ResetBranchAddresses();
+   return t;
+}
+
+} // namespace
+
+TEST(TreeComparison, EntriesCompareWhateverTheirOrder)
+{
+   const auto recorded = Readings({{1, 20.5}, {2, 21.5}, {3, 22.5}, {4, 23.5}});
+   struct Case {
+      const char *what;
+      std::vector<std::pair<ULong64_t, double>> now;
+      Long64_t differing;
+      std::vector<quorvel::EntryDifference> listed;
+   };
+   const std::vector<Case> cases = {
+      {"the same rows the other way round", {{4, 23.5}, {3, 22.5}, {2, 21.5}, {1, 20.5}}, 0, {}},
+      {"one reading changed, order mixed", {{3, 22.5}, {1, 20.5}, {4, 23.5}, {2, 9.0}}, 1, {{1, {"T00"}}}},
+      {"one row gone, the rest in order", {{1, 20.5}, {3, 22.5}, {4, 23.5}}, 1, {{1, {"since_t", "T00"}}}},
+      {"one row's time changed", {{1, 20.5}, {2, 21.5}, {7, 22.5}, {4, 23.5}}, 1, {{2, {"since_t"}}}},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      const auto now = Readings(c.now);
+      const quorvel::TreeDifference d = quorvel::CompareTrees(recorded.get(), now.get(), 10);
+      EXPECT_EQ(d.differing, c.differing);
+      ASSERT_EQ(d.first.size(), c.listed.size());
+      for (std::size_t i = 0; i < c.listed.size(); ++i) {
+         EXPECT_EQ(d.first[i].entry, c.listed[i].entry);
+         EXPECT_EQ(d.first[i].leaves, c.listed[i].leaves);
+      }
+   }
 }
 
 TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)
