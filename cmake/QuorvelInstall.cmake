@@ -1,4 +1,5 @@
 # Installation: `cmake --install build --prefix DIR` puts into DIR
+#   bin/          quorvel-tools, the batch export, statistics and provenance
 #   lib/          libQuorvel.so, libQuorvelMySQL.so, their rootmaps and pcms
 #   include/Quorvel/   the headers
 #   lib/cmake/Quorvel/ QuorvelConfig.cmake with the targets Quorvel::Quorvel
@@ -23,6 +24,13 @@ endforeach()
 
 install(TARGETS Quorvel QuorvelMySQL EXPORT QuorvelTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The batch tools find the installed library beside bin/, and ROOT's where
+# they were linked with it.
+file(RELATIVE_PATH _lib_from_bin /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+set_target_properties(quorvel-tools PROPERTIES
+  INSTALL_RPATH "$ORIGIN/${_lib_from_bin}"
+  INSTALL_RPATH_USE_LINK_PATH TRUE)
+install(TARGETS quorvel-tools RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Every header of the stages: the class headers include their helpers'.
 foreach(stage ${QUORVEL_STAGES})
   file(GLOB _headers ${CMAKE_SOURCE_DIR}/src/${stage}/*.h)

@@ -38,32 +38,36 @@ struct FollowOptions {
    std::string select, cut, png, fields = "*", where, save;
 };
 
+// What each option sets from its value.
+struct OptionSetter {
+   const char *name;
+   void (*set)(FollowOptions &, const std::string &);
+};
+
+const OptionSetter kOptions[] = {
+   {"--type", [](FollowOptions &o, const std::string &v) { o.type = std::atoi(v.c_str()); }},
+   {"--select", [](FollowOptions &o, const std::string &v) { o.select = v; }},
+   {"--cut", [](FollowOptions &o, const std::string &v) { o.cut = v; }},
+   {"--png", [](FollowOptions &o, const std::string &v) { o.png = v; }},
+   {"--seconds", [](FollowOptions &o, const std::string &v) { o.seconds = std::atoi(v.c_str()); }},
+   {"--ticks", [](FollowOptions &o, const std::string &v) { o.ticks = std::atoi(v.c_str()); }},
+   {"--hours", [](FollowOptions &o, const std::string &v) { o.hours = std::atof(v.c_str()); }},
+   {"--fields", [](FollowOptions &o, const std::string &v) { o.fields = v; }},
+   {"--where", [](FollowOptions &o, const std::string &v) { o.where = v; }},
+   {"--save", [](FollowOptions &o, const std::string &v) { o.save = v; }},
+};
+
 bool Parse(int argc, char **argv, FollowOptions &o)
 {
    for (int i = 2; i + 1 < argc; i += 2) {
-      const std::string a = argv[i], v = argv[i + 1];
-      if (a == "--type")
-         o.type = std::atoi(v.c_str());
-      else if (a == "--select")
-         o.select = v;
-      else if (a == "--cut")
-         o.cut = v;
-      else if (a == "--png")
-         o.png = v;
-      else if (a == "--seconds")
-         o.seconds = std::atoi(v.c_str());
-      else if (a == "--ticks")
-         o.ticks = std::atoi(v.c_str());
-      else if (a == "--hours")
-         o.hours = std::atof(v.c_str());
-      else if (a == "--fields")
-         o.fields = v;
-      else if (a == "--where")
-         o.where = v;
-      else if (a == "--save")
-         o.save = v;
-      else
+      const std::string a = argv[i];
+      const OptionSetter *found = nullptr;
+      for (const OptionSetter &s : kOptions)
+         if (a == s.name)
+            found = &s;
+      if (!found)
          return false;
+      found->set(o, argv[i + 1]);
    }
    return argc % 2 == 0 && FindPreset(o.type) && !o.select.empty() && !o.png.empty() && o.ticks >= 0 &&
           o.seconds >= 0 && o.hours > 0;

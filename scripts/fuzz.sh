@@ -37,6 +37,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:handle_abort=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LD_LIBRARY_PATH="$FUZZ_DIR/lib:$LD_LIBRARY_PATH"
 
+# The targets' scratch files, gone with the run however it ends.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-fuzz-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+export TMPDIR=$scratch
+
 status=0
 for t in "${targets[@]}"; do
    work="$FUZZ_DIR/corpus/$t"

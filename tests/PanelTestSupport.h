@@ -12,9 +12,11 @@
 #include "TGClient.h"
 #include "THashList.h"
 #include "TGNumberEntry.h"
+#include "TGTextEntry.h"
 #include "TVirtualX.h"
 #include "WidgetMessageTypes.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -122,6 +124,17 @@ inline void SetWindow(PannelQuorvel &p, int h1, int m1, int h2, int m2, int day 
    p.fEntry22->SetDate(2024, 7, day);
    p.fEntry23->SetTime(h2, m2, 0);
    p.fEntry24->SetDate(2024, 7, day);
+}
+
+// The panel on the table "temps" (since_t, seqnr, stime, T00) of `database`:
+// temperatures (table flag 2), its four columns, no cut.
+inline void SetTempsTable(PannelQuorvel &p, const char *database)
+{
+   std::snprintf(p.DatabaseName, sizeof p.DatabaseName, "%s", database);
+   std::snprintf(p.TableName, sizeof p.TableName, "%s", "temps");
+   p.TableFlag = 2;
+   p.fTextEntry21->SetText("since_t,seqnr,stime,T00");
+   p.fTextEntry22->SetText("");
 }
 
 // Types `text` into a number entry as key presses do (the entry filters

@@ -36,8 +36,8 @@ void Tables()
       return;
    UseDatabaseSettings();
    // 2^12 rows of 40-odd characters each: well over what a 64 kB disk holds.
-   std::string sql = std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " + kDb +
-                     "; CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE,"
+   std::string sql = FreshDatabase(kDb) +
+                     " CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE,"
                      " chamber VARCHAR(40));"
                      " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5, 'chamber-with-a-longish-name');";
    for (int i = 0; i < 12; ++i)

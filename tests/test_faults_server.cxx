@@ -2,6 +2,7 @@
 // stopped, killed in the middle of a query, frozen, or asked for what it does
 // not have. Each gives a message, no crash and no hang; the panel and the
 // trees and files made before stay as they were.
+#include "CdbCall.h"
 #include "PanelTestSupport.h"
 #include "QuorvelTest.h"
 #include "TreeMaker.h"
@@ -45,30 +46,13 @@ void Tables()
    if (done)
       return;
    UseDatabaseSettings();
-   std::string sql = std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " + kDb +
-                     "; CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
-                     " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5),"
-                     " (3, 3, 1719835230, 22.5);";
+   std::string sql = FreshDatabase(kDb) + kThreeTemps;
    ASSERT_EQ(Database().Exec(sql), 0);
    done = true;
 }
 
-struct Call {
-   std::string host = Database().Host(), db = kDb, user = Database().user, password = Database().password;
-   std::string table = "temps", fields = "since_t,seqnr,stime,T00", cut;
-   std::string out, err;
-   double seconds = 0;
-   TTree *Run(TreeMaker &m, int output = 0)
-   {
-      auto t0 = std::chrono::steady_clock::now();
-      Capture o(1), e(2);
-      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0,
-                              2024, 7, 1, 13, 0, 0, &cut[0], output);
-      err = e.Stop();
-      out = o.Stop();
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      return t;
-   }
+struct Call : CdbCall {
+   Call() : CdbCall(kDb) {}
 };
 
 // The scheduling state letters of every thread of a process ("" once it is gone).
@@ -131,12 +115,8 @@ TEST_F(ServerFaults, StoppedServerRefusesExtractionAndPanelGoesOn)
 {
    auto p = NewPanel();
    SetWindow(*p, 12, 0, 13, 0);
-   std::strcpy(p->DatabaseName, kDb);
-   std::strcpy(p->TableName, "temps");
-   p->TableFlag = 2;
-   p->fTextEntry21->SetText("since_t,seqnr,stime,T00");
-   p->fTextEntry22->SetText("");
-   Press(*p, 2);
+   SetTempsTable(*p, kDb);
+   Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    TTree *first = p->Treemaker->tree;
    ASSERT_TRUE(FileExists("tempa.root"));
@@ -144,7 +124,7 @@ TEST_F(ServerFaults, StoppedServerRefusesExtractionAndPanelGoesOn)
 
    Database().Stop();
    Capture err(2);
-   Press(*p, 2);
+   Press(*p, PannelQuorvel::kIdExtract);
    std::string msg = err.Stop();
    EXPECT_NE(msg.find("no connection"), std::string::npos) << msg;
    EXPECT_EQ(p->CurrentTree, nullptr);
@@ -160,7 +140,7 @@ TEST_F(ServerFaults, StoppedServerRefusesExtractionAndPanelGoesOn)
 
    // Once the server is back, the same panel extracts again.
    Database().Start();
-   Press(*p, 2);
+   Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->CurrentTree->GetEntries(), 3);
 }
@@ -192,7 +172,8 @@ TEST_F(ServerFaults, ServerKilledInTheMiddleOfALargeQuery)
          std::this_thread::sleep_for(std::chrono::milliseconds(700));
          Database().Kill();
       });
-      TTree *t = big.Run(m, output);
+      big.output = output;
+      TTree *t = big.Run(m);
       killer.join();
       EXPECT_EQ(t, nullptr);
       EXPECT_NE(big.err.find("the server failed while sending the rows (Lost connection"), std::string::npos)

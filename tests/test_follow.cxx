@@ -224,11 +224,11 @@ TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
    p->fEntry23->SetTime(to.GetHour(), to.GetMinute(), 0);
    p->fEntry24->SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
    panel_test::Choose(*p, 18);
-   panel_test::Press(*p, 2);
+   panel_test::Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    ASSERT_EQ(p->CurrentTree->GetEntries(), 2);
    p->fTextEntry31->SetText("T00:stime");
-   panel_test::Press(*p, 7);
+   panel_test::Press(*p, PannelQuorvel::kIdPlot);
 
    // Runs the panel's events until its status line says `what` (at most
    // rounds / 20 s).

@@ -16,7 +16,7 @@ cmake --install "$QUORVEL_BINARY_DIR" --prefix "$prefix" >"$work/install.log" 2>
 for f in lib/libQuorvel.so lib/libQuorvelMySQL.so lib/libQuorvel.rootmap lib/libQuorvelMySQL.rootmap \
          lib/libQuorvel_rdict.pcm lib/libQuorvelMySQL_rdict.pcm include/Quorvel/PannelQuorvel.h \
          include/Quorvel/QuorvelMySQLStatement.h include/Quorvel/RowCursor.h lib/cmake/Quorvel/QuorvelConfig.cmake \
-         lib/cmake/Quorvel/QuorvelTargets.cmake etc/plugins/TSQLServer/P090_QuorvelMySQLServer.C; do
+         lib/cmake/Quorvel/QuorvelTargets.cmake etc/plugins/TSQLServer/P090_QuorvelMySQLServer.C bin/quorvel-tools; do
    [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 
@@ -67,10 +67,29 @@ if unshare -m true 2>/dev/null; then
    out=$(unshare -m bash -c "mount --bind '$work/nothing' '$src/src' && mount --bind '$work/nothing' '$QUORVEL_BINARY_DIR/lib' && run_session") && hidden=yes
 fi
 [ "$hidden" = yes ] || out=$(run_session)
+
+# The installed batch tools in ROOT's environment, the prefix only on the
+# include path (the library comes from beside bin/): a CSV export of a small
+# tree.
+"$QUORVEL_ROOT_EXE" -l -b -q -e "TFile f(\"$work/small.root\", \"recreate\"); TTree t(\"tree\", \"small\");
+   Int_t seqnr; Double_t T00; t.Branch(\"seqnr\", &seqnr, \"seqnr/I\"); t.Branch(\"T00\", &T00, \"T00/D\");
+   for (seqnr = 1; seqnr <= 3; ++seqnr) { T00 = 20 + 0.5 * seqnr; t.Fill(); } t.Write(); f.Close();" </dev/null >/dev/null 2>&1 ||
+   fail "could not write the small tree"
+run_tools() { LD_LIBRARY_PATH="$root_lib" ROOT_INCLUDE_PATH="$prefix/include/Quorvel" "$prefix/bin/quorvel-tools" export "$work/small.root" --csv - </dev/null 2>"$work/tools.err"; }
+tools_hidden=no
+if [ "$hidden" = yes ]; then
+   export -f run_tools
+   export work root_lib
+   csv=$(unshare -m bash -c "mount --bind '$work/nothing' '$src/src' && mount --bind '$work/nothing' '$QUORVEL_BINARY_DIR/lib' && run_tools") && tools_hidden=yes
+fi
+[ "$tools_hidden" = yes ] || csv=$(run_tools) || { cat "$work/tools.err" >&2; fail "installed quorvel-tools export"; }
+[ "$csv" = "$(printf 'seqnr,T00\n1,20.5\n2,21.0\n3,21.5')" ] || { echo "$csv" >&2; fail "installed quorvel-tools: wrong CSV"; }
+linked=$(LD_LIBRARY_PATH="$root_lib" ldd "$prefix/bin/quorvel-tools")
+grep -q "libQuorvel.so => $prefix/bin/../lib/libQuorvel.so" <<<"$linked" || { echo "$linked" >&2; fail "quorvel-tools not linked against the installed copy"; }
 session_chamber=$(grep "^chamber " <<<"$out" || true)
 for line in "panel class yes" "handler QuorvelMySQLServer" "from prefix yes"; do
    grep -qxF "$line" <<<"$out" || { echo "$out" >&2; fail "installed session: missing $line"; }
 done
 [ "$session_chamber" = "$(grep '^chamber ' <<<"$(PREFIX= "$work/other/uses_quorvel" "$url" "$QT_DB_USER" 2>&1)")" ] ||
    { echo "$out" >&2; fail "installed session: interpreted class gives another answer"; }
-echo "install tests passed (trees hidden: $hidden)"
+echo "install tests passed (trees hidden: $hidden, for the tools: $tools_hidden)"

@@ -303,8 +303,8 @@ TEST(MergeMatcher, OrderedSearchEqualsWalk)
 TEST_F(Merge, LayoutAndValues)
 {
    WriteAlignment({
-      {2006, 1000, 1, 7, "ChP1_Inp2", 0.5, -0.25, 0.001, 0.02, 0, "12:00:05"},
-      {2007, 5000, 1, 7, "name with blank", 0, 0, 0, 0, 0, "13:00 pm"},
+      {2006, 1000, 1, 7, "ChP1_Inp2", 0.5, -0.25, 0.001, 0.02, 0, "2004-07-01T12:00:05"},
+      {2007, 5000, 1, 7, "ChP1_Inp2_long name", 0, 0, 0, 0, 0, "13:00 pm"},
       {2008, 5001, 1, 7, "", 0, 0, 0, 0, 0, " "},
    });
    WriteTemperature({{"Ch1", 1100, 42, 10.0}});
@@ -341,7 +341,8 @@ TEST_F(Merge, LayoutAndValues)
    EXPECT_EQ(e0.u64.at("since_t"), 5000000000ULL);
    EXPECT_EQ(e0.u64.at("till_t"), 6000000000ULL);
    EXPECT_EQ(e0.text.at("name"), "ChP1_Inp2");
-   EXPECT_EQ(e0.text.at("ctime"), "12:00:05");
+   // The texts whole, longer than the reader's members.
+   EXPECT_EQ(e0.text.at("ctime"), "2004-07-01T12:00:05");
    EXPECT_EQ(e0["chanid"], 2006);
    EXPECT_EQ(e0["seqnr"], 100);
    EXPECT_EQ(e0["stime"], 1000);
@@ -369,7 +370,7 @@ TEST_F(Merge, LayoutAndValues)
 
    // Entry 1: first words only; no match keeps the temperature part.
    const Entry &e1 = m.entries[1];
-   EXPECT_EQ(e1.text.at("name"), "name");
+   EXPECT_EQ(e1.text.at("name"), "ChP1_Inp2_long");
    EXPECT_EQ(e1.text.at("ctime"), "13:00");
    EXPECT_EQ(e1["dtime"], -9999.0);
    EXPECT_EQ(e1["Tstime"], 1100);
@@ -377,7 +378,7 @@ TEST_F(Merge, LayoutAndValues)
    EXPECT_EQ(e1.text.at("chamber"), "Ch1");
 
    // Entry 2: texts without a word keep the previous ones.
-   EXPECT_EQ(m.entries[2].text.at("name"), "name");
+   EXPECT_EQ(m.entries[2].text.at("name"), "ChP1_Inp2_long");
    EXPECT_EQ(m.entries[2].text.at("ctime"), "13:00");
 }
 

@@ -28,7 +28,7 @@ void Prepare()
    static bool done = false;
    if (done)
       return;
-   ASSERT_EQ(Database().Exec(std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + ";"), 0);
+   ASSERT_EQ(Database().Exec(FreshDatabase(kDb)), 0);
    done = true;
 }
 

@@ -33,13 +33,10 @@ void Prepare()
    static bool done = false;
    if (done)
       return;
-   ASSERT_EQ(Database().Exec(std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " +
-                             kDb +
-                             "; CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE);"
-                             " INSERT INTO t VALUES (1,'a',1.5),(2,NULL,-2.25),(3,'c',NULL);"
-                             " CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
-                             " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5),"
-                             " (3, 3, 1719835230, 22.5);"),
+   ASSERT_EQ(Database().Exec(FreshDatabase(kDb) +
+                             " CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE);"
+                             " INSERT INTO t VALUES (1,'a',1.5),(2,NULL,-2.25),(3,'c',NULL);" +
+                             kThreeTemps),
              0);
    done = true;
 }

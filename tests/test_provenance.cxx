@@ -9,6 +9,7 @@
 #include "QuorvelTest.h"
 #include "Sha256.h"
 #include "TolvenTempaMerge.h"
+#include "TreeComparison.h"
 
 #include "TCanvas.h"
 #include "TFile.h"
@@ -19,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace quorvel_test;
 using namespace panel_test;
@@ -114,7 +117,7 @@ protected:
       DemoWindow(*p);
       for (int radio : radios) {
          Choose(*p, radio);
-         Press(*p, 2);
+         Press(*p, PannelQuorvel::kIdExtract);
       }
       return p;
    }
@@ -129,7 +132,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    quorvel::ProvenanceRecord align;
    ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &align));
    Choose(*p, 18);
-   Press(*p, 2);
+   Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    quorvel::ProvenanceRecord temp;
    ASSERT_TRUE(quorvel::ReadProvenance(p->CurrentTree, &temp));
@@ -171,7 +174,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    Capture quiet;
    p->SaveCurrentTree(const_cast<char *>("saved.root"));
    p->answers = {"out.dat"};
-   Press(*p, 5);
+   Press(*p, PannelQuorvel::kIdSaveAscii);
    TCanvas *canvas = nullptr;
    RunTolvenTempaMerge(canvas);
    quiet.Stop();
@@ -213,8 +216,18 @@ TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
       EXPECT_NE(out.find("entries differing: 0\ncalibration files changed: 0\nidentical\n"), std::string::npos) << out;
    }
 
+   // The server's table rewritten in the reverse order, without its time
+   // index: the same rows come back the other way round.
+   const MariaDB &db = Database();
+   ASSERT_EQ(db.Exec("CREATE TABLE reversed AS SELECT * FROM data_tbl_onl_4_1 ORDER BY stime DESC, since_t DESC;"
+                     " RENAME TABLE data_tbl_onl_4_1 TO in_order, reversed TO data_tbl_onl_4_1; DROP TABLE in_order",
+                     "cosmics"),
+             0);
+   EXPECT_EQ(RunTools("reextract tempa.root", &out), 0) << out;
+   EXPECT_NE(out.find("entries differing: 0\ncalibration files changed: 0\nidentical\n"), std::string::npos) << out;
+
    // One temperature reading changed on the server, one removed; entries 3
-   // and on move up by one.
+   // and on move up by one, and all come in the other order.
    TFile tf("tempa.root");
    TTree *t = tf.Get<TTree>("tree");
    auto where = [t](Long64_t e) {
@@ -222,7 +235,6 @@ TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
       return std::string(" WHERE chamber = '") + static_cast<const char *>(t->GetLeaf("chamber")->GetValuePointer()) +
              "' AND stime = " + std::to_string(static_cast<long long>(t->GetLeaf("stime")->GetValue()));
    };
-   const MariaDB &db = Database();
    ASSERT_EQ(db.Exec("UPDATE data_tbl_onl_4_1 SET T05 = T05 + 1" + where(1) + "; DELETE FROM data_tbl_onl_4_1" +
                         where(3) + "; SELECT ROW_COUNT() INTO @n",
                      "cosmics"),
@@ -234,7 +246,9 @@ TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
       << out;
    EXPECT_NE(out.find("  entry 1: T05\n"), std::string::npos) << out;
    EXPECT_EQ(out.find("  entry 0:"), std::string::npos) << out;
-   EXPECT_NE(out.find("  entry 3: "), std::string::npos) << out;
+   // The removed entry differs in every leaf; no other entry differs.
+   EXPECT_NE(out.find("  entry 3: since_t till_t chamber "), std::string::npos) << out;
+   EXPECT_NE(out.find("entries differing: 2\n"), std::string::npos) << out;
    EXPECT_NE(out.find("different\n"), std::string::npos) << out;
 
    // A chamber's calibration edited: the file is named, its rows differ.
@@ -248,6 +262,56 @@ TEST_F(Provenance, ReextractSaysIdenticalThenNamesTheEntriesAndFilesThatChanged)
    EXPECT_EQ(out.find("entries differing: 0\n"), std::string::npos) << out;
    WriteFile(cal, text);
    EXPECT_EQ(RunTools("reextract tolven.root", &out), 0) << out;
+}
+
+namespace {
+
+// Trees of (since_t, T00) rows, in memory.
+std::unique_ptr<TTree> Readings(const std::vector<std::pair<ULong64_t, double>> &rows)
+{
+   auto t = std::make_unique<TTree>("tree", "readings");
+   t->SetDirectory(nullptr);
+   ULong64_t since = 0;
+   double T00 = 0;
+   t->Branch("since_t", &since, "since_t/l");
+   t->Branch("T00", &T00, "T00/D");
+   for (const auto &[s, v] : rows) {
+      since = s;
+      T00 = v;
+      t->Fill();
+   }
+   t->ResetBranchAddresses();
+   return t;
+}
+
+} // namespace
+
+TEST(TreeComparison, EntriesCompareWhateverTheirOrder)
+{
+   const auto recorded = Readings({{1, 20.5}, {2, 21.5}, {3, 22.5}, {4, 23.5}});
+   struct Case {
+      const char *what;
+      std::vector<std::pair<ULong64_t, double>> now;
+      Long64_t differing;
+      std::vector<quorvel::EntryDifference> listed;
+   };
+   const std::vector<Case> cases = {
+      {"the same rows the other way round", {{4, 23.5}, {3, 22.5}, {2, 21.5}, {1, 20.5}}, 0, {}},
+      {"one reading changed, order mixed", {{3, 22.5}, {1, 20.5}, {4, 23.5}, {2, 9.0}}, 1, {{1, {"T00"}}}},
+      {"one row gone, the rest in order", {{1, 20.5}, {3, 22.5}, {4, 23.5}}, 1, {{1, {"since_t", "T00"}}}},
+      {"one row's time changed", {{1, 20.5}, {2, 21.5}, {7, 22.5}, {4, 23.5}}, 1, {{2, {"since_t"}}}},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      const auto now = Readings(c.now);
+      const quorvel::TreeDifference d = quorvel::CompareTrees(recorded.get(), now.get(), 10);
+      EXPECT_EQ(d.differing, c.differing);
+      ASSERT_EQ(d.first.size(), c.listed.size());
+      for (std::size_t i = 0; i < c.listed.size(); ++i) {
+         EXPECT_EQ(d.first[i].entry, c.listed[i].entry);
+         EXPECT_EQ(d.first[i].leaves, c.listed[i].leaves);
+      }
+   }
 }
 
 TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)

@@ -40,8 +40,8 @@ TEST(Secrets, PasswordAppearsInNoOutputAndNoFile)
    SetTZ("UTC");
    const std::string work = WorkDir();
    MariaDB &db = Database();
-   ASSERT_EQ(db.Exec(std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " + kDb +
-                     "; CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
+   ASSERT_EQ(db.Exec(FreshDatabase(kDb) +
+                     " CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
                      " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5);"
                      " CREATE TABLE align (since_t BIGINT UNSIGNED, chanid INT, stime INT, x DOUBLE);"
                      " INSERT INTO align VALUES (1, 2006, 1719835210, 1.5);"
@@ -64,13 +64,9 @@ TEST(Secrets, PasswordAppearsInNoOutputAndNoFile)
    {
       auto p = NewPanel();
       SetWindow(*p, 12, 0, 13, 0);
-      std::strcpy(p->DatabaseName, kDb);
 
       // Both kinds of extraction that write a copy, and the dump file.
-      std::strcpy(p->TableName, "temps");
-      p->TableFlag = 2;
-      p->fTextEntry21->SetText("since_t,seqnr,stime,T00");
-      p->fTextEntry22->SetText("");
+      SetTempsTable(*p, kDb);
       p->ExtractTree();
       ASSERT_NE(p->CurrentTree, nullptr);
       std::strcpy(p->TableName, "align");

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What every test process gets, whoever starts the suite and from where: no
 # terminal to read even when the suite runs in one, an empty HOME, none of
-# the user's QUORVEL* variables; in the sanitized build root.exe and python
-# run the instrumented library; and `./quorvel test --help` only prints the
-# usage of the test command.
+# the user's QUORVEL* variables; nothing left in the temporary directory
+# however a test ends; in the sanitized build root.exe and python run the
+# instrumented library; and `./quorvel test --help` only prints the usage of
+# the test command.
 set -euo pipefail
 : "${QUORVEL_SOURCE_DIR:?}"
 src=$QUORVEL_SOURCE_DIR
@@ -31,7 +32,7 @@ home=$(sed -n 's/^home //p' <<<"$out")
 [ "$(grep -vc -e '^home ' -e '^QUORVEL' <<<"$out")" = 0 ] || fail "the test's HOME is not empty: $out"
 [ ! -e "$home" ] || fail "the test's HOME is left behind: $home"
 leaked=$(grep '^QUORVEL' <<<"$out" | grep -v -e '^QUORVEL_SOURCE_DIR=' -e '^QUORVEL_BINARY_DIR=' \
-   -e '^QUORVEL_ROOT_EXE=' -e '^QUORVEL_PYTHON=' -e '^QUORVEL_TEST_TMP=' || true)
+   -e '^QUORVEL_ROOT_EXE=' -e '^QUORVEL_PYTHON=' -e '^QUORVEL_TEST_TMP=' -e '^QUORVEL_TEST_TMP_ROOT=' || true)
 [ -z "$leaked" ] || fail "the user's variables reach the test: $leaked"
 grep -q "^QUORVEL_SOURCE_DIR=$src\$" <<<"$out" || fail "the harness's own variables are lost: $out"
 
@@ -49,8 +50,55 @@ if [ -n "${QUORVEL_TEST_PRELOAD:-}" ]; then
    [ "$(cat "$HOME/.rootrc")" = "Root.Stacktrace: no" ] || fail "ROOT's crash handler is on"
 fi
 
+# --- a test leaves nothing in its temporary directory -------------------------
+# However it ends: passing or failing (a real test through the whole harness,
+# with its own server, display and directories), interrupted or terminated
+# (the harness passes the signal on), or killed outright with its process
+# group while a server of its own runs on its directory (the watchdog stops
+# that server and removes the directory).
+# Short: the server's socket ends up three directories further down.
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/t-XXXXXX")
+# A check that fails stops the test it was waiting on, which cleans up.
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work" "$tmp"' EXIT
+in_tmp() { TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp QUORVEL_TEST_TMP_ROOT=$tmp "$@"; }
+left() { find "$tmp" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
+gone() { # seconds, then what is left behind
+   for _ in $(seq $(($1 * 10))); do
+      [ -z "$(left)" ] && [ -z "$(pgrep -f -- "$tmp/" || true)" ] && return 0
+      sleep 0.1
+   done
+   return 1
+}
+if [ -x "${QUORVEL_BINARY_DIR:-}/bin/test_harness" ]; then
+   in_tmp bash "$harness/test-env.sh" bash "$harness/with-display.sh" "$QUORVEL_BINARY_DIR/bin/test_harness" \
+      --gtest_filter='Harness.MariaDB*:Harness.ProcessWorkingInATempDir*' >"$work/harness.log" 2>&1 ||
+      { cat "$work/harness.log" >&2; fail "test_harness failed"; }
+   gone 10 || fail "a test run left behind: $(left)"
+fi
+in_tmp bash "$harness/test-env.sh" bash -c 'mkdir "$TMPDIR/mine"; exit 3' && fail "a failing test passed"
+gone 5 || fail "a failing test left behind: $(left)"
+# A test that is waiting, with a directory and a display of its own.
+waiting='mkdir "$TMPDIR/mine" && touch "$TMPDIR/started" && exec sleep 60'
+started() { for _ in $(seq 100); do [ -n "$(find "$tmp" -name started)" ] && return 0; sleep 0.1; done; return 1; }
+for sig in INT TERM HUP; do
+   # (A job in the background of a script ignores SIGINT unless told otherwise.)
+   (trap - INT QUIT; export TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp QUORVEL_TEST_TMP_ROOT=$tmp
+    exec bash "$harness/test-env.sh" bash "$harness/with-display.sh" bash -c "$waiting") </dev/null >/dev/null 2>&1 &
+   started || fail "the waiting test did not start"
+   kill -"$sig" $!
+   wait $! && fail "a test stopped by SIG$sig passed"
+   gone 10 || fail "a test stopped by SIG$sig left behind: $(left)"
+done
+server='setsid python3 -c "import time; time.sleep(60)" "$TMPDIR/server/data" </dev/null >/dev/null 2>&1 &'
+(export TMPDIR=$tmp QUORVEL_TEST_TMP=$tmp QUORVEL_TEST_TMP_ROOT=$tmp; exec setsid bash "$harness/test-env.sh" bash -c "$server $waiting") \
+   </dev/null >/dev/null 2>&1 &
+started || fail "the test with a server did not start"
+kill -KILL -- -"$!"
+wait "$!" 2>/dev/null || true
+gone 15 || fail "a test killed outright left behind: $(left) $(pgrep -af -- "$tmp/" || true)"
+
 # --- the test command's usage ---------------------------------------------------
 out=$(cd "$src" && timeout 300 ./quorvel test --help </dev/null 2>&1) || fail "./quorvel test --help failed: $out"
 grep -q '^Usage: ./quorvel test' <<<"$out" || fail "./quorvel test --help: no usage: $out"
 ! grep -q -e 'Test project' -e '^quorvel: .*suite' -e '^quorvel: fuzz' <<<"$out" || fail "./quorvel test --help ran tests: $out"
-echo "test environment: no terminal, own HOME, no user variables; --help prints the usage"
+echo "test environment: no terminal, own HOME, no user variables, no leftovers; --help prints the usage"

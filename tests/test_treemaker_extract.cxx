@@ -56,8 +56,8 @@ void Prepare()
    MariaDB &db = Database();
    const int b = Base();
    ASSERT_EQ(b, 1088676000);
-   std::string sql = std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " + kDb +
-                     ";\n"
+   std::string sql = FreshDatabase(kDb) +
+                     "\n"
                      "CREATE TABLE align (since_t BIGINT UNSIGNED, till_t BIGINT UNSIGNED, name VARCHAR(80),"
                      " chanid INT, seqnr INT, glob_err INT, anal_err INT, stime INT, ctime VARCHAR(40),"
                      " x VARCHAR(20), y VARCHAR(20), scale VARCHAR(20), rotZ VARCHAR(20),"

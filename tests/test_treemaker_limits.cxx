@@ -2,6 +2,7 @@
 // user's Ctrl-C, a result too wide for the value slots, memory running out.
 // Each ends with a message, no tree and the previous tree and dump kept
 // sound; the session goes on.
+#include "CdbCall.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "TreeMaker.h"
@@ -49,10 +50,7 @@ void Tables()
    static bool done = false;
    if (done)
       return;
-   std::string sql = std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " + kDb +
-                     "; CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
-                     " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5),"
-                     " (3, 3, 1719835230, 22.5);"
+   std::string sql = FreshDatabase(kDb) + kThreeTemps +
                      " CREATE TABLE big (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
                      " INSERT INTO big VALUES (1, 1, 1719835210, 1.5);";
    for (int i = 0; i < 16; ++i)
@@ -61,23 +59,8 @@ void Tables()
    done = true;
 }
 
-struct Call {
-   std::string host = Database().Host(), db = kDb, user = Database().user, password = Database().password;
-   std::string table = "temps", fields = "since_t,seqnr,stime,T00", cut;
-   int output = 0;
-   std::string out, err;
-   double seconds = 0;
-   TTree *Run(TreeMaker &m)
-   {
-      auto t0 = std::chrono::steady_clock::now();
-      Capture o(1), e(2);
-      TTree *t = m.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 2, &table[0], &fields[0], 2024, 7, 1, 12, 0, 0,
-                              2024, 7, 1, 13, 0, 0, &cut[0], output);
-      err = e.Stop();
-      out = o.Stop();
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      return t;
-   }
+struct Call : CdbCall {
+   Call() : CdbCall(kDb) {}
 };
 
 class Limits : public ::testing::Test {

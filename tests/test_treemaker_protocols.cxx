@@ -49,8 +49,7 @@ void Prepare()
       "  1088683380, NULL, -0.0, NULL, NULL, NULL, NULL, 1e22, NULL, 0.30000000000000004),"
       " (17, 42, 'ChP2_Inp3', 2011, -5, 7, 1, 1088683440, 'c', 123456.789e3, 5, 6, 7.5, 0.5, 0.25,"
       "  0.125, -1.5)";
-   std::string sql =
-      std::string("DROP DATABASE IF EXISTS ") + kDb + "; CREATE DATABASE " + kDb + "; USE " + kDb + ";\n";
+   std::string sql = FreshDatabase(kDb) + "\n";
    char table[1024];
    snprintf(table, sizeof table, columns.c_str(), "DOUBLE");
    sql += std::string("CREATE TABLE typed ") + table + ";\nINSERT INTO typed" + rows + ";\n";

@@ -94,7 +94,9 @@ bool IsGroupStart(int chanid)
 // Values of one alignment entry, kept while the group step reads the others.
 struct AlignmentEntry {
    ULong64_t since_t, till_t;
-   char name[sizeof(tolven::name)], ctime[sizeof(tolven::ctime)];
+   // Whole as the alignment tree holds them, up to the merged tree's 49
+   // characters: the reader's own members keep only the first 9 and 8.
+   char name[50], ctime[50];
    Int_t chanid, seqnr, glob_err, anal_err, stime, chapos, bolnr;
    Double_t x, y, scale, rotZ, x_err, y_err, scale_err, rotZ_err;
 
@@ -102,8 +104,8 @@ struct AlignmentEntry {
    {
       since_t = t.since_t;
       till_t = t.till_t;
-      memcpy(name, t.name, sizeof name);
-      memcpy(ctime, t.ctime, sizeof ctime);
+      snprintf(name, sizeof name, "%s", t.NameText());
+      snprintf(ctime, sizeof ctime, "%s", t.CtimeText());
       chanid = t.chanid;
       seqnr = t.seqnr;
       glob_err = t.glob_err;

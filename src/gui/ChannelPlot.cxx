@@ -5,6 +5,7 @@
 #include "ChannelList.h"
 #include "ChannelStatisticsReport.h"
 #include "ErrorLevelGuard.h"
+#include "FileNameDialog.h"
 #include "FileReplacement.h"
 #include "InputBox.h"
 #include "IntervalMarks.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -185,22 +187,17 @@ void ChannelPlot::CreateMenus()
    _windowMenu->AddEntry("Channel statistics", M_CHANNEL_STATISTICS);
    _windowMenu->Connect("Activated(Int_t)", "ChannelPlot", this, "HandleWindowMenu(Int_t)");
 
-   TGPopupMenu **menus[] = {&_inplaneMenu, &_praxialMenu, &_axialMenu, &_projectiveMenu, &_cccMenu, &_referenceMenu};
-   for (TGPopupMenu **m : menus) {
-      *m = new TGPopupMenu(root, 10, 10, 0);
-      (*m)->Connect("Activated(Int_t)", "ChannelPlot", this, "HandleAlignmentMenu(Int_t)");
+   for (const AlignmentMenu &m : AlignmentMenus()) {
+      this->*m.menu = new TGPopupMenu(root, 10, 10, 0);
+      (this->*m.menu)->Connect("Activated(Int_t)", "ChannelPlot", this, "HandleAlignmentMenu(Int_t)");
    }
 
    CreateMenuItems();
 
    _menuBar = new TGMenuBar(this, 1, 1, kHorizontalFrame);
    _menuBar->AddPopup("Main", _windowMenu, _menuBarItemLayout);
-   _menuBar->AddPopup("Inplane", _inplaneMenu, _menuBarItemLayout);
-   _menuBar->AddPopup("Praxial", _praxialMenu, _menuBarItemLayout);
-   _menuBar->AddPopup("Axial", _axialMenu, _menuBarItemLayout);
-   _menuBar->AddPopup("Projective", _projectiveMenu, _menuBarItemLayout);
-   _menuBar->AddPopup("CCC", _cccMenu, _menuBarItemLayout);
-   _menuBar->AddPopup("Reference", _referenceMenu, _menuBarItemLayout);
+   for (const AlignmentMenu &m : AlignmentMenus())
+      _menuBar->AddPopup(m.title, this->*m.menu, _menuBarItemLayout);
    AddFrame(_menuBar, _menuBarLayout);
 }
 
@@ -237,21 +234,20 @@ void ChannelPlot::MenuItem(TString name)
    ++_nchannel;
 }
 
+const std::vector<ChannelPlot::AlignmentMenu> &ChannelPlot::AlignmentMenus()
+{
+   static const std::vector<AlignmentMenu> kMenus = {
+      {"Inplane", &ChannelPlot::_inplaneMenu}, {"Praxial", &ChannelPlot::_praxialMenu},
+      {"Axial", &ChannelPlot::_axialMenu},     {"Projective", &ChannelPlot::_projectiveMenu},
+      {"CCC", &ChannelPlot::_cccMenu},         {"Reference", &ChannelPlot::_referenceMenu}};
+   return kMenus;
+}
+
 TGPopupMenu *ChannelPlot::GetChannelMenu(const char *title) const
 {
-   const std::string t = title ? title : "";
-   if (t == "Inplane")
-      return _inplaneMenu;
-   if (t == "Praxial")
-      return _praxialMenu;
-   if (t == "Axial")
-      return _axialMenu;
-   if (t == "Projective")
-      return _projectiveMenu;
-   if (t == "CCC")
-      return _cccMenu;
-   if (t == "Reference")
-      return _referenceMenu;
+   for (const AlignmentMenu &m : AlignmentMenus())
+      if (title && std::strcmp(m.title, title) == 0)
+         return this->*m.menu;
    return nullptr;
 }
 
@@ -464,18 +460,9 @@ void ChannelPlot::ShowChannelStatistics()
 
 Bool_t ChannelPlot::AskFileName(const char **filetypes, TString &chosen)
 {
-   TGFileInfo fi;
-   fi.fFileTypes = filetypes;
-   fi.SetFilename(chosen);
-   // Browsing must not move the working directory, where "channels.dat"
-   // and "intervals.txt" are read at every draw.
-   const TString cwd = gSystem->WorkingDirectory();
-   new TGFileDialog(gClient->GetRoot(), this, kFDSave, &fi);
-   gSystem->ChangeDirectory(cwd);
-   if (!fi.fFilename || !*fi.fFilename)
-      return kFALSE;
-   chosen = fi.fFilename;
-   return kTRUE;
+   // The working directory stays: "channels.dat" and "intervals.txt" are
+   // read there at every draw.
+   return quorvel::AskFileName(this, kFDSave, filetypes, nullptr, chosen);
 }
 
 Bool_t ChannelPlot::SaveCanvas(const char *file, const char *type)

@@ -84,6 +84,13 @@ protected:
    void ShowChannelStatistics();
 
 private:
+   struct AlignmentMenu {
+      const char *title;
+      TGPopupMenu *ChannelPlot::*menu;
+   };
+   // The channel menus by title, in the menu bar's order. Static, never freed.
+   static const std::vector<AlignmentMenu> &AlignmentMenus();
+
    TRootEmbeddedCanvas *_eCanvas = nullptr;
    Int_t _lastDrawId = 0;
    TGMenuBar *_menuBar = nullptr;

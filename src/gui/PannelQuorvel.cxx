@@ -1,7 +1,8 @@
 #include "PannelQuorvel.h"
 #include "ChannelPlot.h"
 #include "ChannelStatisticsReport.h"
-
+#include "ExtractionPresets.h"
+#include "FileNameDialog.h"
 #include "FileReplacement.h"
 #include "LastErrorCapture.h"
 #include "PlotDecoration.h"
@@ -433,29 +434,11 @@ void PannelQuorvel::SetDataType(int flag)
    CopyText(DatabaseName, "cosmics");
    printf(" flag in Panel %d\n", flag);
 
-   struct Preset {
-      const char *database;
-      const char *table; // nullptr: unchanged
-      int tableFlag;
-   };
-   static const Preset kPresets[9] = {
-      {"cosmics", "data_tbl_onl_7_1", 0},
-      {"conditions_pilo_2004", "data_tbl_onl_396_1", 1},
-      {"cosmics", "data_tbl_onl_4_1", 2},
-      {"conditions_pilo_2004", "data_tbl_onl_2584_1", 3},
-      {"IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1", 4},
-      {"cosmics", nullptr, -1},
-      {"cosmics", nullptr, -1},
-      {"cosmics", nullptr, -1},
-      {"cosmics", nullptr, -1},
-   };
-
-   if (flag >= 0 && flag <= 8) {
-      const Preset &p = kPresets[flag];
-      CopyText(DatabaseName, p.database);
-      if (p.table)
-         CopyText(TableName, p.table);
-      TableFlag = p.tableFlag;
+   if (const quorvel::ExtractionPreset *p = quorvel::PresetOf(flag)) {
+      CopyText(DatabaseName, p->database);
+      if (p->table)
+         CopyText(TableName, p->table);
+      TableFlag = p->tableFlag;
       if (flag == 4) {
          const QuorvelSettings::Credentials &irvo = QuorvelSettings::Irvo();
          CopyText(MachineName, irvo.host);
@@ -654,6 +637,12 @@ void PannelQuorvel::ShowStatus(const std::string &text)
    fStatusFrame->Layout();
 }
 
+void PannelQuorvel::ShowWriteFailure(const char *method, const std::string &text)
+{
+   Error(method, "%s", text.c_str());
+   ShowStatus(text);
+}
+
 std::string PannelQuorvel::EntryText(TGTextEntry *entry, const char *what, std::string &lastWarned)
 {
    std::string text = entry && entry->GetText() ? entry->GetText() : "";
@@ -846,19 +835,7 @@ void PannelQuorvel::BrowseCurrentTree()
 
 Bool_t PannelQuorvel::AskFileName(EFileDialogMode mode, const char **filetypes, TString &chosen)
 {
-   TGFileInfo fi;
-   fi.fFileTypes = filetypes;
-   std::string dir = DataDirectory();
-   fi.SetIniDir(dir.c_str());
-   // Browsing in the dialog must not move the working directory, where the
-   // relative files of the panel (".tmp.root", the tree copies) belong.
-   TString cwd = gSystem->WorkingDirectory();
-   new TGFileDialog(gClient->GetRoot(), this, mode, &fi);
-   gSystem->ChangeDirectory(cwd);
-   if (!fi.fFilename || !*fi.fFilename)
-      return kFALSE;
-   chosen = fi.fFilename;
-   return kTRUE;
+   return quorvel::AskFileName(this, mode, filetypes, DataDirectory().c_str(), chosen);
 }
 
 void PannelQuorvel::SelectConfigurationFile(EFileDialogMode dlg_type)
@@ -894,8 +871,7 @@ bool PannelQuorvel::WriteTreeFile(const char *fsave)
    // The current tree may be reading its entries from the very file being
    // replaced; the writer replaces it only with a complete copy.
    if (!quorvel::WriteTreeFile(CurrentTree, fsave, "SaveCurrentTree")) {
-      Error("SaveCurrentTree", "%s could not be written; nothing was saved", fsave);
-      ShowStatus(std::string(fsave) + " could not be written; nothing was saved");
+      ShowWriteFailure("SaveCurrentTree", std::string(fsave) + " could not be written; nothing was saved");
       return false;
    }
    return true;
@@ -969,8 +945,7 @@ void PannelQuorvel::SaveCurrentTreeToAscii()
    std::string why;
    long lines = quorvel::TreeTextExport::WriteFile(CurrentTree, chosen.Data(), &why);
    if (lines < 0) {
-      Error("SaveCurrentTreeToAscii", "%s could not be written: %s", chosen.Data(), why.c_str());
-      ShowStatus(std::string(chosen.Data()) + " could not be written: " + why);
+      ShowWriteFailure("SaveCurrentTreeToAscii", std::string(chosen.Data()) + " could not be written: " + why);
       return;
    }
    printf("Roottuple with %ld lines saved to %s\n", lines, chosen.Data());
@@ -993,8 +968,7 @@ void PannelQuorvel::SaveCurrentTreeToCsv()
    std::string why;
    const long n = quorvel::TreeCsvExport(CurrentTree).WriteFile(chosen.Data(), &why);
    if (n < 0) {
-      Error("SaveCurrentTreeToCsv", "%s could not be written: %s", chosen.Data(), why.c_str());
-      ShowStatus(std::string(chosen.Data()) + " could not be written: " + why);
+      ShowWriteFailure("SaveCurrentTreeToCsv", std::string(chosen.Data()) + " could not be written: " + why);
       return;
    }
    printf("%ld entries saved as CSV to %s\n", n, chosen.Data());

@@ -212,6 +212,9 @@ private:
    // of them holds no valid time or date.
    bool ReadWindow(int (&start)[6], int (&end)[6]);
    void ShowStatus(const std::string &text);
+   // A file that could not be written: the text as ROOT's error of `method`
+   // and on the status line.
+   void ShowWriteFailure(const char *method, const std::string &text);
    void ShowExtractionStatus(const std::string &failure);
    void ShowRadioState();
    // Closes the tree viewers of the loaded file before it goes.

@@ -102,8 +102,9 @@ void SmoothCurve(Int_t n, const double *x, const double *y, Int_t drawtype)
    } else {
       const double pixw = std::max(1, gPad->GetWw() > 0 ? static_cast<int>(gPad->GetWw() * gPad->GetAbsWNDC()) : 500);
       const double pixh = std::max(1, gPad->GetWh() > 0 ? static_cast<int>(gPad->GetWh() * gPad->GetAbsHNDC()) : 500);
-      auto knot = [&](size_t i, size_t j) {
-         const double dx = u[j] - u[i], dy = v[j] - v[i];
+      // The centripetal parameter step between two points.
+      auto dist = [](double ax, double ay, double bx, double by) {
+         const double dx = bx - ax, dy = by - ay;
          return std::sqrt(std::sqrt(dx * dx + dy * dy));
       };
       cx.push_back(u[0] * sx);
@@ -127,31 +128,25 @@ void SmoothCurve(Int_t n, const double *x, const double *y, Int_t drawtype)
             y3 = 2 * v[i2] - v[i1];
          }
          const double x1 = u[i1], y1 = v[i1], x2 = u[i2], y2 = v[i2];
-         auto dist = [](double ax, double ay, double bx, double by) {
-            const double dx = bx - ax, dy = by - ay;
-            return std::sqrt(std::sqrt(dx * dx + dy * dy));
-         };
          const double t0 = 0;
          const double t1 = t0 + std::max(dist(x0, y0, x1, y1), 1e-12);
-         const double t2 = t1 + knot(i1, i2);
+         const double t2 = t1 + dist(x1, y1, x2, y2);
          const double t3 = t2 + std::max(dist(x2, y2, x3, y3), 1e-12);
          // Steps by the chord's length on screen, a few pixels each.
          const double lenpix = std::hypot((x2 - x1) * pixw, (y2 - y1) * pixh);
          const int steps = std::max(1, std::min(64, static_cast<int>(lenpix / 3.)));
          for (int s = 1; s <= steps; ++s) {
             const double t = t1 + (t2 - t1) * s / steps;
-            const double a1x = (t1 - t) / (t1 - t0) * x0 + (t - t0) / (t1 - t0) * x1;
-            const double a1y = (t1 - t) / (t1 - t0) * y0 + (t - t0) / (t1 - t0) * y1;
-            const double a2x = (t2 - t) / (t2 - t1) * x1 + (t - t1) / (t2 - t1) * x2;
-            const double a2y = (t2 - t) / (t2 - t1) * y1 + (t - t1) / (t2 - t1) * y2;
-            const double a3x = (t3 - t) / (t3 - t2) * x2 + (t - t2) / (t3 - t2) * x3;
-            const double a3y = (t3 - t) / (t3 - t2) * y2 + (t - t2) / (t3 - t2) * y3;
-            const double b1x = (t2 - t) / (t2 - t0) * a1x + (t - t0) / (t2 - t0) * a2x;
-            const double b1y = (t2 - t) / (t2 - t0) * a1y + (t - t0) / (t2 - t0) * a2y;
-            const double b2x = (t3 - t) / (t3 - t1) * a2x + (t - t1) / (t3 - t1) * a3x;
-            const double b2y = (t3 - t) / (t3 - t1) * a2y + (t - t1) / (t3 - t1) * a3y;
-            const double cxv = (t2 - t) / (t2 - t1) * b1x + (t - t1) / (t2 - t1) * b2x;
-            const double cyv = (t2 - t) / (t2 - t1) * b1y + (t - t1) / (t2 - t1) * b2y;
+            // The point at t between a (at ta) and b (at tb).
+            auto mix = [t](double ta, double tb, double a, double b) {
+               return (tb - t) / (tb - ta) * a + (t - ta) / (tb - ta) * b;
+            };
+            const double a1x = mix(t0, t1, x0, x1), a1y = mix(t0, t1, y0, y1);
+            const double a2x = mix(t1, t2, x1, x2), a2y = mix(t1, t2, y1, y2);
+            const double a3x = mix(t2, t3, x2, x3), a3y = mix(t2, t3, y2, y3);
+            const double b1x = mix(t0, t2, a1x, a2x), b1y = mix(t0, t2, a1y, a2y);
+            const double b2x = mix(t1, t3, a2x, a3x), b2y = mix(t1, t3, a2y, a3y);
+            const double cxv = mix(t1, t2, b1x, b2x), cyv = mix(t1, t2, b1y, b2y);
             cx.push_back(cxv * sx);
             cy.push_back(cyv * sy);
          }

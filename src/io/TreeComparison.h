@@ -2,7 +2,12 @@
 #define QUORVEL_TREECOMPARISON_H
 // Entry by entry comparison of two trees of the same layout, by the values
 // of their leaves as text (all values of an array leaf, a character leaf up
-// to its NUL), so that a number compares bit for bit as it prints.
+// to its NUL), so that a number compares bit for bit as it prints. The order
+// of the entries does not count (a query without an order returns its rows
+// in any): identical entries pair up wherever they stand, the others by
+// their first leaf and then in their order, and a differing entry is named
+// by its number in `before`. An entry of `before` with no partner left
+// differs in every leaf; entries only in `after` show in the counts alone.
 //
 //    quorvel::TreeDifference d = quorvel::CompareTrees(before, after, 10);
 //    if (d.Identical()) ...

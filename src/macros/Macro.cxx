@@ -105,6 +105,21 @@ private:
    Int_t fStime = 0;
 };
 
+// The shared canvas of a paged macro, 1000 x 1000 pixels, divided into the
+// macro's pads and watched by its pages, the tree's markers set as the
+// macros draw them. The canvas belongs to ROOT's list of canvases; the user
+// may close it at any time (the pages notice).
+TCanvas *OpenPagedCanvas(quorvel::MacroPages &pages, int t0, const char *name, const char *title, int columns, int rows,
+                         TTree *tree)
+{
+   pages.SetDaysSince(t0);
+   TCanvas *canv = new TCanvas(name, title, 0, 0, 1000, 1000);
+   pages.Watch(canv);
+   canv->Divide(columns, rows, 0.01, 0.01, 0);
+   tree->SetMarkerStyle(8);
+   return canv;
+}
+
 bool HaveTree(TTree *tree, const char *method)
 {
    if (tree)
@@ -194,11 +209,7 @@ void Macro::DravonMacro1()
    printf(" BOLS %d %d %d %d %d\n", P[0], P[1], P[2], P[3], P[4]);
 
    quorvel::MacroPages pages(file, "Macro");
-   pages.SetDaysSince(t0);
-   Canv = new TCanvas("Alignment", "Barrel Dravon Data", 0, 0, 1000, 1000);
-   pages.Watch(Canv);
-   Canv->Divide(4, 4, 0.01, 0.01, 0);
-   tree->SetMarkerStyle(8);
+   Canv = OpenPagedCanvas(pages, t0, "Alignment", "Barrel Dravon Data", 4, 4, tree);
    tree->SetMarkerColor(4);
    const char *cut = quorvel::kAlignmentQualityCut;
    Canv->SetTitle("This is not seen"); // odd, but the title users know; part of the output
@@ -301,11 +312,7 @@ void Macro::TemperatureMacro1()
    const std::string file = quorvel::PlotFile("temperature_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
-   pages.SetDaysSince(t0);
-   Canv = new TCanvas("Temperature", "Ostra MDT temperature", 0, 0, 1000, 1000);
-   pages.Watch(Canv);
-   Canv->Divide(2, 5, 0.01, 0.01, 0);
-   tree->SetMarkerStyle(8);
+   Canv = OpenPagedCanvas(pages, t0, "Temperature", "Ostra MDT temperature", 2, 5, tree);
 
    for (int c = 0; c < 12; ++c) {
       tree->SetMarkerColor(c % 2 == 0 ? 2 : 6);
@@ -361,11 +368,7 @@ void Macro::TemperatureMacro3()
    const std::string file = quorvel::StepPlotFile("temperature", P);
 
    quorvel::MacroPages pages(file, "Macro");
-   pages.SetDaysSince(t0);
-   Canv = new TCanvas("Temperature", "Kolva Zentor temperature", 0, 0, 1000, 1000);
-   pages.Watch(Canv);
-   Canv->Divide(3, 6, 0.01, 0.01, 0);
-   tree->SetMarkerStyle(8);
+   Canv = OpenPagedCanvas(pages, t0, "Temperature", "Kolva Zentor temperature", 3, 6, tree);
 
    for (int c = 0; c < 5; ++c) {
       tree->SetMarkerColor(c % 2 == 0 ? 2 : 6);
@@ -411,11 +414,7 @@ void Macro::BSensorMacro1()
    const std::string file = quorvel::PlotFile("bfields_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
-   pages.SetDaysSince(t0);
-   Canv = new TCanvas("BField", "Ostra MDT B-Field", 0, 0, 1000, 1000);
-   pages.Watch(Canv);
-   Canv->Divide(2, 2, 0.01, 0.01, 0);
-   tree->SetMarkerStyle(8);
+   Canv = OpenPagedCanvas(pages, t0, "BField", "Ostra MDT B-Field", 2, 2, tree);
 
    const char *readings[4] = {"H1", "H2", "H3", "Tb"};
    for (int c = 0; c < 2 && !pages.Stopped(); ++c) {

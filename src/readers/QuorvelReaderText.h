@@ -28,6 +28,9 @@ public:
    void Unbind() { fBound = false; }
    // Copies the text read last into dst (size bytes), cut to size-1 characters.
    void CopyTo(char *dst, std::size_t size) const;
+   // The text read last, whole; "" when unbound. Owned by this object, valid
+   // until the next read or binding.
+   const char *Text() const { return fBound ? fBuffer.data() : ""; }
    bool Bound() const { return fBound; }
 
 private:

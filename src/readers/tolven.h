@@ -68,6 +68,11 @@ public:
    // False when a branch was refused because its entries are not one value
    // of its member's type (an array, another type): that member stays unread.
    Bool_t BranchesFit() const { return fRefused == 0; }
+   // The texts of "name" and "ctime" read last, before they were cut to fit
+   // the members; "" when the branch is not read. Owned by the reader, valid
+   // until its next GetEntry.
+   const char *NameText() const { return fNameText.Text(); }
+   const char *CtimeText() const { return fCtimeText.Text(); }
 
 private:
    template<class Reader>

@@ -28,14 +28,23 @@ void Put(const std::string &path, const uint8_t *data, size_t size)
 Float_t gX[quorvel::kCalibrationChambers][4], gY[quorvel::kCalibrationChambers][4],
    gS[quorvel::kCalibrationChambers][4], gRz[quorvel::kCalibrationChambers][4], gRm[quorvel::kCalibrationChambers][4];
 
+void RemoveDir()
+{
+   std::system(("rm -rf '" + gDir + "'").c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-   char tmpl[] = "/tmp/quorvel-fuzz-cal-XXXXXX";
-   if (!mkdtemp(tmpl))
+   const char *tmp = std::getenv("TMPDIR");
+   std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-fuzz-cal-XXXXXX";
+   if (!mkdtemp(&tmpl[0]))
       std::abort();
    gDir = tmpl;
+   // The fuzzer ends by exit() when its time is up. A finding ends it
+   // abruptly: the TMPDIR of the fuzzing run, removed after it, takes that.
+   std::atexit(RemoveDir);
    std::string bol = gDir + "/monitor/bol7";
    std::system(("mkdir -p '" + bol + "'").c_str());
    // The reader reports every file on standard output: keep the fuzzer's

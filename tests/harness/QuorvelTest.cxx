@@ -381,6 +381,15 @@ MariaDB &Database()
    return *gDb;
 }
 
+std::string FreshDatabase(const std::string &name)
+{
+   return "DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name + "; USE " + name + ";";
+}
+
+const char *const kThreeTemps = " CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
+                                " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5),"
+                                " (3, 3, 1719835230, 22.5);";
+
 void UseDatabaseSettings()
 {
    MariaDB &db = Database();

@@ -70,6 +70,12 @@ struct MariaDB {
 // The process's server, started on first use with user and password created.
 MariaDB &Database();
 
+// SQL that drops and creates the database `name` and makes it the current one.
+std::string FreshDatabase(const std::string &name);
+// SQL for a table "temps" (since_t, seqnr, stime, T00) of three readings, at
+// 12:00:10, :20 and :30 UTC on 2024-07-01, in the current database.
+extern const char *const kThreeTemps;
+
 // Clears the settings variables, sets QUORVEL_MAIN_HOST/USER/PASSWORD (and
 // the Irvo set) to the test server and reloads the settings.
 void UseDatabaseSettings();

@@ -4,9 +4,11 @@
 # ROOT decides between batch and graphics mode when its libraries load, so
 # the display must exist before the test process starts. Xvfb ends when this
 # script exits, and a watchdog ends it should this script be killed outright.
-# The command reads no terminal: its standard input is /dev/null.
+# The command reads no terminal: its standard input is /dev/null. An
+# interrupt or termination of this script is passed on to the command.
 set -u
-dir=$(mktemp -d "${QUORVEL_TEST_TMP:-/tmp}/quorvel-x-XXXXXX")
+dir=$(mktemp -d "${QUORVEL_TEST_TMP:-${TMPDIR:-/tmp}}/quorvel-x-XXXXXX")
+source "$(dirname "${BASH_SOURCE[0]}")/leftovers.sh"
 exec 3>"$dir/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null &
 xpid=$!
@@ -21,4 +23,4 @@ for _ in $(seq 100); do
    sleep 0.05
 done
 export DISPLAY=":$(head -n1 "$dir/display")"
-"$@" </dev/null
+quorvel_leftovers_run "$@"
