@@ -74,7 +74,11 @@ private:
    void Read();
    bool ReadBatch(Batch &b);
    void Copy(Batch &b);
+   // A batch of the pool (owned by it) for the reader to fill; null once
+   // stopped.
    Batch *TakeFree();
+   // The next batch the reader handed over, in the order of the rows; owned
+   // by the pool, the caller's until Recycle().
    Batch *TakeFull();
    void Hand(Batch *b);
    void Recycle();
