@@ -75,6 +75,22 @@ quorvel_venv() {
    export PATH="$ROOT_PREFIX/bin:$PATH"
    export LD_LIBRARY_PATH="$BUILD_DIR/lib:$ROOT_PREFIX/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
    export PYTHONPATH="$ROOT_PREFIX/..${PYTHONPATH:+:$PYTHONPATH}"
+   quorvel_module_env "$BUILD_DIR/modules"
+}
+
+# Tells ROOT's interpreter of the classes' precompiled module in DIR, when the
+# build made one: the session then imports the classes instead of parsing
+# their headers (faster, and about 120 MB less). A module older than one of
+# its headers is left out: the interpreter would try to rebuild it and hang.
+quorvel_module_env() {
+   [ -f "$1/Quorvel.pcm" ] || return 0
+   case ":${CLING_PREBUILT_MODULE_PATH:-}:" in *":$1:"*) return 0 ;; esac
+   if [ -n "$(find -L "$1" -name '*.h' -newer "$1/Quorvel.pcm" -print -quit)" ]; then
+      quorvel_log "the classes' module in $1 is older than their headers: this session reads the headers (./quorvel build makes it anew)"
+      return 0
+   fi
+   export CLING_PREBUILT_MODULE_PATH="$1${CLING_PREBUILT_MODULE_PATH:+:$CLING_PREBUILT_MODULE_PATH}"
+   export CLING_MODULEMAP_FILES="$1/module.modulemap${CLING_MODULEMAP_FILES:+:$CLING_MODULEMAP_FILES}"
 }
 
 quorvel_setup() {
@@ -104,6 +120,7 @@ quorvel_build_targets() {
    # project's ROOT: any session with the library path reaches the plug-in.
    cmake --install "$BUILD_DIR" --component RootPlugin >>"$BUILD_DIR/build.log" 2>&1 ||
       quorvel_log "could not install the mysql:// handler into ROOT's plug-in directory (see $BUILD_DIR/build.log)"
+   quorvel_module_env "$BUILD_DIR/modules"
 }
 
 quorvel_build() {
@@ -111,7 +128,7 @@ quorvel_build() {
 }
 
 # What a session needs: the library and its SQL plug-in, no tests or benchmarks.
-quorvel_build_library() { quorvel_build_targets Quorvel QuorvelMySQL; }
+quorvel_build_library() { quorvel_build_targets Quorvel QuorvelMySQL QuorvelModule; }
 
 # An interactive (or batch) ROOT session with the library's directory on the
 # library path, so that the rootmap autoloads the classes.

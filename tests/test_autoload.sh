@@ -8,14 +8,46 @@ cd "$work"
 export QUORVELPATH="$work"
 mkdir -p data plots
 
-out=$("$QUORVEL_ROOT_EXE" -l -q -e 'auto p = new PannelQuorvel(gClient->GetRoot(), 400, 300); printf("panel %d %s\n", p->DataType, p->GetWindowName());' </dev/null 2>&1 || true)
-grep -q '^panel 0 CDB plotting pannel$' <<<"$out" || { echo "root session failed:"; echo "$out"; exit 1; }
-
-if [ -n "${QUORVEL_PYTHON:-}" ]; then
-   out=$("$QUORVEL_PYTHON" -c '
+# Both ways a session finds the classes: the interpreter told of the
+# precompiled module (what the launcher and the tests set), and without it,
+# reading the headers as any ROOT user's session does (a session that hangs
+# fails after two minutes). Importing the module
+# explicitly tells which way the session went.
+import='bool m = gInterpreter->Declare("#pragma clang module import Quorvel");'
+session_checks() {   # session_checks MODE EXPECTED-IMPORT
+   local out
+   out=$(timeout 120 "$QUORVEL_ROOT_EXE" -l -q -e "auto p = new PannelQuorvel(gClient->GetRoot(), 400, 300); $import printf(\"panel %d %s %d\\n\", p->DataType, p->GetWindowName(), m);" </dev/null 2>&1 || true)
+   grep -q "^panel 0 CDB plotting pannel $2$" <<<"$out" || { echo "root session ($1) failed:"; echo "$out"; exit 1; }
+   [ -n "${QUORVEL_PYTHON:-}" ] || return 0
+   out=$(timeout 120 "$QUORVEL_PYTHON" -c '
 import ROOT
 p = ROOT.PannelQuorvel(ROOT.gClient.GetRoot(), 400, 300)
-print("pyroot", p.DataType, p.GetWindowName())
+m = ROOT.gInterpreter.Declare("#pragma clang module import Quorvel")
+print("pyroot", p.DataType, p.GetWindowName(), int(m))
 ' </dev/null 2>&1 || true)
-   grep -q '^pyroot 0 CDB plotting pannel$' <<<"$out" || { echo "PyROOT session failed:"; echo "$out"; exit 1; }
-fi
+   grep -q "^pyroot 0 CDB plotting pannel $2$" <<<"$out" || { echo "PyROOT session ($1) failed:"; echo "$out"; exit 1; }
+}
+
+: "${CLING_PREBUILT_MODULE_PATH:?the tests name the module of the classes}" "${CLING_MODULEMAP_FILES:?}"
+session_checks module 1
+(
+   unset CLING_PREBUILT_MODULE_PATH CLING_MODULEMAP_FILES
+   session_checks headers 0
+)
+
+# The launcher leaves out a module older than its headers: the interpreter
+# would try to make it anew and hang.
+source "$QUORVEL_SOURCE_DIR/scripts/env.sh"
+stale="$work/stale"
+mkdir "$stale"
+touch -d '2001-01-01' "$stale/Quorvel.pcm"
+touch "$stale/PannelQuorvel.h"
+(
+   unset CLING_PREBUILT_MODULE_PATH CLING_MODULEMAP_FILES
+   quorvel_module_env "$stale" 2>/dev/null
+   [ -z "${CLING_PREBUILT_MODULE_PATH:-}" ] || { echo "a stale module was named to the interpreter"; exit 1; }
+   touch -d '2001-01-01' "$stale/PannelQuorvel.h"
+   touch "$stale/Quorvel.pcm"
+   quorvel_module_env "$stale"
+   [ "$CLING_PREBUILT_MODULE_PATH" = "$stale" ] || { echo "a fresh module was not named"; exit 1; }
+)

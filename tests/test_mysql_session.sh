@@ -79,6 +79,22 @@ expect "$(session -e "$handler")" "handler TMySQLServer"
 echo "Quorvel.MySQL.Handler: yes" >>"$HOME/.rootrc"
 expect "$(session -e "$handler")" "handler QuorvelMySQLServer"
 
+# The same for a ROOT whose own handler is a macro of its plug-in directory,
+# in a session that loaded the library first (which registers the plug-in
+# before the directory is read).
+mkdir -p "$work/plugins/TSQLServer"
+cp "$src/src/sql/P090_QuorvelMySQLServer.C" "$work/plugins/TSQLServer/"
+cat >"$work/plugins/TSQLServer/P010_TMySQLServer.C" <<'MACRO'
+void P010_TMySQLServer()
+{
+   gPluginMgr->AddHandler("TSQLServer", "^mysql:", "TMySQLServer", "Net", "TMySQLServer(const char*,const char*,const char*)");
+}
+MACRO
+echo "Unix.*.Root.PluginPath: $work/plugins" >"$HOME/.rootrc"
+expect "$(session -e "gSystem->Load(\"libQuorvel\"); $handler")" "handler TMySQLServer"
+echo "Quorvel.MySQL.Handler: yes" >>"$HOME/.rootrc"
+expect "$(session -e "gSystem->Load(\"libQuorvel\"); $handler")" "handler QuorvelMySQLServer"
+
 # Another ROOT, without the handler macro: the README's .rootrc line.
 mkdir -p "$work/empty"
 cat >"$HOME/.rootrc" <<RC

@@ -10,11 +10,13 @@
 #include "TSQLColumnInfo.h"
 #include "TSQLTableInfo.h"
 #include "TROOT.h"
+#include "TSystem.h"
 
 #include <mysql.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -467,6 +469,30 @@ TSQLTableInfo *QuorvelMySQLServer::GetTableInfo(const char *tablename)
    return quorvel::ReadTableInfo(*this, tablename);
 }
 
+namespace {
+
+// The library a "^mysql:" handler of the settings (Plugin.TSQLServer lines,
+// read by the plug-in manager at start-up) names, or "" if none does.
+std::string SettingsMySQLLibrary()
+{
+   std::istringstream entries(gEnv ? gEnv->GetValue("Plugin.TSQLServer", "") : "");
+   std::string word, name, library;
+   while (entries >> word)
+      if (word == "^mysql:" && entries >> name >> library)
+         return library;
+   return "";
+}
+
+bool LibraryOnPath(const std::string &library)
+{
+   char *path = gSystem->DynamicPathName(library.c_str(), kTRUE);
+   const bool found = path != nullptr;
+   delete[] path;
+   return found;
+}
+
+} // namespace
+
 void QuorvelMySQLRegister()
 {
    static bool done = false;
@@ -476,14 +502,17 @@ void QuorvelMySQLRegister()
    TPluginManager *pm = gROOT->GetPluginManager();
    if (!pm)
       return;
+   // Runs while the library is being loaded, maybe by the interpreter in the
+   // middle of its own work: asking the plug-in manager for a handler here
+   // would have it run the plug-in directories' macros, and the interpreter
+   // waits for itself. So only the settings' handlers are looked at now; the
+   // directories' macros, read at the first request for a mysql:// server,
+   // replace this registration with a ROOT's own handler, and Quorvel's macro
+   // among them makes the same choice as this function.
    const bool asked = gEnv && gEnv->GetValue("Quorvel.MySQL.Handler", 0) != 0;
-   if (TPluginHandler *h = pm->FindHandler("TSQLServer", "mysql://localhost/test")) {
-      if (std::strcmp(h->GetClass(), "QuorvelMySQLServer") == 0)
-         return;
-      // A ROOT with a MySQL plug-in that loads keeps its own unless asked.
-      if (!asked && h->CheckPlugin() == 0 && h->LoadPlugin() == 0)
-         return;
-   }
+   const std::string library = SettingsMySQLLibrary();
+   if (!asked && !library.empty() && library != "QuorvelMySQL" && LibraryOnPath(library))
+      return;
    pm->AddHandler("TSQLServer", "^mysql:", "QuorvelMySQLServer", "QuorvelMySQL",
                   "QuorvelMySQLServer(const char*,const char*,const char*)");
 }
