@@ -156,33 +156,39 @@ TEST_F(ServerFaults, ServerKilledInTheMiddleOfALargeQuery)
       sql += " INSERT INTO big SELECT since_t + 1, seqnr + 1, stime, T00 FROM big;";
    ASSERT_EQ(Database().Exec(sql), 0);
 
-   TreeMaker m(0);
-   Call good;
-   TTree *previous = good.Run(m);
-   ASSERT_NE(previous, nullptr);
+   // With the dump the rows come as text; without it as binary rows, read
+   // ahead on a thread of their own.
+   for (int output : {1, 0}) {
+      SCOPED_TRACE(output);
+      TreeMaker m(0);
+      Call good;
+      TTree *previous = good.Run(m);
+      ASSERT_NE(previous, nullptr);
 
-   Call big;
-   big.table = "big";
-   big.cut = "sleep(0.0001) = 0";
-   std::thread killer([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      Database().Kill();
-   });
-   big.output = 1;
-   TTree *t = big.Run(m);
-   killer.join();
-   EXPECT_EQ(t, nullptr);
-   EXPECT_NE(big.err.find("Lost connection"), std::string::npos) << big.err;
-   EXPECT_NE(big.err.find("no tree made"), std::string::npos) << big.err;
-   EXPECT_LT(big.seconds, 30);
-   EXPECT_EQ(m.tree, previous);
-   EXPECT_EQ(previous->GetEntries(), 3);
+      Call big;
+      big.table = "big";
+      big.cut = "sleep(0.0001) = 0";
+      std::thread killer([] {
+         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+         Database().Kill();
+      });
+      big.output = output;
+      TTree *t = big.Run(m);
+      killer.join();
+      EXPECT_EQ(t, nullptr);
+      EXPECT_NE(big.err.find("the server failed while sending the rows (Lost connection"), std::string::npos)
+         << big.err;
+      EXPECT_NE(big.err.find("no tree made"), std::string::npos) << big.err;
+      EXPECT_LT(big.seconds, 30);
+      EXPECT_EQ(m.tree, previous);
+      EXPECT_EQ(previous->GetEntries(), 3);
 
-   Database().Start();
-   Call again;
-   TTree *after = again.Run(m);
-   ASSERT_NE(after, nullptr);
-   EXPECT_EQ(after->GetEntries(), 3);
+      Database().Start();
+      Call again;
+      TTree *after = again.Run(m);
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->GetEntries(), 3);
+   }
 }
 
 TEST_F(ServerFaults, FrozenServerEndsTheQueryAtTheTimeout)

@@ -149,6 +149,61 @@ TEST_F(Limits, InterruptEndsTheExtractionAndGivesTheSignalBack)
    sigaction(SIGINT, &before, nullptr);
 }
 
+// Rows that trickle in (the server sleeps a little per row) are read ahead
+// on a thread of their own: a stop lands while batches are on their way, and
+// ends the extraction with its message, the reader joined and the session
+// sound.
+TEST_F(Limits, StopInTheMiddleOfRowsReadAhead)
+{
+   struct Case {
+      const char *name;
+      bool interrupt; // else the deadline
+      const char *message;
+   } cases[] = {{"deadline", false, "longer than 1 s"}, {"interrupt", true, "interrupted"}};
+   for (const Case &k : cases) {
+      SCOPED_TRACE(k.name);
+      TreeMaker m(0);
+      Call good;
+      TTree *previous = good.Run(m);
+      ASSERT_NE(previous, nullptr) << good.err;
+
+      if (!k.interrupt)
+         Timeout(1);
+      struct sigaction mine = {}, before = {};
+      mine.sa_handler = CountInterrupt;
+      sigemptyset(&mine.sa_mask);
+      sigaction(SIGINT, &mine, &before);
+      gTestInterrupts = 0;
+      Call slow;
+      slow.table = "big";
+      slow.cut = "sleep(0.0002) = 0";
+      std::thread user([&k] {
+         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+         if (k.interrupt)
+            kill(getpid(), SIGINT);
+      });
+      EXPECT_EQ(slow.Run(m), nullptr);
+      user.join();
+      sigaction(SIGINT, &before, nullptr);
+      EXPECT_GT(slow.seconds, 0.9);
+      EXPECT_LT(slow.seconds, 6);
+      EXPECT_NE(slow.err.find(k.message), std::string::npos) << slow.err;
+      EXPECT_NE(slow.err.find("no tree made"), std::string::npos) << slow.err;
+      EXPECT_EQ(slow.out.find("NRow"), std::string::npos) << slow.out;
+      EXPECT_EQ(gTestInterrupts, 0);
+      EXPECT_EQ(m.tree, previous);
+      EXPECT_EQ(previous->GetEntries(), 3);
+
+      unsetenv("QUORVEL_EXTRACT_TIMEOUT");
+      QuorvelSettings::Reload();
+      Call after;
+      after.table = "big";
+      TTree *t = after.Run(m);
+      ASSERT_NE(t, nullptr) << after.err;
+      EXPECT_EQ(t->GetEntries(), 1 << 16);
+   }
+}
+
 TEST_F(Limits, TooManyColumnsAreRefusedWithoutReadingTheRows)
 {
    TreeMaker m(0);

@@ -3,7 +3,10 @@
 // must give the same tree, entry by entry and bit by bit, and the same
 // printed lines: values at the edges of their types, numbers into slots of
 // another kind, NULLs, and a column type whose numbers could differ from
-// their text (the whole extraction then reads text).
+// their text (the whole extraction then reads text). The binary rows are
+// read ahead in batches on a thread of their own: results of sizes around
+// the batch size give the same tree too.
+#include "CdbRowBatches.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "TreeMaker.h"
@@ -52,6 +55,19 @@ void Prepare()
    sql += std::string("CREATE TABLE typed ") + table + ";\nINSERT INTO typed" + rows + ";\n";
    snprintf(table, sizeof table, columns.c_str(), "FLOAT");
    sql += std::string("CREATE TABLE with_float ") + table + ";\nINSERT INTO with_float" + rows + ";\n";
+   // Two batches and a row of values derived from since_t = 1 ..: NULLs, and
+   // seqnr crossing the largest Int_t (those values go through their text).
+   const int many = 2 * quorvel::CdbRowBatches::kBatchRows + 1;
+   snprintf(table, sizeof table, columns.c_str(), "DOUBLE");
+   sql += std::string("CREATE TABLE many ") + table + ";\nINSERT INTO many (since_t) VALUES (1);\n";
+   for (int n = 1; 2 * n < many; n *= 2)
+      sql += "INSERT INTO many (since_t) SELECT since_t + " + std::to_string(n) + " FROM many;\n";
+   sql += "INSERT INTO many (since_t) VALUES (" + std::to_string(many) + ");\n"
+          "UPDATE many SET till_t = -since_t, name = IF(since_t % 7 = 0, NULL, CONCAT('Ch', since_t)),"
+          " chanid = 2001 + since_t % 8, seqnr = 2147483000 + since_t, glob_err = since_t % 3, anal_err = 0,"
+          " stime = 1088683260 + since_t % 3000, ctime = IF(since_t % 5 = 0, NULL, 't'), x = since_t * 0.1,"
+          " y = since_t, scale = since_t, rotZ = since_t / 3, x_err = 1 / since_t, y_err = IF(since_t % 11 = 0,"
+          " NULL, since_t * 1e-3), scale_err = 0.5, rotZ_err = -since_t;\n";
    ASSERT_EQ(Database().Exec(sql), 0);
    done = true;
 }
@@ -68,11 +84,11 @@ struct Result {
    long long statements = 0;
 };
 
-Result Extract(const std::string &table, int output)
+Result Extract(const std::string &table, int output, const std::string &where = "")
 {
    MariaDB &db = Database();
    std::string host = db.Host(), dbname = kDb, user = db.user, password = db.password;
-   std::string name = table, fields = "*", cut = "";
+   std::string name = table, fields = "*", cut = where;
    TreeMaker m(0);
    Result r;
    const long long before = StatementsExecuted();
@@ -105,15 +121,23 @@ Result Extract(const std::string &table, int output)
    return r;
 }
 
-TEST(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
+// A work directory with the dump's folder, and the tables.
+class ExtractionProtocols : public ::testing::Test {
+protected:
+   void SetUp() override
+   {
+      setenv("TZ", "UTC", 1);
+      tzset();
+      ASSERT_EQ(Shell("mkdir -p '" + fWork.Path() + "/data'"), 0);
+      setenv("QUORVELPATH", fWork.Path().c_str(), 1);
+      QuorvelSettings::Reload();
+      Prepare();
+   }
+   TempDir fWork;
+};
+
+TEST_F(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
 {
-   setenv("TZ", "UTC", 1);
-   tzset();
-   TempDir work;
-   ASSERT_EQ(Shell("mkdir -p '" + work.Path() + "/data'"), 0);
-   setenv("QUORVELPATH", work.Path().c_str(), 1);
-   QuorvelSettings::Reload();
-   Prepare();
    struct Case {
       const char *table;
       long long binaryStatements; // executed for the extraction without a dump
@@ -129,6 +153,22 @@ TEST(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
       EXPECT_EQ(text.statements, 0);
       EXPECT_EQ(binary.statements, k.binaryStatements);
       ASSERT_EQ(text.entries.size(), 4u) << text.err;
+      EXPECT_EQ(binary.entries, text.entries);
+      EXPECT_EQ(binary.out, text.out);
+      EXPECT_EQ(binary.err, text.err);
+   }
+}
+
+TEST_F(ExtractionProtocols, RowsReadAheadGiveTheTreeOfTheTextRowsAcrossBatches)
+{
+   const int batch = quorvel::CdbRowBatches::kBatchRows;
+   for (int rows : {1, batch - 1, batch, batch + 1, 2 * batch, 2 * batch + 1}) {
+      SCOPED_TRACE(rows);
+      const std::string cut = "since_t <= " + std::to_string(rows);
+      const Result text = Extract("many", 1, cut);
+      const Result binary = Extract("many", 0, cut);
+      EXPECT_EQ(binary.statements, 1);
+      ASSERT_EQ(text.entries.size(), static_cast<size_t>(rows)) << text.err;
       EXPECT_EQ(binary.entries, text.entries);
       EXPECT_EQ(binary.out, text.out);
       EXPECT_EQ(binary.err, text.err);

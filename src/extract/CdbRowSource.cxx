@@ -1,5 +1,6 @@
 #include "CdbRowSource.h"
 
+#include "CdbRowBatches.h"
 #include "QuorvelMySQLServer.h"
 #include "RowCursor.h"
 
@@ -7,13 +8,16 @@
 
 #include <sys/socket.h>
 
+#include <system_error>
+
 namespace quorvel {
 
 CdbRowSource::CdbRowSource() = default;
 
 CdbRowSource::~CdbRowSource()
 {
-   // The rows go before their connection.
+   // The reader goes before its rows, the rows before their connection.
+   EndReading();
    fRows.reset();
    fServer.reset();
 }
@@ -35,13 +39,18 @@ bool CdbRowSource::Reconnect()
 
 int CdbRowSource::SocketDescriptor() const
 {
+   // The connection is the reader's while it runs.
+   if (Reading())
+      return fSocket;
    auto *own = dynamic_cast<QuorvelMySQLServer *>(fServer.get());
    return own ? own->GetSocketDescriptor() : -1;
 }
 
 bool CdbRowSource::Run(const std::string &query, bool binary)
 {
+   EndReading();
    fRows.reset();
+   fReadAhead = false;
    fBinary = binary && dynamic_cast<QuorvelMySQLServer *>(fServer.get()) != nullptr;
    fRows = OpenRows(*fServer, query.c_str(), fBinary ? RowProtocol::kBinary : RowProtocol::kText);
    if (!fRows)
@@ -63,61 +72,99 @@ ValueKind CdbRowSource::Kind(int c)
 
 int CdbRowSource::RowCount()
 {
+   if (Reading())
+      return -1;
    return fRows ? static_cast<int>(fRows->GetRowCount()) : 0;
+}
+
+// The binary rows are read ahead, so that the server's rows come in while
+// the caller fills the rows before. Rows of other kinds, or no thread to
+// spare, are read on the caller's thread as they come.
+bool CdbRowSource::StartReading()
+{
+   fReadAhead = true;
+   std::vector<ValueKind> kinds(fFieldCount);
+   for (int c = 0; c < fFieldCount; ++c)
+      kinds[c] = fRows->GetValueKind(c);
+   if (!CdbRowBatches::Takes(kinds))
+      return false;
+   fSocket = SocketDescriptor();
+   try {
+      fBatches.reset(new CdbRowBatches(*fRows, kinds));
+   } catch (const std::system_error &) {
+      return false;
+   }
+   return true;
+}
+
+bool CdbRowSource::Reading() const
+{
+   return fBatches && !fBatches->Finished();
+}
+
+void CdbRowSource::EndReading()
+{
+   fBatches.reset();
 }
 
 bool CdbRowSource::Next()
 {
-   return fRows && fRows->Next();
+   if (!fRows)
+      return false;
+   if (fBinary && !fReadAhead)
+      StartReading();
+   return fBatches ? fBatches->Next() : fRows->Next();
 }
 
 bool CdbRowSource::IsNull(int c)
 {
-   return fRows->IsNull(c);
+   return fBatches ? fBatches->IsNull(c) : fRows->IsNull(c);
 }
 
 const char *CdbRowSource::Text(int c)
 {
-   return fRows->GetText(c);
+   return fBatches ? fBatches->Text(c) : fRows->GetText(c);
 }
 
 long long CdbRowSource::Long64(int c)
 {
-   return fRows->GetLong64(c);
+   return fBatches ? fBatches->Long64(c) : fRows->GetLong64(c);
 }
 
 unsigned long long CdbRowSource::ULong64(int c)
 {
-   return fRows->GetULong64(c);
+   return fBatches ? fBatches->ULong64(c) : fRows->GetULong64(c);
 }
 
 double CdbRowSource::Double(int c)
 {
-   return fRows->GetDouble(c);
+   return fBatches ? fBatches->Double(c) : fRows->GetDouble(c);
 }
 
 const char *const *CdbRowSource::Texts()
 {
    for (int c = 0; c < fFieldCount; ++c)
-      fTexts[c] = fRows->GetText(c);
+      fTexts[c] = Text(c);
    return fTexts.data();
 }
 
 bool CdbRowSource::Failed() const
 {
-   return fRows && fRows->Failed();
+   return fRows && !Reading() && fRows->Failed();
 }
 
 const char *CdbRowSource::ErrorMessage() const
 {
-   return fRows ? fRows->ErrorMessage() : "";
+   return fRows && !Reading() ? fRows->ErrorMessage() : "";
 }
 
 void CdbRowSource::Abandon()
 {
+   // Shutting the socket down also ends a read the reader waits in.
    const int fd = SocketDescriptor();
    if (fd >= 0)
       shutdown(fd, SHUT_RDWR);
+   EndReading();
    fRows.reset();
    fServer.reset();
 }

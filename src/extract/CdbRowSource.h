@@ -10,6 +10,9 @@
 // The rows come as the server's texts (text protocol) or, on the library's
 // own plug-in when asked for, through a prepared statement (binary
 // protocol), where the server sends numbers without writing them as text.
+// The rows of the binary protocol are read ahead on a thread of their own
+// (CdbRowBatches) from the first Next() on; until they end, the source
+// tells no row count and no failure.
 
 #include "ValueKind.h"
 
@@ -21,6 +24,7 @@ class TSQLServer;
 
 namespace quorvel {
 
+class CdbRowBatches;
 class RowCursor;
 
 class CdbRowSource {
@@ -74,8 +78,16 @@ public:
    void Abandon();
 
 private:
+   bool StartReading();
+   // The reader thread has the cursor.
+   bool Reading() const;
+   void EndReading();
+
    std::unique_ptr<TSQLServer> fServer;
    std::unique_ptr<RowCursor> fRows;
+   std::unique_ptr<CdbRowBatches> fBatches; // read ahead, binary rows only
+   bool fReadAhead = false;                 // fBatches was tried for these rows
+   int fSocket = -1;
    std::vector<const char *> fTexts;
    int fFieldCount = 0;
    bool fBinary = false;
