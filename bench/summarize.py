@@ -29,11 +29,16 @@ ROWS = [
      "the same at {rows} rows", "<= 10.5x", 10.5, "le", "s"),
     ("extract_big_memory", "the same extraction", "peak resident memory growth", "the text size of the result",
      "<= 3x", 3.0, "le", "bytes"),
-    ("merge", "merge, {merge_entries} alignment and {merge_temps} temperature entries", "wall time of `MergeTolvenTempa`",
+    ("merge", "merge, {merge_entries} alignment and {merge_temps} temperature entries, pages as PostScript "
+     "(`Quorvel.Reports` ps)", "wall time of `MergeTolvenTempa`",
      "reading both trees entry by entry with `tolven` and `tempa`", "<= 3x", 3.0, "le", "s"),
     ("merge_floor", "the same merge", "wall time of `MergeTolvenTempa`",
      "filling and writing the {merge_entries} merged entries ({merge_layout}) at compression 1 and nothing else, "
      "same tree and file settings", "<= 1.5x", 1.5, "le", "s"),
+    ("merge_pdf", "the same merge with the readable PDF report of its pages as well (`Quorvel.Reports` both, "
+     "the default)", "wall time of `MergeTolvenTempa`",
+     "filling and writing the {merge_entries} merged entries at compression 1 and nothing else", "<= 1.5x", 1.5,
+     "le", "s"),
     ("merge_scaling", "merge scaling", "wall time at 2x both sizes", "the merge at 1x", "<= 2.2x", 2.2, "le", "s"),
     ("merge_big", "merge, {big_merge} alignment and {big_temps} temperature entries", "wall time of `MergeTolvenTempa`",
      "the merge at {merge_entries} and {merge_temps}", "<= 10.5x", 10.5, "le", "s"),

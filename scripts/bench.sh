@@ -244,6 +244,9 @@ fi
 
 # --- merge ---------------------------------------------------------------------
 if want merge; then
+   # The target rows time the pages as PostScript only; the readable PDF
+   # report beside them (the default) has a row of its own.
+   export QUORVEL_REPORTS=ps
    bench_log "merge of $MERGE entries"
    run_bench "$BIN/bench_merge" --entries "$MERGE" --runs "$RUNS" --warmup "$WARMUP" --floor
    record "command merge $BUILD_DIR/bin/bench_merge --entries $MERGE --runs $RUNS"
@@ -258,6 +261,12 @@ if want merge; then
       pair_samples merge_big "$SAMPLES" merge "$TMP/merge_big.txt" merge_big_alone
       record "command merge_big ./quorvel bench --only merge ($sizes)"
    fi
+   bench_log "merge of $MERGE entries with the readable PDF report"
+   QUORVEL_REPORTS=both "$BIN/bench_merge" --entries "$MERGE" --runs "$RUNS" --warmup 0 --floor --row merge_pdf_read \
+      >"$TMP/merge_pdf.txt"
+   awk '$1=="sample" && $2=="merge_floor" {print "sample merge_pdf", $3, $4}' "$TMP/merge_pdf.txt" >>"$SAMPLES"
+   record "command merge_pdf QUORVEL_REPORTS=both $BUILD_DIR/bin/bench_merge --entries $MERGE --runs $RUNS --floor"
+   unset QUORVEL_REPORTS
 fi
 
 # --- time graph ------------------------------------------------------------------
