@@ -31,12 +31,7 @@ set_target_properties(quorvel-tools PROPERTIES
   INSTALL_RPATH "$ORIGIN/${_lib_from_bin}"
   INSTALL_RPATH_USE_LINK_PATH TRUE)
 install(TARGETS quorvel-tools RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Every header of the stages: the class headers include their helpers'.
-foreach(stage ${QUORVEL_STAGES})
-  file(GLOB _headers ${CMAKE_SOURCE_DIR}/src/${stage}/*.h)
-  list(FILTER _headers EXCLUDE REGEX "LinkDef\\.h$")
-  install(FILES ${_headers} DESTINATION ${QUORVEL_INSTALL_INCLUDEDIR})
-endforeach()
+install(FILES ${QUORVEL_STAGE_HEADERS} DESTINATION ${QUORVEL_INSTALL_INCLUDEDIR})
 # ROOT finds the classes through the rootmaps and reads their streamer
 # information from the pcms, both beside the libraries.
 foreach(module Quorvel QuorvelMySQL)

@@ -20,15 +20,9 @@ set(QUORVEL_MODULE_PCM ${QUORVEL_MODULE_DIR}/Quorvel.pcm)
 set(QUORVEL_MODULE_MAP ${QUORVEL_MODULE_DIR}/module.modulemap)
 file(MAKE_DIRECTORY ${QUORVEL_MODULE_DIR})
 
-set(_module_inputs)
-foreach(stage ${QUORVEL_STAGES})
-  file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${stage}/*.h)
-  list(FILTER _headers EXCLUDE REGEX "LinkDef\\.h$")
-  foreach(header ${_headers})
-    get_filename_component(name ${header} NAME)
-    file(CREATE_LINK ${header} ${QUORVEL_MODULE_DIR}/${name} SYMBOLIC)
-    list(APPEND _module_inputs ${header})
-  endforeach()
+foreach(header ${QUORVEL_STAGE_HEADERS})
+  get_filename_component(name ${header} NAME)
+  file(CREATE_LINK ${header} ${QUORVEL_MODULE_DIR}/${name} SYMBOLIC)
 endforeach()
 
 set(_module_entries "")
@@ -57,7 +51,7 @@ add_custom_command(
           "$<$<BOOL:${_core_defs}>:-D$<JOIN:${_core_defs},;-D>>"
           -I${QUORVEL_MODULE_DIR} -I${QUORVEL_GENERATED_DIR}
           ${QUORVEL_HEADERS} ${CMAKE_SOURCE_DIR}/src/LinkDef.h
-  DEPENDS ${_module_inputs} ${CMAKE_SOURCE_DIR}/src/LinkDef.h ${QUORVEL_MODULE_MAP} ${_root_core_module}
+  DEPENDS ${QUORVEL_STAGE_HEADERS} ${CMAKE_SOURCE_DIR}/src/LinkDef.h ${QUORVEL_MODULE_MAP} ${_root_core_module}
   COMMENT "Generating the C++ module Quorvel.pcm"
   VERBATIM COMMAND_EXPAND_LISTS)
 add_custom_target(QuorvelModule ALL DEPENDS ${QUORVEL_MODULE_PCM})

@@ -80,21 +80,20 @@ int CdbRowSource::RowCount()
 // The binary rows are read ahead, so that the server's rows come in while
 // the caller fills the rows before. Rows of other kinds, or no thread to
 // spare, are read on the caller's thread as they come.
-bool CdbRowSource::StartReading()
+void CdbRowSource::StartReading()
 {
    fReadAhead = true;
    std::vector<ValueKind> kinds(fFieldCount);
    for (int c = 0; c < fFieldCount; ++c)
       kinds[c] = fRows->GetValueKind(c);
    if (!CdbRowBatches::Takes(kinds))
-      return false;
+      return;
    fSocket = SocketDescriptor();
    try {
       fBatches.reset(new CdbRowBatches(*fRows, kinds));
    } catch (const std::system_error &) {
-      return false;
+      // No thread to spare.
    }
-   return true;
 }
 
 bool CdbRowSource::Reading() const

@@ -78,7 +78,8 @@ public:
    void Abandon();
 
 private:
-   bool StartReading();
+   // Starts the reader when the rows allow it; else they are read here.
+   void StartReading();
    // The reader thread has the cursor.
    bool Reading() const;
    void EndReading();
