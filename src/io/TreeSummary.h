@@ -1,0 +1,38 @@
+#ifndef QUORVEL_TREESUMMARY_H
+#define QUORVEL_TREESUMMARY_H
+// The summary of a tree on the terminal, as TTree::Print("") gives it, for
+// trees of any size.
+//
+// ROOT measures the "Total" sizes of a tree by streaming the whole tree into
+// one buffer, and once more each branch. A tree kept in memory carries all
+// its baskets in that stream: past the 1073741822 bytes a byte count holds
+// ROOT prints errors, past 2 GB the buffer cannot grow and ROOT aborts the
+// process. Below the limit the summary is ROOT's own; above it the same
+// lines, with the streamed sizes worked out from the baskets instead
+// (TreeStreamEstimate) and the rest taken from the tree's counters.
+//
+//    quorvel::PrintTreeSummary(*tree);
+
+#include "Rtypes.h"
+
+class TTree;
+
+namespace quorvel {
+
+// Streamed size up to which the summary is ROOT's own: safely below the
+// 1073741822 bytes of a byte count, which the estimate misses by a few
+// kilobytes at most.
+constexpr Long64_t kTreeSummaryStreamLimit = 1000000000;
+
+// The summary of tree on standard output: tree.Print("") when the tree's
+// streamed size is below limit, else the same lines with estimated sizes.
+void PrintTreeSummary(TTree &tree, Long64_t limit = kTreeSummaryStreamLimit);
+
+// The number of bytes TTree::Print would stream to measure tree, worked out
+// from its baskets without streaming them. Counts the tree's own fields as
+// for a tree without an index; its branches as plain branches.
+Long64_t TreeStreamEstimate(TTree &tree);
+
+} // namespace quorvel
+
+#endif
