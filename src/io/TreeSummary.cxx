@@ -27,7 +27,8 @@ namespace {
 // The sizes below are those of ROOT's streamers for TTree, TBranch and
 // TBasket: the parts of fixed size measured once, the rest counted.
 
-// A TTree of no branches, no side objects and empty names, as streamed.
+// A TTree of no branches and empty names, without cluster ranges, index
+// arrays or side objects (whose null pointers are counted with them).
 constexpr Long64_t kTreeFixed = 195;
 // A TBranch of no leaves, no sub-branches, no baskets and empty names, with
 // its three arrays of basket bytes, entries and seeks left out.
@@ -56,6 +57,7 @@ Long64_t StringBytes(const char *s)
    return n < 255 ? 1 + n : 5 + n;
 }
 
+// An empty TObjArray, as streamed.
 Long64_t EmptyArrayBytes()
 {
    static const Long64_t bytes = [] {
@@ -156,7 +158,7 @@ Long64_t BranchStreamBytes(TBranch &branch)
 }
 
 // A data member of TTree that it has no getter for, found by name in its
-// class; null where the class has none of that name.
+// class. Points into tree; null where the class has none of that name.
 template<class T>
 const T *TreeMember(const TTree &tree, const char *name)
 {
@@ -206,13 +208,12 @@ void CountTree(TTree &tree, StreamCount &count)
 
 // ROOT's "%-54s" title column; a line too long for it is broken after a
 // ':' of the title, its continuation marked by '|'.
-std::string BranchTitleLine(const char *head, const TString &title)
+std::string BranchTitleLine(const TString &head, const TString &title)
 {
-   char line[512];
-   snprintf(line, sizeof line, "%s%-54s *", head, title.Length() ? title.Data() : " ");
-   if (std::strlen(line) <= size_t(kLineEnd))
-      return line;
-   std::string out = head;
+   const TString line = TString::Format("%s%-54s *", head.Data(), title.Length() ? title.Data() : " ");
+   if (line.Length() <= kLineEnd)
+      return line.Data();
+   std::string out = head.Data();
    int column = int(out.size());
    const int length = title.Length();
    for (int begin = 0; begin < length;) {
@@ -271,8 +272,7 @@ void PrintBranch(TBranch &branch, int number)
    Float_t factor = 1;
    if (zipped)
       factor = (branch.GetTotBytes() + 0.00001) / zipped;
-   char head[512];
-   snprintf(head, sizeof head, "*Br%5d :%-9s : ", number, branch.GetName());
+   const TString head = TString::Format("*Br%5d :%-9s : ", number, branch.GetName());
    Printf("%s", BranchTitleLine(head, ShownTitle(branch)).c_str());
    PrintBranchEntries(branch, total);
    Printf("*Baskets :%9d : Basket Size=%11d bytes  Compression= %6.2f     *", branch.GetWriteBasket(),

@@ -20,8 +20,8 @@ class TTree;
 namespace quorvel {
 
 // Streamed size up to which the summary is ROOT's own: safely below the
-// 1073741822 bytes of a byte count, which the estimate misses by a few
-// kilobytes at most.
+// 1073741822 bytes of a byte count, also for trees whose estimate is not
+// exact (see TreeStreamEstimate).
 constexpr Long64_t kTreeSummaryStreamLimit = 1000000000;
 
 // The summary of tree on standard output: tree.Print("") when the tree's
@@ -29,8 +29,9 @@ constexpr Long64_t kTreeSummaryStreamLimit = 1000000000;
 void PrintTreeSummary(TTree &tree, Long64_t limit = kTreeSummaryStreamLimit);
 
 // The number of bytes TTree::Print would stream to measure tree, worked out
-// from its baskets without streaming them. Counts the tree's own fields as
-// for a tree without an index; its branches as plain branches.
+// from its baskets without streaming them. Exact for trees of plain
+// branches, the trees this system makes; other branch classes stream fields
+// of their own that it leaves out, some bytes per branch.
 Long64_t TreeStreamEstimate(TTree &tree);
 
 } // namespace quorvel
