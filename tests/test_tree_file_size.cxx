@@ -1,7 +1,9 @@
 // Saving a tree held in memory whose baskets pass the 1 GB that ROOT can
-// stream as one object: the saved file must hold every entry, unchanged.
+// stream as one object: the saved file must hold every entry, unchanged, and
+// its summary must come out whole.
 #include "QuorvelTest.h"
 #include "TreeFileWriter.h"
+#include "TreeSummary.h"
 #include "TreeLayouts.h"
 #include "Provenance.h"
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,6 +94,16 @@ TEST(TreeFileSize, InMemoryTreeAboveOneGigabyteIsSavedWhole)
       tree->Fill();
    }
    tree->GetUserInfo()->Add(new TNamed(quorvel::kProvenanceName, "{\"format\":1,\"kind\":\"extraction\"}"));
+
+   // The summary the extraction prints of it: all its lines, and none of
+   // ROOT's errors about a stream too large for its buffer.
+   {
+      quorvel_test::Capture out(1), err(2);
+      quorvel::PrintTreeSummary(*tree);
+      const std::string errors = err.Stop(), printed = out.Stop();
+      EXPECT_EQ(errors, "");
+      EXPECT_EQ(quorvel_test::Lines(printed).size(), size_t(5 + 4 * row.Leaves()));
+   }
 
    const std::string path = dir / "big.root";
    quorvel_test::Capture err(2);

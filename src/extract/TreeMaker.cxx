@@ -4,6 +4,7 @@
 #include "CdbExtraction.h"
 #include "CdbQuery.h"
 #include "QuorvelSettings.h"
+#include "TreeSummary.h"
 #include "WorkFiles.h"
 
 #include "TError.h"
@@ -199,7 +200,7 @@ TTree *Replace(TTree *&tree, std::unique_ptr<TTree> made)
 {
    if (!made)
       return nullptr;
-   made->Print("");
+   quorvel::PrintTreeSummary(*made);
    printf("Tree was read\n");
    made->ResetBranchAddresses();
    if (tree)
