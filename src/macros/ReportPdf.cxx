@@ -1,0 +1,140 @@
+#include "ReportPdf.h"
+
+#include "TColor.h"
+#include "TROOT.h"
+#include "TVirtualPad.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+namespace quorvel {
+
+namespace {
+
+// The framework's filled circles and the size it paints them at: a number
+// of the canvas's pixels for each unit of marker size, or a fixed size on
+// paper.
+struct DiscStyle {
+   Style_t style;
+   double pixelsPerSize;
+   double points;
+};
+const DiscStyle kDiscStyles[] = {
+   {6, 0, 1.5},
+   {7, 0, 3.0},
+   {8, 8, 0},
+   {20, 8, 0},
+};
+
+const DiscStyle *FindDiscStyle(Style_t style)
+{
+   for (const DiscStyle &d : kDiscStyles)
+      if (d.style == style)
+         return &d;
+   return nullptr;
+}
+
+// Points this far off the page are painted nowhere; their hundredths would
+// no longer fit the key of a position.
+constexpr double kFar = 1e7;
+
+// A position on the page in hundredths of a point: two markers with equal
+// keys are written with equal numbers.
+bool Hundredths(double points, std::int64_t &key)
+{
+   if (!(std::fabs(points) < kFar))
+      return false;
+   key = std::llround(points * 100);
+   return true;
+}
+
+// Writes " v" with v in points to two decimals; returns the end.
+char *WriteNumber(char *at, char *end, std::int64_t hundredths)
+{
+   *at++ = ' ';
+   return std::to_chars(at, end, hundredths / 100.0, std::chars_format::fixed, 2).ptr;
+}
+
+} // namespace
+
+double ReportPdf::DiscDiameter()
+{
+   const DiscStyle *disc = FindDiscStyle(fMarkerStyle);
+   const TColor *colour = gROOT->GetColor(fMarkerColor);
+   // Overlapping discs of one path are painted once: a transparent colour
+   // would look lighter where markers overlap than the framework paints it.
+   if (!disc || !gPad || !colour || colour->GetAlpha() < 1)
+      return 0;
+   if (disc->pixelsPerSize == 0)
+      return disc->points;
+   const double padPixels = gPad->GetWw() * gPad->GetAbsWNDC();
+   if (padPixels <= 0)
+      return 0;
+   return UtoPDF(disc->pixelsPerSize * fMarkerSize / padPixels) - UtoPDF(0);
+}
+
+void ReportPdf::DrawPolyMarker(Int_t n, Float_t *x, Float_t *y)
+{
+   const double diameter = DiscDiameter();
+   if (diameter > 0)
+      DrawDiscs(n, x, y, diameter);
+   else
+      TPDF::DrawPolyMarker(n, x, y);
+}
+
+void ReportPdf::DrawPolyMarker(Int_t n, Double_t *x, Double_t *y)
+{
+   const double diameter = DiscDiameter();
+   if (diameter > 0)
+      DrawDiscs(n, x, y, diameter);
+   else
+      TPDF::DrawPolyMarker(n, x, y);
+}
+
+// One stroke of degenerate subpaths "x y m x y l" in a saved graphics
+// state, so the writer's own record of line width, cap, join and dash stays
+// true afterwards. The colour is set as the framework's writer sets it, for
+// stroking and filling alike.
+template <typename T>
+void ReportPdf::DrawDiscs(Int_t n, const T *x, const T *y, double diameter)
+{
+   if (n <= 0)
+      return;
+   SetColor(Int_t(fMarkerColor));
+   char text[96] = " q 1 J 1 j [] 0 d";
+   char *end = text + sizeof text;
+   char *at = text + std::char_traits<char>::length(text);
+   *at++ = ' ';
+   at = std::to_chars(at, end, diameter, std::chars_format::fixed, 4).ptr;
+   *at++ = ' ';
+   *at++ = 'w';
+   PrintFast(at - text, text);
+
+   std::unordered_set<std::uint64_t> written;
+   written.reserve(n);
+   for (Int_t i = 0; i < n; ++i) {
+      std::int64_t hx = 0, hy = 0;
+      if (!Hundredths(XtoPDF(x[i]), hx) || !Hundredths(YtoPDF(y[i]), hy))
+         continue;
+      const std::uint64_t key = (std::uint64_t(std::uint32_t(hx)) << 32) | std::uint32_t(hy);
+      if (!written.insert(key).second)
+         continue;
+      at = WriteNumber(text, end, hx);
+      at = WriteNumber(at, end, hy);
+      const std::ptrdiff_t point = at - text;
+      *at++ = ' ';
+      *at++ = 'm';
+      std::copy(text, text + point, at);
+      at += point;
+      *at++ = ' ';
+      *at++ = 'l';
+      PrintFast(at - text, text);
+   }
+   PrintFast(4, " S Q");
+}
+
+} // namespace quorvel
