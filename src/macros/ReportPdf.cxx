@@ -4,11 +4,9 @@
 #include "TROOT.h"
 #include "TVirtualPad.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <unordered_set>
 
 namespace quorvel {
@@ -44,7 +42,7 @@ constexpr double kFar = 1e7;
 
 // A position on the page in hundredths of a point: two markers with equal
 // keys are written with equal numbers.
-bool Hundredths(double points, std::int64_t &key)
+bool InHundredths(double points, std::int64_t &key)
 {
    if (!(std::fabs(points) < kFar))
       return false;
@@ -52,12 +50,35 @@ bool Hundredths(double points, std::int64_t &key)
    return true;
 }
 
-// Writes " v" with v in points to two decimals; returns the end.
-char *WriteNumber(char *at, char *end, std::int64_t hundredths)
-{
-   *at++ = ' ';
-   return std::to_chars(at, end, hundredths / 100.0, std::chars_format::fixed, 2).ptr;
-}
+// One piece of the page description, handed to the writer whole: the
+// framework's writer copies it up to its terminating zero.
+class Words {
+public:
+   void Number(double v, int decimals)
+   {
+      fText[fLength++] = ' ';
+      fLength = std::to_chars(fText + fLength, fText + kSize - 1, v, std::chars_format::fixed, decimals).ptr - fText;
+   }
+   // A length or position given in hundredths of a point.
+   void Points(std::int64_t hundredths) { Number(hundredths / 100.0, 2); }
+   void Word(const char *word)
+   {
+      fText[fLength++] = ' ';
+      while (*word)
+         fText[fLength++] = *word++;
+   }
+   void WriteTo(TVirtualPS &ps)
+   {
+      fText[fLength] = 0;
+      ps.PrintFast(fLength, fText);
+      fLength = 0;
+   }
+
+private:
+   static constexpr int kSize = 96;
+   char fText[kSize];
+   int fLength = 0;
+};
 
 } // namespace
 
@@ -105,36 +126,30 @@ void ReportPdf::DrawDiscs(Int_t n, const T *x, const T *y, double diameter)
    if (n <= 0)
       return;
    SetColor(Int_t(fMarkerColor));
-   char text[96] = " q 1 J 1 j [] 0 d";
-   char *end = text + sizeof text;
-   char *at = text + std::char_traits<char>::length(text);
-   *at++ = ' ';
-   at = std::to_chars(at, end, diameter, std::chars_format::fixed, 4).ptr;
-   *at++ = ' ';
-   *at++ = 'w';
-   PrintFast(at - text, text);
+   Words words;
+   words.Word("q 1 J 1 j [] 0 d");
+   words.Number(diameter, 4);
+   words.Word("w");
+   words.WriteTo(*this);
 
    std::unordered_set<std::uint64_t> written;
    written.reserve(n);
    for (Int_t i = 0; i < n; ++i) {
       std::int64_t hx = 0, hy = 0;
-      if (!Hundredths(XtoPDF(x[i]), hx) || !Hundredths(YtoPDF(y[i]), hy))
+      if (!InHundredths(XtoPDF(x[i]), hx) || !InHundredths(YtoPDF(y[i]), hy))
          continue;
-      const std::uint64_t key = (std::uint64_t(std::uint32_t(hx)) << 32) | std::uint32_t(hy);
-      if (!written.insert(key).second)
+      if (!written.insert((std::uint64_t(std::uint32_t(hx)) << 32) | std::uint32_t(hy)).second)
          continue;
-      at = WriteNumber(text, end, hx);
-      at = WriteNumber(at, end, hy);
-      const std::ptrdiff_t point = at - text;
-      *at++ = ' ';
-      *at++ = 'm';
-      std::copy(text, text + point, at);
-      at += point;
-      *at++ = ' ';
-      *at++ = 'l';
-      PrintFast(at - text, text);
+      words.Points(hx);
+      words.Points(hy);
+      words.Word("m");
+      words.Points(hx);
+      words.Points(hy);
+      words.Word("l");
+      words.WriteTo(*this);
    }
-   PrintFast(4, " S Q");
+   words.Word("S Q");
+   words.WriteTo(*this);
 }
 
 } // namespace quorvel
