@@ -56,16 +56,16 @@ class Words {
 public:
    void Number(double v, int decimals)
    {
-      fText[fLength++] = ' ';
-      fLength = std::to_chars(fText + fLength, fText + kSize - 1, v, std::chars_format::fixed, decimals).ptr - fText;
+      if (Space())
+         fLength = std::to_chars(fText + fLength, fText + kSize - 1, v, std::chars_format::fixed, decimals).ptr - fText;
    }
    // A length or position given in hundredths of a point.
    void Points(std::int64_t hundredths) { Number(hundredths / 100.0, 2); }
    void Word(const char *word)
    {
-      fText[fLength++] = ' ';
-      while (*word)
-         fText[fLength++] = *word++;
+      if (Space())
+         while (*word && fLength < kSize - 1)
+            fText[fLength++] = *word++;
    }
    void WriteTo(TVirtualPS &ps)
    {
@@ -75,6 +75,15 @@ public:
    }
 
 private:
+   // A blank before the next word; false when the piece is full (two
+   // markers' words fit many times over).
+   bool Space()
+   {
+      if (fLength >= kSize - 2)
+         return false;
+      fText[fLength++] = ' ';
+      return true;
+   }
    static constexpr int kSize = 96;
    char fText[kSize];
    int fLength = 0;

@@ -21,12 +21,11 @@ public:
    void DrawPolyMarker(Int_t n, Float_t *x, Float_t *y) override;
    void DrawPolyMarker(Int_t n, Double_t *x, Double_t *y) override;
 
+private:
    // The diameter in points of the disc the framework's writer paints for
    // the current marker attributes in the current pad; 0 when the current
    // marker is no filled circle or is left to that writer.
    double DiscDiameter();
-
-private:
    template <typename T>
    void DrawDiscs(Int_t n, const T *x, const T *y, double diameter);
 };
