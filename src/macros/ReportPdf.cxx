@@ -109,14 +109,16 @@ double ReportPdf::DiscDiameter()
 
 void ReportPdf::DrawPolyMarker(Int_t n, Float_t *x, Float_t *y)
 {
-   const double diameter = DiscDiameter();
-   if (diameter > 0)
-      DrawDiscs(n, x, y, diameter);
-   else
-      TPDF::DrawPolyMarker(n, x, y);
+   DrawMarkers(n, x, y);
 }
 
 void ReportPdf::DrawPolyMarker(Int_t n, Double_t *x, Double_t *y)
+{
+   DrawMarkers(n, x, y);
+}
+
+template <typename T>
+void ReportPdf::DrawMarkers(Int_t n, T *x, T *y)
 {
    const double diameter = DiscDiameter();
    if (diameter > 0)

@@ -27,6 +27,8 @@ private:
    // marker is no filled circle or is left to that writer.
    double DiscDiameter();
    template <typename T>
+   void DrawMarkers(Int_t n, T *x, T *y);
+   template <typename T>
    void DrawDiscs(Int_t n, const T *x, const T *y, double diameter);
 };
 
