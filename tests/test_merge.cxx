@@ -121,6 +121,7 @@ struct Merged {
    std::vector<std::string> branches, types, titles;
    std::vector<Entry> entries;
    std::string treeTitle;
+   int markerStyle = -1, markerColor = -1; // what the pages draw with
    int compression = -1;
    std::vector<std::string> keys;
 };
@@ -138,6 +139,8 @@ Merged ReadMerged(const char *path = "dcs.root")
    if (!t)
       return m;
    m.treeTitle = t->GetTitle();
+   m.markerStyle = t->GetMarkerStyle();
+   m.markerColor = t->GetMarkerColor();
    for (TObject *o : *t->GetListOfBranches()) {
       TBranch *b = (TBranch *)o;
       m.branches.push_back(b->GetName());
@@ -332,6 +335,8 @@ TEST_F(Merge, LayoutAndValues)
       EXPECT_EQ(m.titles[i], names[i] + "/" + code) << names[i];
    }
    EXPECT_EQ(m.treeTitle, "MySql plot");
+   EXPECT_EQ(m.markerStyle, 8);
+   EXPECT_EQ(m.markerColor, 4);
    EXPECT_EQ(m.compression, 1);
    EXPECT_EQ(m.keys, std::vector<std::string>({"tree"}));
    ASSERT_EQ(m.entries.size(), 3u);
@@ -502,7 +507,9 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
    EXPECT_NE(out.find(" For BOL chamber 2\nChP4_Inp1 torqrz= 0 torqy= 0"), std::string::npos) << out;
    const size_t writing = out.find(" writing all file now \n");
    ASSERT_NE(writing, std::string::npos);
-   EXPECT_NE(out.rfind("*Tree    :tree", writing), std::string::npos) << "tree summary before writing";
+   const size_t summary = out.rfind("*Tree    :tree", writing);
+   ASSERT_NE(summary, std::string::npos) << "tree summary before writing";
+   EXPECT_GT(summary, out.rfind("   etorqrz=")) << "the summary follows the lines of the pages";
    EXPECT_NE(out.find("  now 1 \n  now 2 \n", writing), std::string::npos);
    // Every entry of a known position has a temperature within the hour.
    EXPECT_EQ(out.find("NO TEMPERATURE"), std::string::npos) << out;

@@ -183,22 +183,23 @@ void PrintSpreads(int k, int bolnr, const Spread spread[kSummed])
           spread[3].rms);
 }
 
-void SetMarkers(const DeformationInput &in)
+// Every selected value of a draw is kept, however many entries pass.
+void PreparePageTrees(const DeformationInput &in)
 {
-   // The marker attributes are saved with the merged tree; the draws take
-   // them from the page trees. Every selected value of a draw is kept,
-   // however many entries pass.
-   in.merged->SetMarkerStyle(8);
-   in.merged->SetMarkerColor(4);
    for (int c = 0; c < 5; ++c) {
       TTree *page = in.pages[c];
       page->SetEstimate(page->GetEntries() + 1);
-      page->SetMarkerStyle(8);
-      page->SetMarkerColor(4);
+      MarkPageTree(*page);
    }
 }
 
 } // namespace
+
+void MarkPageTree(TTree &tree)
+{
+   tree.SetMarkerStyle(8);
+   tree.SetMarkerColor(4);
+}
 
 void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
 {
@@ -220,7 +221,7 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
    canv = new TCanvas("DEFORM", "DEFORM INPLANE", 0, 0, 1000, 1000);
    pages.Watch(canv);
    canv->Divide(2, 5, 0.01, 0.01, 0);
-   SetMarkers(in);
+   PreparePageTrees(in);
    StyleSizesKept sessionSizes; // the title size is for these pages only
    gStyle->SetTitleSize(0.05, "t");
    pages.NewPage();

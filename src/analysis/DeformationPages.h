@@ -11,11 +11,14 @@ class qreco;
 namespace quorvel {
 
 struct DeformationInput {
-   TTree *merged = nullptr;       // the merged tree; gets the marker attributes
    TTree *const *pages = nullptr; // the five in-memory trees of the first in-plane sensors, by position
    int t0 = 0;                    // time origin of the axes (UNIX seconds)
    int productionTime = 0;        // time at which the production numbers are taken
 };
+
+// Gives tree the marker attributes the pages draw with; the merged tree
+// keeps them in its file.
+void MarkPageTree(TTree &tree);
 
 // Draws the pages, waits at the terminal after each, writes the torque file.
 // canv is replaced by the "DEFORM" canvas (owned by ROOT's list of canvases).

@@ -9,6 +9,7 @@
 #include "qreco.h"
 #include "QuorvelProgress.h"
 #include "SensorNaming.h"
+#include "StdoutCapture.h"
 #include "ThreadedTreeFill.h"
 #include "tempa.h"
 #include "TemperatureMatcher.h"
@@ -30,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -314,15 +317,15 @@ public:
    }
    ~MergedTree()
    {
-      fFill.reset(); // the filling ends before its file goes
+      fFill.reset(); // the filling and the writing end before their file goes
+      if (fWriter.joinable())
+         fWriter.join();
       delete fFile;  // an unfinished file is removed by fOutput
    }
    MergedTree(const MergedTree &) = delete;
    MergedTree &operator=(const MergedTree &) = delete;
 
    bool Ok() const { return fTree != nullptr; }
-   // The merged tree; owned by the file, valid until Write().
-   TTree *Tree() const { return fTree; }
    // The page trees by position; owned by this object.
    TTree *const *Pages() const { return fPages->ByPosition(); }
 
@@ -374,21 +377,36 @@ public:
    }
    // The tree's record, given its number of entries when the filling is done.
    void SetProvenance(const quorvel::ProvenanceRecord &record) { fRecord = record; }
-   // Prints the summary, writes and closes the file, moves it into place.
-   void Write()
+   // Ends the filling and prints the summary; the file is then written on
+   // a thread of its own while the caller draws the pages. The summary is
+   // kept and shown by FinishWriting(), after the lines of the pages.
+   void StartWriting()
    {
       fFill->Finish();
       fRecord.entries = fTree->GetEntries();
       quorvel::AttachProvenance(fTree, fRecord);
-      fTree->Print("");
+      quorvel::MarkPageTree(*fTree);
+      fSummaryKept = quorvel::CaptureStdout([this] { fTree->Print(""); }, &fSummary);
+      if (fSummaryKept)
+         fWriter = std::thread([this] { WriteFile(); });
+   }
+   // Shows the summary, waits for the file, closes it and moves it into place.
+   void FinishWriting()
+   {
+      if (fSummaryKept)
+         quorvel::ShowCaptured(fSummary);
+      else
+         fTree->Print("");
       printf(" writing all file now \n");
       fflush(stdout);
-      fFile->Write();
-      const bool failed = fFile->TestBit(TFile::kWriteError);
+      if (fWriter.joinable())
+         fWriter.join();
+      else
+         WriteFile();
       delete fFile;
       fFile = nullptr;
       fTree = nullptr;
-      if (failed)
+      if (fWriteFailed)
          Error("Macro::MergeTolvenTempa()", "%s could not be written; the previous file is kept",
                quorvel::kMergedTreeFile);
       else
@@ -400,6 +418,12 @@ public:
    }
 
 private:
+   void WriteFile()
+   {
+      fFile->Write();
+      fWriteFailed = fFile->TestBit(TFile::kWriteError);
+   }
+
    quorvel::FileReplacement fOutput;
    quorvel::ProvenanceRecord fRecord;
    std::vector<Field> fFields;
@@ -410,6 +434,10 @@ private:
    TTree *fTree = nullptr;
    std::unique_ptr<PageTrees> fPages;
    std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
+   std::string fSummary;
+   bool fSummaryKept = false;
+   bool fWriteFailed = false;
+   std::thread fWriter; // writes fFile while the pages are drawn
 };
 
 // The times and positions of all temperature entries, read once.
@@ -571,11 +599,11 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    CheckChambers(*align, n, q);
    quorvel::DeformationInput pages;
    pages.productionTime = MergeEntries(*align, n, *temp, m, window, merged);
-   pages.merged = merged.Tree();
    pages.pages = merged.Pages();
    pages.t0 = t0;
-   quorvel::DrawDeformationPages(pages, canv, q);
    merged.SetProvenance(quorvel::MergeProvenance(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain,
                                                  quorvel::kTemperatureTreeFile));
-   merged.Write();
+   merged.StartWriting();
+   quorvel::DrawDeformationPages(pages, canv, q);
+   merged.FinishWriting();
 }
