@@ -2,6 +2,7 @@
 
 #include "FileReplacement.h"
 #include "MacroPages.h"
+#include "ReportPdf.h"
 
 #include "TAxis.h"
 #include "TCanvas.h"
@@ -10,7 +11,6 @@
 #include "TH1.h"
 #include "TLatex.h"
 #include "TList.h"
-#include "TPDF.h"
 #include "TROOT.h"
 #include "TStyle.h"
 #include "TSystem.h"
@@ -292,7 +292,7 @@ ReadableReport::ReadableReport(const std::string &file, const char *where) : fFi
 bool ReadableReport::Open(TCanvas *page)
 {
    page->cd();
-   fPdf = new TPDF();
+   fPdf = new ReportPdf();
    fPdf->SetName(fFile.c_str());
    fPdf->Open(fOutput->WorkPath().c_str(), 112);
    gVirtualPS = nullptr; // opening makes it the output of every painting

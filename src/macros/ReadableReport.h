@@ -18,11 +18,11 @@
 #include <vector>
 
 class TCanvas;
-class TPDF;
 
 namespace quorvel {
 
 class FileReplacement;
+class ReportPdf;
 
 // How one pad reads in the report. Texts are UTF-8; the PDF's standard
 // fonts show the Latin-1 part of it ("°C", "µrad"), which stays plain text
@@ -73,7 +73,7 @@ private:
    std::string fFile;
    const char *fWhere;
    std::unique_ptr<FileReplacement> fOutput;
-   TPDF *fPdf = nullptr;
+   ReportPdf *fPdf = nullptr;
    std::unique_ptr<TCanvas> fPage; // the page being made; never on screen
    bool fTime = false;
    int fT0 = 0;
