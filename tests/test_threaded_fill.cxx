@@ -68,8 +68,10 @@ TEST(ThreadedTreeFill, SameEntriesInSameOrderAsDirectFill)
    const std::string dir =
       gSystem->TempDirectory() + std::string("/quorvel-threaded-fill-") + std::to_string(gSystem->GetPid());
    gSystem->mkdir(dir.c_str(), kTRUE);
-   // 28 bytes an entry: 37449 entries a batch of 1 MB.
-   const Long64_t counts[] = {0, 1, 37448, 37449, 37450, 150001};
+   // 28 bytes an entry: 37449 entries a batch of 1 MB. The last count
+   // takes more batches than the filling starts with: new ones are made
+   // while the filling thread is behind.
+   const Long64_t counts[] = {0, 1, 37448, 37449, 37450, 150001, 1500001};
    for (Long64_t n : counts) {
       SCOPED_TRACE(n);
       const std::string a = dir + "/direct.root", b = dir + "/threaded.root";

@@ -9,7 +9,6 @@
 #include "qreco.h"
 #include "QuorvelProgress.h"
 #include "SensorNaming.h"
-#include "StdoutCapture.h"
 #include "ThreadedTreeFill.h"
 #include "tempa.h"
 #include "TemperatureMatcher.h"
@@ -31,8 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -317,9 +314,7 @@ public:
    }
    ~MergedTree()
    {
-      fFill.reset(); // the filling and the writing end before their file goes
-      if (fWriter.joinable())
-         fWriter.join();
+      fFill.reset(); // the filling ends before its file goes
       delete fFile;  // an unfinished file is removed by fOutput
    }
    MergedTree(const MergedTree &) = delete;
@@ -377,36 +372,24 @@ public:
    }
    // The tree's record, given its number of entries when the filling is done.
    void SetProvenance(const quorvel::ProvenanceRecord &record) { fRecord = record; }
-   // Ends the filling and prints the summary; the file is then written on
-   // a thread of its own while the caller draws the pages. The summary is
-   // kept and shown by FinishWriting(), after the lines of the pages.
-   void StartWriting()
+   // Prints the summary, writes and closes the file, moves it into place.
+   // The filling may still be behind (it goes on while the pages are
+   // drawn): it is waited for first.
+   void Write()
    {
       fFill->Finish();
       fRecord.entries = fTree->GetEntries();
       quorvel::AttachProvenance(fTree, fRecord);
       quorvel::MarkPageTree(*fTree);
-      fSummaryKept = quorvel::CaptureStdout([this] { fTree->Print(""); }, &fSummary);
-      if (fSummaryKept)
-         fWriter = std::thread([this] { WriteFile(); });
-   }
-   // Shows the summary, waits for the file, closes it and moves it into place.
-   void FinishWriting()
-   {
-      if (fSummaryKept)
-         quorvel::ShowCaptured(fSummary);
-      else
-         fTree->Print("");
+      fTree->Print("");
       printf(" writing all file now \n");
       fflush(stdout);
-      if (fWriter.joinable())
-         fWriter.join();
-      else
-         WriteFile();
+      fFile->Write();
+      const bool failed = fFile->TestBit(TFile::kWriteError);
       delete fFile;
       fFile = nullptr;
       fTree = nullptr;
-      if (fWriteFailed)
+      if (failed)
          Error("Macro::MergeTolvenTempa()", "%s could not be written; the previous file is kept",
                quorvel::kMergedTreeFile);
       else
@@ -418,12 +401,6 @@ public:
    }
 
 private:
-   void WriteFile()
-   {
-      fFile->Write();
-      fWriteFailed = fFile->TestBit(TFile::kWriteError);
-   }
-
    quorvel::FileReplacement fOutput;
    quorvel::ProvenanceRecord fRecord;
    std::vector<Field> fFields;
@@ -434,10 +411,6 @@ private:
    TTree *fTree = nullptr;
    std::unique_ptr<PageTrees> fPages;
    std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
-   std::string fSummary;
-   bool fSummaryKept = false;
-   bool fWriteFailed = false;
-   std::thread fWriter; // writes fFile while the pages are drawn
 };
 
 // The times and positions of all temperature entries, read once.
@@ -601,9 +574,8 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    pages.productionTime = MergeEntries(*align, n, *temp, m, window, merged);
    pages.pages = merged.Pages();
    pages.t0 = t0;
+   quorvel::DrawDeformationPages(pages, canv, q);
    merged.SetProvenance(quorvel::MergeProvenance(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain,
                                                  quorvel::kTemperatureTreeFile));
-   merged.StartWriting();
-   quorvel::DrawDeformationPages(pages, canv, q);
-   merged.FinishWriting();
+   merged.Write();
 }

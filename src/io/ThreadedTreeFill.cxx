@@ -12,10 +12,14 @@ namespace quorvel {
 namespace {
 
 // Entries per hand-over, and batches in flight: enough that neither side
-// waits on the other for each entry, little enough memory (a few MB for
-// entries of some hundred bytes).
+// waits on the other for each entry. The filling thread falls behind in
+// bursts, when a cluster of baskets is compressed and written at once
+// (about half a second for a cluster of the merged tree); more batches
+// are made then, so that the caller goes on computing, up to a bound on
+// the memory they take.
 constexpr size_t kBatchBytes = 1 << 20;
-constexpr int kBatches = 4;
+constexpr int kFirstBatches = 4;
+constexpr int kMostBatches = 256;
 
 } // namespace
 
@@ -36,8 +40,9 @@ void ThreadedTreeFill::Start()
 {
    ROOT::EnableThreadSafety();
    fBatchEntries = fEntrySize > 0 ? std::max<size_t>(1, kBatchBytes / fEntrySize) : 1;
-   for (int b = 0; b < kBatches; ++b)
+   for (int b = 0; b < kFirstBatches; ++b)
       fFree.emplace_back(fBatchEntries * fEntrySize);
+   fBatchesMade = kFirstBatches;
    fCurrent = std::move(fFree.back());
    fFree.pop_back();
    fInCurrent = 0;
@@ -55,12 +60,20 @@ void ThreadedTreeFill::Fill()
       Hand(fInCurrent);
 }
 
-// Queues the current batch and takes a free one, waiting for it if needed.
+// Queues the current batch and takes a free one: a new one while the
+// filling is behind and the bound allows, else waiting for one.
 void ThreadedTreeFill::Hand(size_t entries)
 {
    std::unique_lock<std::mutex> lock(fMutex);
    fFull.emplace_back(std::move(fCurrent), entries);
    fChanged.notify_all();
+   if (fFree.empty() && fBatchesMade < kMostBatches) {
+      ++fBatchesMade;
+      lock.unlock();
+      fCurrent = Batch(fBatchEntries * fEntrySize);
+      fInCurrent = 0;
+      return;
+   }
    fChanged.wait(lock, [this] { return !fFree.empty(); });
    fCurrent = std::move(fFree.back());
    fFree.pop_back();

@@ -74,6 +74,7 @@ private:
    std::condition_variable fChanged;
    std::deque<std::pair<Batch, size_t>> fFull; // batches waiting to be filled
    std::vector<Batch> fFree;                   // batches to write into
+   int fBatchesMade = 0;                       // batches in use, free or full
    bool fDone = false;
    std::thread fThread;
 };
