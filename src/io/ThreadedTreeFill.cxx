@@ -15,11 +15,13 @@ namespace {
 // waits on the other for each entry. The filling thread falls behind in
 // bursts, when a cluster of baskets is compressed and written at once
 // (about half a second for a cluster of the merged tree); more batches
-// are made then, so that the caller goes on computing, up to a bound on
-// the memory they take.
+// are made then, so that the caller goes on computing, up to 1 GB of
+// batches: a tenth of a second of filling only for the small merges, some
+// seconds of it for the large ones, whose filling then overlaps the
+// drawing of the pages.
 constexpr size_t kBatchBytes = 1 << 20;
 constexpr int kFirstBatches = 4;
-constexpr int kMostBatches = 256;
+constexpr int kMostBatches = 1024;
 
 } // namespace
 
