@@ -16,9 +16,8 @@ namespace {
 // bursts, when a cluster of baskets is compressed and written at once
 // (about half a second for a cluster of the merged tree); more batches
 // are made then, so that the caller goes on computing, up to 1 GB of
-// batches: a tenth of a second of filling only for the small merges, some
-// seconds of it for the large ones, whose filling then overlaps the
-// drawing of the pages.
+// batches (about 1.7 million entries of the merged tree): enough that the
+// filling of a large merge goes on while its pages are drawn.
 constexpr size_t kBatchBytes = 1 << 20;
 constexpr int kFirstBatches = 4;
 constexpr int kMostBatches = 1024;
