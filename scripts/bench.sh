@@ -116,7 +116,11 @@ record "info cores $(nproc) (shared with other work while measuring)"
 record "info memory $(awk '/MemTotal/ {printf "%.1f GB", $2 / 1048576}' /proc/meminfo)"
 record "info root $("$ROOT_PREFIX/bin/root-config" --version 2>/dev/null || echo unknown)"
 record "info sizes $ROWS and $BIG_ROWS alignment rows in the database, merge $MERGE, $((2 * MERGE)) and $BIG_MERGE entries, $POINTS graph points"
-record "info runs $RUNS timed runs per row after $WARMUP warm-up run(s)"
+# The start-up rows take a fraction of a second a run, where the machine's
+# noise weighs most: they get more runs, at little cost.
+STARTUP_RUNS=$RUNS
+[ "$SMOKE" = 1 ] || [ "$RUNS" -ge 11 ] || STARTUP_RUNS=11
+record "info runs $RUNS timed runs per row after $WARMUP warm-up run(s) ($STARTUP_RUNS for the start-up rows)"
 record "info command ./quorvel bench ${ARGS[*]}"
 record "info rows $ROWS"
 record "info merge_entries $MERGE"
@@ -308,7 +312,7 @@ if want startup; then
    printf '#include "Rtypes.h"\nclass BenchFloor {\npublic:\n   virtual ~BenchFloor() {}\n   ClassDef(BenchFloor, 0)\n};\n' \
       >"$TMP/startup/BenchFloor.h"
    declared="gInterpreter->Declare(\"#include \\\"$TMP/startup/BenchFloor.h\\\"\"); $bare"
-   for i in $(seq $((1 - WARMUP)) "$RUNS"); do
+   for i in $(seq $((1 - WARMUP)) "$STARTUP_RUNS"); do
       session -l -q -e "$panel"
       ours=$WALL ours_peak=$PEAK
       session -l -q -e "$bare"
