@@ -280,7 +280,8 @@ void PrintBranch(TBranch &branch, int number)
    Printf("%s", kBranchEnd);
 }
 
-void PrintTreeHeader(TTree &tree)
+// streamed: the tree's stream, as TreeStreamEstimate works it out.
+void PrintTreeHeader(TTree &tree, Long64_t streamed)
 {
    Long64_t keyBytes = 0, keyTotal = 0;
    if (TDirectory *dir = tree.GetDirectory()) {
@@ -290,7 +291,7 @@ void PrintTreeHeader(TTree &tree)
       }
    }
    const Long64_t zipped = tree.GetZipBytes();
-   const Long64_t total = keyBytes + (zipped > 0 ? tree.GetTotBytes() : 0) + TreeStreamEstimate(tree);
+   const Long64_t total = keyBytes + (zipped > 0 ? tree.GetTotBytes() : 0) + streamed;
    Float_t factor = 1;
    if (zipped)
       factor = (tree.GetTotBytes() + 0.00001) / zipped;
@@ -302,9 +303,9 @@ void PrintTreeHeader(TTree &tree)
    Printf("%s", kBoxLine);
 }
 
-void PrintEstimatedSummary(TTree &tree)
+void PrintEstimatedSummary(TTree &tree, Long64_t streamed)
 {
-   PrintTreeHeader(tree);
+   PrintTreeHeader(tree, streamed);
    int number = 0;
    for (TObject *branch : *tree.GetListOfBranches())
       PrintBranch(*static_cast<TBranch *>(branch), number++);
@@ -323,10 +324,11 @@ Long64_t TreeStreamEstimate(TTree &tree)
 
 void PrintTreeSummary(TTree &tree, Long64_t limit)
 {
-   if (TreeStreamEstimate(tree) < limit)
+   const Long64_t streamed = TreeStreamEstimate(tree);
+   if (streamed < limit)
       tree.Print("");
    else
-      PrintEstimatedSummary(tree);
+      PrintEstimatedSummary(tree, streamed);
 }
 
 } // namespace quorvel
