@@ -20,34 +20,9 @@
 #include "BenchCommon.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
-
-void Fill(TTree &tree, Long64_t entries)
-{
-   quorvel_test::AlignmentEntry e;
-   quorvel_test::BranchAlignment(tree, e);
-   for (Long64_t k = 0; k < entries; ++k) {
-      e.since_t = 1086000000ULL + k;
-      e.till_t = e.since_t + 60;
-      snprintf(e.name, sizeof e.name, "ChP%lld_S%lld", k % 5, k % 20);
-      snprintf(e.ctime, sizeof e.ctime, "2004-06-%02lld %02lld:%02lld:%02lld", 1 + k % 28, k % 24, k % 60,
-               (k / 7) % 60);
-      e.chanid = Int_t(2000 + k % 40);
-      e.seqnr = Int_t(k);
-      e.anal_err = Int_t(k % 3);
-      e.stime = Int_t(1086000000 + k / 20);
-      double *d[] = {&e.x, &e.y, &e.scale, &e.rotZ, &e.x_err, &e.y_err, &e.scale_err, &e.rotZ_err};
-      for (int i = 0; i < 8; ++i)
-         *d[i] = k * 1e-3 + i;
-      e.chapos = Int_t(k % 5);
-      e.bolnr = Int_t(10 + k % 5);
-      tree.Fill();
-   }
-   tree.ResetBranchAddresses();
-}
 
 void Timed(const char *row, void (*print)(TTree &), TTree &tree)
 {
@@ -67,7 +42,7 @@ int main(int argc, char **argv)
    gROOT->SetBatch(kTRUE);
    TDirectory::TContext context(gROOT);
    std::unique_ptr<TTree> tree(new TTree("tree", "MySql plot", 99));
-   Fill(*tree, entries);
+   quorvel_test::FillAlignment(*tree, entries);
    bench::Info("summary_streamed_bytes", std::to_string(quorvel::TreeStreamEstimate(*tree)));
    if (print == "root" || print == "both")
       Timed("summary_root", [](TTree &t) { t.Print(""); }, *tree);

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,35 +22,10 @@
 
 namespace {
 
-using quorvel_test::AlignmentEntry;
+using quorvel_test::FillAlignment;
 
 // The relative difference allowed between an estimated size and ROOT's.
 constexpr double kTolerance = 1e-3;
-
-// Entries in the alignment layout; the tree's header is saved to its file
-// after saveAt of them.
-void FillAlignment(TTree &tree, Long64_t entries, Long64_t saveAt = -1)
-{
-   AlignmentEntry e;
-   quorvel_test::BranchAlignment(tree, e);
-   for (Long64_t k = 0; k < entries; ++k) {
-      e.since_t = 1086000000ULL + k;
-      e.till_t = e.since_t + 60;
-      snprintf(e.name, sizeof e.name, "ChP%lld_S%lld", k % 5, k % 20);
-      snprintf(e.ctime, sizeof e.ctime, "2004-06-%02lld %02lld:%02lld:00", 1 + k % 28, k % 24, k % 60);
-      e.chanid = Int_t(2000 + k % 40);
-      e.seqnr = Int_t(k);
-      e.stime = Int_t(1086000000 + k / 20);
-      e.x = e.y = e.scale = e.rotZ = 1e-3 * double(k);
-      e.x_err = e.y_err = e.scale_err = e.rotZ_err = 0.5;
-      e.chapos = Int_t(k % 5);
-      e.bolnr = Int_t(10 + k % 5);
-      tree.Fill();
-      if (k == saveAt)
-         tree.AutoSave("SaveSelf");
-   }
-   tree.ResetBranchAddresses();
-}
 
 // An extracted tree as the extraction leaves it: in memory, with its record.
 std::unique_ptr<TTree> MemoryTree(Long64_t entries)

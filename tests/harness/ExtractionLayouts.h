@@ -10,6 +10,7 @@
 
 #include "TTree.h"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,31 @@ inline void BranchAlignment(TTree &t, AlignmentEntry &e)
 {
    quorvel::MakeBranches(t, quorvel::ExtractionLayout(0),
                          [&](const quorvel::LeafSpec &leaf, int) { return e.Address(leaf.name); });
+}
+
+// entries made-up readings in the alignment layout, for trees whose size is
+// what counts; the tree's header is saved to its file after saveAt of them.
+inline void FillAlignment(TTree &tree, Long64_t entries, Long64_t saveAt = -1)
+{
+   AlignmentEntry e;
+   BranchAlignment(tree, e);
+   for (Long64_t k = 0; k < entries; ++k) {
+      e.since_t = 1086000000ULL + k;
+      e.till_t = e.since_t + 60;
+      snprintf(e.name, sizeof e.name, "ChP%lld_S%lld", k % 5, k % 20);
+      snprintf(e.ctime, sizeof e.ctime, "2004-06-%02lld %02lld:%02lld:00", 1 + k % 28, k % 24, k % 60);
+      e.chanid = Int_t(2000 + k % 40);
+      e.seqnr = Int_t(k);
+      e.stime = Int_t(1086000000 + k / 20);
+      e.x = e.y = e.scale = e.rotZ = 1e-3 * double(k);
+      e.x_err = e.y_err = e.scale_err = e.rotZ_err = 0.5;
+      e.chapos = Int_t(k % 5);
+      e.bolnr = Int_t(10 + k % 5);
+      tree.Fill();
+      if (k == saveAt)
+         tree.AutoSave("SaveSelf");
+   }
+   tree.ResetBranchAddresses();
 }
 
 struct TemperatureEntry {
