@@ -4,8 +4,12 @@
 // nothing else. The branches (names, leaf lists, order) and every entry are
 // taken from a "dcs.root" the merge wrote and held in memory, so that the
 // timed part only copies an entry into the branch buffers, fills, compresses
-// and writes, with the tree and file settings of the merge. The same
+// and writes, with the tree and file settings of the merge and on its
+// thread pool. The same
 // branch-by-branch copy saves an extracted tree for the browser benchmark.
+
+#include "ImplicitMTScope.h"
+#include "QuorvelSettings.h"
 
 #include "TBranch.h"
 #include "TError.h"
@@ -63,11 +67,14 @@ public:
    size_t Branches() const { return fColumns.size(); }
 
    // Fills and writes every entry into path at compression 1, the merge's
-   // tree title, split level and basket size.
+   // tree title, split level and basket size, on the thread pool the merge
+   // compresses on.
    void Write(const char *path)
    {
+      quorvel::ImplicitMTScope pool(quorvel::QuorvelSettings::MergeThreads());
       TFile out(path, "recreate", "", 1);
       TTree *t = MakeTree("tree", "MySql plot", out);
+      t->SetImplicitMT(pool.Active());
       for (Long64_t k = 0; k < fEntries; ++k) {
          memcpy(fBuffer.data(), &fData[size_t(k) * fEntrySize], fEntrySize);
          t->Fill();

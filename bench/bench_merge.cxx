@@ -2,7 +2,7 @@
 // plain cost of reading both input trees entry by entry.
 //
 //   bench_merge [--entries N] [--runs R] [--warmup W] [--row NAME] [--floor]
-//               [--imt THREADS] [--keep]
+//               [--keep]
 //
 // N alignment entries (default 1000000), a tenth as many temperatures. The
 // inputs are time-ordered as the extraction writes them: cycles of the 36
@@ -13,8 +13,7 @@
 // then the merge; the merge's own messages go to merge.out in the work
 // directory, which --keep leaves in place. --floor adds the row merge_floor:
 // the merge against filling and writing its own output tree and nothing
-// else (see MergeFloor.h), timed after each merge. --imt turns on ROOT's
-// implicit multi-threading for the whole run, merge and floor alike.
+// else (see MergeFloor.h), timed after each merge.
 #include "TolvenTempaMerge.h"
 #include "tempa.h"
 #include "tolven.h"
@@ -104,9 +103,6 @@ int main(int argc, char **argv)
    const int warmup = std::atoi(bench::Option(argc, argv, "--warmup", "1"));
    const char *row = bench::Option(argc, argv, "--row", "merge");
    const bool floor = bench::Flag(argc, argv, "--floor");
-   const int imt = std::atoi(bench::Option(argc, argv, "--imt", "0"));
-   if (imt > 0)
-      ROOT::EnableImplicitMT(imt);
    gROOT->SetBatch(kTRUE);
    setenv("TZ", "UTC", 1);
    if (!freopen("/dev/null", "r", stdin))

@@ -5,6 +5,7 @@
 #include "ExtractionLayouts.h"
 #include "QuorvelTest.h"
 #include "TolvenTempaMerge.h"
+#include "TreeComparison.h"
 
 #include "TCanvas.h"
 #include "TDatime.h"
@@ -843,4 +844,63 @@ TEST_F(Merge, NoReconstructionFromAFailedReading)
    }
    EXPECT_GT(refused, 30);
    EXPECT_GT(reconstructed, 500);
+}
+
+// The merged tree's baskets compressed on ROOT's thread pool: the same
+// entries in the same order and the same printed lines as without a pool,
+// and the session's own choice of pool kept.
+TEST_F(Merge, ThreadPoolGivesTheSameTreeAndLines)
+{
+   const int day = Local(2004, 7, 1, 0, 0, 0);
+   std::vector<AlignRow> rows = FiveGroups(day);
+   std::vector<TempRow> temps;
+   for (int cyc = 0; cyc < 1200; ++cyc) {
+      for (int c = 0; c < 5; ++c) {
+         temps.push_back({Form("Ch%d", c), day + 600 * cyc - 30, cyc, 18.0 + 0.001 * cyc + c});
+         if (cyc >= 6)
+            for (int i = 0; i < 4; ++i) {
+               AlignRow r = rows[20 * (cyc % 6) + 4 * c + i];
+               r.stime = day + 600 * cyc;
+               r.rotZ += 1e-6 * cyc;
+               rows.push_back(r);
+            }
+      }
+   }
+   WriteAlignment(rows); // 24000 entries: baskets of every branch fill several times
+   WriteTemperature(temps);
+
+   auto runWith = [&](const char *threads, const char *copy) {
+      setenv("QUORVEL_MERGE_THREADS", threads, 1);
+      QuorvelSettings::Reload();
+      const std::string out = Run();
+      unsetenv("QUORVEL_MERGE_THREADS");
+      QuorvelSettings::Reload();
+      EXPECT_EQ(rename("dcs.root", copy), 0);
+      return out;
+   };
+   const std::string single = runWith("1", "single.root");
+   const std::string pooled = runWith("3", "pooled.root");
+   EXPECT_FALSE(ROOT::IsImplicitMTEnabled()) << "the pool the merge started is stopped";
+   ROOT::EnableImplicitMT(2);
+   const std::string sessions = runWith("0", "session.root");
+   EXPECT_TRUE(ROOT::IsImplicitMTEnabled()) << "the session's own pool is left running";
+   EXPECT_EQ(ROOT::GetThreadPoolSize(), 2u);
+   ROOT::DisableImplicitMT();
+
+   EXPECT_EQ(pooled, single);
+   EXPECT_EQ(sessions, single);
+   EXPECT_NE(single.find("*Entries :    24000 :"), std::string::npos) << single;
+   TFile a("single.root");
+   auto *ta = a.Get<TTree>("tree");
+   ASSERT_NE(ta, nullptr);
+   ASSERT_EQ(ta->GetEntries(), Long64_t(rows.size()));
+   for (const char *other : {"pooled.root", "session.root"}) {
+      SCOPED_TRACE(other);
+      TFile b(other);
+      auto *tb = b.Get<TTree>("tree");
+      ASSERT_NE(tb, nullptr);
+      ASSERT_EQ(tb->GetEntries(), ta->GetEntries());
+      for (Long64_t k = 0; k < ta->GetEntries(); ++k)
+         ASSERT_EQ(quorvel::EntryTexts(ta, k), quorvel::EntryTexts(tb, k)) << "entry " << k;
+   }
 }

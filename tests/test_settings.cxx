@@ -13,7 +13,7 @@ void ClearEnv()
 {
    for (const char *v : {"QUORVEL_MAIN_HOST", "QUORVEL_MAIN_USER", "QUORVEL_MAIN_PASSWORD", "QUORVEL_IRVO_HOST",
                          "QUORVEL_IRVO_USER", "QUORVEL_IRVO_PASSWORD", "QUORVEL_MONITOR_DIR", "QUORVEL_IRVO_PLOT_FILE",
-                         "QUORVEL_MAIN_SSL", "QUORVEL_IRVO_SSL", "QUORVEL_EXTRACT_TIMEOUT"})
+                         "QUORVEL_MAIN_SSL", "QUORVEL_IRVO_SSL", "QUORVEL_EXTRACT_TIMEOUT", "QUORVEL_MERGE_THREADS"})
       unsetenv(v);
 }
 
@@ -158,4 +158,37 @@ TEST(Settings, ExtractTimeout)
       EXPECT_EQ(err.Stop().find("Quorvel.ExtractTimeout") != std::string::npos, c.warned) << c.value;
    }
    ClearEnv();
+}
+
+TEST(Settings, MergeThreadsAreACountOrTheDefaultWithAWarning)
+{
+   TempDir dir;
+   ClearEnv();
+   setenv("QUORVELPATH", dir.Path().c_str(), 1);
+   struct Case {
+      const char *file, *env;
+      int threads;
+      bool warned;
+   };
+   const Case cases[] = {
+      {"", nullptr, 0, false},          {"Quorvel.MergeThreads: 6\n", nullptr, 6, false},
+      {"Quorvel.MergeThreads: 6\n", "1", 1, false}, {"", "four", 0, true},
+      {"", "-2", 0, true},              {"", "1025", 0, true},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.file << " / " << (c.env ? c.env : "unset"));
+      ASSERT_TRUE(WriteFile(dir / "quorvel.rc", c.file));
+      if (c.env)
+         setenv("QUORVEL_MERGE_THREADS", c.env, 1);
+      else
+         unsetenv("QUORVEL_MERGE_THREADS");
+      QuorvelSettings::Reload();
+      Capture err(2);
+      EXPECT_EQ(QuorvelSettings::MergeThreads(), c.threads);
+      const std::string said = err.Stop();
+      EXPECT_EQ(said.find("Quorvel.MergeThreads (or QUORVEL_MERGE_THREADS) is \"") != std::string::npos, c.warned)
+         << said;
+   }
+   unsetenv("QUORVEL_MERGE_THREADS");
+   QuorvelSettings::Reload();
 }

@@ -1,9 +1,13 @@
 // A tree filled on its own thread gets the entries, in the order, that
 // filling it directly gives: around and across the hand-over batches, with
-// texts and numbers, written to a file and read back.
+// texts and numbers, with and without ROOT's thread pool compressing the
+// baskets, written to a file and read back. And the pool of one piece of
+// work: started and stopped by it, or the session's own left alone.
+#include "ImplicitMTScope.h"
 #include "ThreadedTreeFill.h"
 
 #include "TFile.h"
+#include "TROOT.h"
 #include "TSystem.h"
 #include "TTree.h"
 
@@ -35,11 +39,14 @@ void Branches(TTree &t, Values &v)
    t.Branch("c", v.c, "c/C");
 }
 
-// Writes n entries to path, through the thread or directly.
-void Write(const std::string &path, Long64_t n, bool threaded)
+// Writes n entries to path, through the thread or directly, on a thread
+// pool of that many threads (1: none).
+void Write(const std::string &path, Long64_t n, bool threaded, int pool = 1)
 {
+   quorvel::ImplicitMTScope threads(pool);
    TFile f(path.c_str(), "recreate", "", 1);
    auto *t = new TTree("tree", "entries", 99, &f);
+   t->SetImplicitMT(threads.Active());
    Values mine{}, buffers{};
    if (threaded) {
       Branches(*t, buffers);
@@ -71,12 +78,17 @@ TEST(ThreadedTreeFill, SameEntriesInSameOrderAsDirectFill)
    // 28 bytes an entry: 37449 entries a batch of 1 MB. The last count
    // takes more batches than the filling starts with: new ones are made
    // while the filling thread is behind.
-   const Long64_t counts[] = {0, 1, 37448, 37449, 37450, 150001, 1500001};
-   for (Long64_t n : counts) {
-      SCOPED_TRACE(n);
+   struct Case {
+      Long64_t n;
+      int pool;
+   };
+   const Case cases[] = {{0, 1}, {1, 1}, {37448, 1}, {37449, 1}, {37450, 1}, {150001, 1}, {1500001, 1}, {150001, 3}};
+   for (const Case &c : cases) {
+      const Long64_t n = c.n;
+      SCOPED_TRACE(testing::Message() << n << " entries, pool " << c.pool);
       const std::string a = dir + "/direct.root", b = dir + "/threaded.root";
       Write(a, n, false);
-      Write(b, n, true);
+      Write(b, n, true, c.pool);
       TFile fa(a.c_str()), fb(b.c_str());
       TTree *ta = fa.Get<TTree>("tree"), *tb = fb.Get<TTree>("tree");
       ASSERT_TRUE(ta && tb);
@@ -115,6 +127,42 @@ TEST(ThreadedTreeFill, DestructorFinishesTheFilling)
    ASSERT_EQ(t.GetEntries(), 1000);
    t.GetEntry(999);
    EXPECT_EQ(buffer, 999);
+}
+
+TEST(ImplicitMTScope, StartsAndStopsItsOwnPoolOnly)
+{
+   ASSERT_FALSE(ROOT::IsImplicitMTEnabled());
+   struct Case {
+      int sessionPool; // 0: none
+      int threads;
+      bool active;
+      unsigned during; // pool size while the scope lives, 0: none
+   };
+   constexpr unsigned kRootsChoice = ~0u; // any size of one or more
+   const Case cases[] = {
+      {0, 1, false, 0}, {0, 3, true, 3}, {0, 0, true, kRootsChoice},
+      {2, 0, true, 2},  {2, 5, true, 2}, {2, 1, false, 2},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "session " << c.sessionPool << ", threads " << c.threads);
+      if (c.sessionPool)
+         ROOT::EnableImplicitMT(c.sessionPool);
+      {
+         quorvel::ImplicitMTScope scope(c.threads);
+         EXPECT_EQ(scope.Active(), c.active);
+         if (c.during == kRootsChoice)
+            EXPECT_GE(ROOT::GetThreadPoolSize(), 1u);
+         else
+            EXPECT_EQ(ROOT::GetThreadPoolSize(), c.during);
+         scope.End();
+         EXPECT_FALSE(scope.Active());
+      }
+      EXPECT_EQ(ROOT::IsImplicitMTEnabled(), c.sessionPool != 0) << "the session's state is kept";
+      if (c.sessionPool) {
+         EXPECT_EQ(ROOT::GetThreadPoolSize(), unsigned(c.sessionPool));
+         ROOT::DisableImplicitMT();
+      }
+   }
 }
 
 } // namespace

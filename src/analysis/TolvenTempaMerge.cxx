@@ -5,9 +5,11 @@
 #include "DeformationPages.h"
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
+#include "ImplicitMTScope.h"
 #include "Provenance.h"
 #include "qreco.h"
 #include "QuorvelProgress.h"
+#include "QuorvelSettings.h"
 #include "SensorNaming.h"
 #include "ThreadedTreeFill.h"
 #include "tempa.h"
@@ -177,6 +179,9 @@ std::unique_ptr<Reader> OpenReader(const char *file, const char *what)
       printf("Macro::MergeTolvenTempa(): no tree \"tree\" in %s; nothing merged\n", file);
       return nullptr;
    }
+   // Read an entry at a time: the pool the merged tree compresses on would
+   // only slow each read down.
+   reader->fChain->SetImplicitMT(false);
    if (!reader->BranchesFit()) {
       printf("Macro::MergeTolvenTempa(): the tree in %s has a branch of another shape; nothing merged\n", file);
       return nullptr;
@@ -204,6 +209,7 @@ public:
          // No directory: the tree and its baskets stay in memory and are
          // never written to "dcs.root".
          fTree[page] = new TTree("tree", "MySql plot", 99, nullptr);
+         fTree[page]->SetImplicitMT(false); // read an entry at a time by the draws
          for (const char *u : used)
             for (int f = 0; f < kNumFields; ++f) {
                Field &fd = fields[f];
@@ -276,7 +282,9 @@ void *SlotAddress(Field &fd)
 // renamed over it only once complete: a run stopped by a signal leaves the
 // previous file as it was. The entries are filled, compressed and written on
 // a thread of their own while the loop computes the next ones (the filling
-// is most of a merge's time); the branches read copies of the fields.
+// is most of a merge's time); the branches read copies of the fields. The
+// baskets that fill together are compressed on ROOT's thread pool, started
+// for the filling alone unless the session runs one.
 class MergedTree {
 public:
    MergedTree() : fOutput(quorvel::kMergedTreeFile, "Macro::MergeTolvenTempa()"), fFields(80)
@@ -306,6 +314,8 @@ public:
          fFields[f].c[0] = '\0';
       }
       fPages = std::make_unique<PageTrees>(fFields);
+      fPool = std::make_unique<quorvel::ImplicitMTScope>(QuorvelSettings::MergeThreads());
+      fTree->SetImplicitMT(fPool->Active());
       fFill = std::make_unique<quorvel::ThreadedTreeFill>(*fTree);
       for (int f = 0; f < kNumFields; ++f)
          fFill->Add(SlotAddress(fFields[f]), SlotAddress(fBranchFields[f]), SlotSize(fFields[f]));
@@ -315,6 +325,7 @@ public:
    ~MergedTree()
    {
       fFill.reset(); // the filling ends before its file goes
+      fPool.reset();
       delete fFile;  // an unfinished file is removed by fOutput
    }
    MergedTree(const MergedTree &) = delete;
@@ -378,6 +389,7 @@ public:
    void Write()
    {
       fFill->Finish();
+      fPool->End();
       fRecord.entries = fTree->GetEntries();
       quorvel::AttachProvenance(fTree, fRecord);
       quorvel::MarkPageTree(*fTree);
@@ -410,6 +422,7 @@ private:
    TFile *fFile = nullptr;
    TTree *fTree = nullptr;
    std::unique_ptr<PageTrees> fPages;
+   std::unique_ptr<quorvel::ImplicitMTScope> fPool; // while the filling runs
    std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
 };
 

@@ -20,12 +20,14 @@ namespace {
 
 constexpr int kDefaultExtractTimeout = 1800;
 constexpr int kDefaultFollowSeconds = 60;
+constexpr long kMostThreads = 1024;
 
 struct Store {
    QuorvelSettings::Credentials main{}, irvo{};
    bool mainSSL = false, irvoSSL = false;
    int extractTimeout = kDefaultExtractTimeout;
    int followSeconds = kDefaultFollowSeconds;
+   int mergeThreads = 0;
    QuorvelSettings::ReportOutputs reports;
    std::string path, monitorDir, irvoPlotFile, source;
    std::string candidates[2];
@@ -120,16 +122,23 @@ bool Flag(TEnv *env, const char *key, const char *var)
 }
 
 // A whole number of seconds, 0 or more; anything else gives a warning and the default.
-int Seconds(TEnv *env, const char *key, const char *var, int def)
+// A count of what from 0 to most; anything else gives a warning and def.
+int Count(TEnv *env, const char *key, const char *var, int def, const char *what, long most)
 {
    const std::string v = Lookup(env, key, var, std::to_string(def));
    char *end = nullptr;
    const long n = std::strtol(v.c_str(), &end, 10);
-   if (v.empty() || *end != '\0' || n < 0 || n > 1000000000L) {
-      Warning("QuorvelSettings", "%s (or %s) is \"%s\", not a number of seconds; %d is used", key, var, v.c_str(), def);
+   if (v.empty() || *end != '\0' || n < 0 || n > most) {
+      Warning("QuorvelSettings", "%s (or %s) is \"%s\", not a number of %s; %d is used", key, var, v.c_str(), what,
+              def);
       return def;
    }
    return static_cast<int>(n);
+}
+
+int Seconds(TEnv *env, const char *key, const char *var, int def)
+{
+   return Count(env, key, var, def, "seconds", 1000000000L);
 }
 
 // "ps", "pdf" or "both"; anything else gives a warning and both.
@@ -190,6 +199,7 @@ Store &Get()
    if (s.followSeconds == 0)
       s.followSeconds = kDefaultFollowSeconds;
    s.reports = ReportChoice(env.get());
+   s.mergeThreads = Count(env.get(), "Quorvel.MergeThreads", "QUORVEL_MERGE_THREADS", 0, "threads", kMostThreads);
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
    s.monitorDir =
@@ -240,6 +250,11 @@ int ExtractTimeout()
 int FollowSeconds()
 {
    return Get().followSeconds;
+}
+
+int MergeThreads()
+{
+   return Get().mergeThreads;
 }
 ReportOutputs Reports()
 {

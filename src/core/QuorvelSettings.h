@@ -54,6 +54,11 @@ int ExtractTimeout();
 // Quorvel.FollowSeconds / QUORVEL_FOLLOW_SECONDS, default 60 (also for 0).
 int FollowSeconds();
 
+// Threads that compress the merged tree's baskets (ROOT's implicit
+// multi-threading while the merge fills it): 0 for ROOT's own choice, 1 for
+// none. Quorvel.MergeThreads / QUORVEL_MERGE_THREADS, default 0.
+int MergeThreads();
+
 // Which files the macros and the merge write for their pages: the
 // PostScript files, the readable PDF reports beside them, or both.
 // Quorvel.Reports / QUORVEL_REPORTS: "ps", "pdf" or "both" (the default).
