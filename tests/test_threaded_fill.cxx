@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -132,16 +133,21 @@ TEST(ThreadedTreeFill, DestructorFinishesTheFilling)
 TEST(ImplicitMTScope, StartsAndStopsItsOwnPoolOnly)
 {
    ASSERT_FALSE(ROOT::IsImplicitMTEnabled());
+   // ROOT gives no pool more threads than the cores the process may use.
+   ROOT::EnableImplicitMT();
+   const unsigned most = ROOT::GetThreadPoolSize();
+   ROOT::DisableImplicitMT();
+   ASSERT_GE(most, 1u);
+   auto pool = [most](unsigned asked) { return std::min(asked, most); };
+
    struct Case {
       int sessionPool; // 0: none
       int threads;
       bool active;
-      unsigned during; // pool size while the scope lives, 0: none
+      unsigned during; // threads asked of the pool while the scope lives, 0: no pool
    };
-   constexpr unsigned kRootsChoice = ~0u; // any size of one or more
    const Case cases[] = {
-      {0, 1, false, 0}, {0, 3, true, 3}, {0, 0, true, kRootsChoice},
-      {2, 0, true, 2},  {2, 5, true, 2}, {2, 1, false, 2},
+      {0, 1, false, 0}, {0, 2, true, 2}, {0, 0, true, most}, {2, 0, true, 2}, {2, 5, true, 2}, {2, 1, false, 2},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(testing::Message() << "session " << c.sessionPool << ", threads " << c.threads);
@@ -150,16 +156,13 @@ TEST(ImplicitMTScope, StartsAndStopsItsOwnPoolOnly)
       {
          quorvel::ImplicitMTScope scope(c.threads);
          EXPECT_EQ(scope.Active(), c.active);
-         if (c.during == kRootsChoice)
-            EXPECT_GE(ROOT::GetThreadPoolSize(), 1u);
-         else
-            EXPECT_EQ(ROOT::GetThreadPoolSize(), c.during);
+         EXPECT_EQ(ROOT::GetThreadPoolSize(), pool(c.during));
          scope.End();
          EXPECT_FALSE(scope.Active());
       }
       EXPECT_EQ(ROOT::IsImplicitMTEnabled(), c.sessionPool != 0) << "the session's state is kept";
       if (c.sessionPool) {
-         EXPECT_EQ(ROOT::GetThreadPoolSize(), unsigned(c.sessionPool));
+         EXPECT_EQ(ROOT::GetThreadPoolSize(), pool(unsigned(c.sessionPool)));
          ROOT::DisableImplicitMT();
       }
    }

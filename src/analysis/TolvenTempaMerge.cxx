@@ -389,18 +389,18 @@ public:
    void Write()
    {
       fFill->Finish();
-      fPool->End();
       fRecord.entries = fTree->GetEntries();
       quorvel::AttachProvenance(fTree, fRecord);
       quorvel::MarkPageTree(*fTree);
       fTree->Print("");
       printf(" writing all file now \n");
       fflush(stdout);
-      fFile->Write();
+      fFile->Write(); // the last cluster's baskets, compressed on the pool too
       const bool failed = fFile->TestBit(TFile::kWriteError);
       delete fFile;
       fFile = nullptr;
       fTree = nullptr;
+      fPool->End();
       if (failed)
          Error("Macro::MergeTolvenTempa()", "%s could not be written; the previous file is kept",
                quorvel::kMergedTreeFile);
@@ -422,7 +422,7 @@ private:
    TFile *fFile = nullptr;
    TTree *fTree = nullptr;
    std::unique_ptr<PageTrees> fPages;
-   std::unique_ptr<quorvel::ImplicitMTScope> fPool; // while the filling runs
+   std::unique_ptr<quorvel::ImplicitMTScope> fPool; // until the file is written
    std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
 };
 
