@@ -22,6 +22,23 @@ constexpr size_t kBatchBytes = 1 << 20;
 constexpr int kFirstBatches = 4;
 constexpr int kMostBatches = 1024;
 
+// Most values are numbers of 4 or 8 bytes: copied with a fixed size they
+// take one move each instead of a call to memcpy, twice for every value of
+// every entry.
+inline void CopyValue(void *to, const void *from, size_t size)
+{
+   switch (size) {
+      case 4:
+         memcpy(to, from, 4);
+         break;
+      case 8:
+         memcpy(to, from, 8);
+         break;
+      default:
+         memcpy(to, from, size);
+   }
+}
+
 } // namespace
 
 ThreadedTreeFill::ThreadedTreeFill(TTree &tree) : fTree(tree) {}
@@ -54,7 +71,7 @@ void ThreadedTreeFill::Fill()
 {
    char *out = fCurrent.data() + fInCurrent * fEntrySize;
    for (const Copy &c : fCopies) {
-      memcpy(out, c.from, c.size);
+      CopyValue(out, c.from, c.size);
       out += c.size;
    }
    if (++fInCurrent == fBatchEntries)
@@ -122,7 +139,7 @@ void ThreadedTreeFill::FillBatch(const Batch &batch, size_t entries)
    const char *in = batch.data();
    for (size_t e = 0; e < entries; ++e) {
       for (const Copy &c : fCopies) {
-         memcpy(c.to, in, c.size);
+         CopyValue(c.to, in, c.size);
          in += c.size;
       }
       fTree.Fill();
