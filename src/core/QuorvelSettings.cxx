@@ -121,7 +121,6 @@ bool Flag(TEnv *env, const char *key, const char *var)
    return v == "1" || v == "yes" || v == "true" || v == "on" || v == "YES" || v == "TRUE" || v == "ON";
 }
 
-// A whole number of seconds, 0 or more; anything else gives a warning and the default.
 // A count of what from 0 to most; anything else gives a warning and def.
 int Count(TEnv *env, const char *key, const char *var, int def, const char *what, long most)
 {
@@ -136,6 +135,7 @@ int Count(TEnv *env, const char *key, const char *var, int def, const char *what
    return static_cast<int>(n);
 }
 
+// A whole number of seconds, 0 or more; anything else gives a warning and the default.
 int Seconds(TEnv *env, const char *key, const char *var, int def)
 {
    return Count(env, key, var, def, "seconds", 1000000000L);
@@ -251,7 +251,6 @@ int FollowSeconds()
 {
    return Get().followSeconds;
 }
-
 int MergeThreads()
 {
    return Get().mergeThreads;
