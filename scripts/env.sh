@@ -98,7 +98,8 @@ quorvel_setup() {
    quorvel_venv
 }
 
-quorvel_jobs() { nproc 2>/dev/null || echo 2; }
+# QUORVEL_JOBS caps the parallel jobs (several builds sharing one machine).
+quorvel_jobs() { echo "${QUORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 quorvel_configure() {
    [ -f "$BUILD_DIR/Makefile" ] && return 0
