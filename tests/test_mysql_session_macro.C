@@ -50,6 +50,7 @@ void test_mysql_session_macro(const char *url, const char *user)
                 sel->GetLong64(2), sel->GetULong64(3), sel->GetDouble(4), sel->GetString(5), size, sel->GetString(7),
                 sel->GetString(8), sel->GetDatime(9).AsSQLString(), sel->GetString(10),
                 sel->IsNull(11) ? "NULL" : "value");
+         delete[] static_cast<unsigned char *>(mem);
       }
    }
    delete sel;

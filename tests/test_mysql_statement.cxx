@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace quorvel_test;
 
@@ -111,6 +112,7 @@ TEST(MySQLStatement, BulkInsertAndSelectOfEveryType)
       ASSERT_TRUE(sel->GetBinary(6, mem, size));
       ASSERT_EQ(size, 4 - k);
       EXPECT_EQ(std::string(static_cast<char *>(mem), size), std::string(bytes, 4 - k));
+      delete[] static_cast<unsigned char *>(mem);
       Int_t y, mo, d, h, mi, sec, frac;
       ASSERT_TRUE(sel->GetDate(7, y, mo, d));
       EXPECT_EQ(y * 10000 + mo * 100 + d, 20240701 + k);
@@ -160,6 +162,120 @@ TEST(MySQLStatement, LongValuesAndConversions)
    ASSERT_TRUE(sel->NextResultRow());
    EXPECT_STREQ(sel->GetString(0), "short");
    EXPECT_EQ(sel->GetULong64(1), 18446744073709551615ULL);
+}
+
+// Values longer than a column's first buffer (256 bytes) come back whole,
+// text and binary alike: several columns growing in one row, NULLs between,
+// rows that shrink again and rows that grow past the earlier ones.
+TEST(MySQLStatement, EveryLongValueOfARowComesBackWhole)
+{
+   auto s = Connect();
+   ASSERT_NE(s, nullptr);
+   {
+      std::unique_ptr<TSQLStatement> st(s->Statement("SELECT REPEAT('a',300), REPEAT('b',1000), REPEAT('c',2000)"));
+      ASSERT_TRUE(st->Process() && st->StoreResult());
+      ASSERT_TRUE(st->NextResultRow());
+      const size_t want[] = {300, 1000, 2000};
+      for (int c = 0; c < 3; ++c) {
+         ASSERT_FALSE(st->IsNull(c)) << c;
+         EXPECT_EQ(std::string(st->GetString(c)), std::string(want[c], 'a' + c));
+      }
+   }
+
+   ASSERT_TRUE(s->Exec("DROP TABLE IF EXISTS wide"));
+   ASSERT_TRUE(s->Exec("CREATE TABLE wide (id INT, t TEXT, b BLOB, lt LONGTEXT, lb LONGBLOB)"));
+   // Lengths of the four columns, row by row; -1 is NULL.
+   const std::vector<std::vector<int>> lengths = {
+      {300, 1000, 2000, 257}, {-1, 5000, -1, 10}, {3, 0, 1, 256}, {4000, 4000, 4000, 4000}, {1, -1, 1, -1}};
+   // Bytes of every value, a zero byte in the binary ones included.
+   auto value = [](size_t row, int col, int length) {
+      std::string v(length, '\0');
+      for (int k = 0; k < length; ++k)
+         v[k] = col % 2 ? static_cast<char>((k * 7 + row) % 256) : static_cast<char>('a' + (k + row + col) % 26);
+      return v;
+   };
+   std::unique_ptr<TSQLStatement> ins(s->Statement("INSERT INTO wide VALUES (?, ?, ?, ?, ?)"));
+   std::vector<std::vector<std::string>> values(lengths.size());
+   for (size_t r = 0; r < lengths.size(); ++r) {
+      ASSERT_TRUE(ins->NextIteration());
+      ins->SetInt(0, static_cast<Int_t>(r));
+      for (int c = 0; c < 4; ++c) {
+         values[r].push_back(value(r, c, lengths[r][c] < 0 ? 0 : lengths[r][c]));
+         if (lengths[r][c] < 0)
+            ins->SetNull(c + 1);
+         else if (c % 2)
+            ins->SetBinary(c + 1, &values[r][c][0], lengths[r][c]);
+         else
+            ins->SetString(c + 1, values[r][c].c_str());
+      }
+   }
+   ASSERT_TRUE(ins->Process()) << ins->GetErrorMsg();
+
+   std::unique_ptr<TSQLStatement> sel(s->Statement("SELECT t, b, lt, lb FROM wide ORDER BY id"));
+   ASSERT_TRUE(sel->Process() && sel->StoreResult());
+   for (size_t r = 0; r < lengths.size(); ++r) {
+      ASSERT_TRUE(sel->NextResultRow());
+      for (int c = 0; c < 4; ++c) {
+         SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(c));
+         const bool null = lengths[r][c] < 0;
+         ASSERT_EQ(sel->IsNull(c), null);
+         if (c % 2 == 0)
+            EXPECT_EQ(null ? "NULL" : std::string(sel->GetString(c)), null ? "NULL" : values[r][c]);
+         // The memory is the caller's, released as ROOT's interface says.
+         for (bool large : {false, true}) {
+            void *mem = nullptr;
+            Long_t size = -1;
+            ASSERT_TRUE(large ? sel->GetLargeObject(c, mem, size) : sel->GetBinary(c, mem, size));
+            EXPECT_EQ(mem == nullptr, null);
+            EXPECT_EQ(std::string(static_cast<char *>(mem), size), values[r][c]);
+            delete[] static_cast<unsigned char *>(mem);
+         }
+      }
+   }
+   EXPECT_FALSE(sel->NextResultRow());
+   EXPECT_FALSE(sel->IsError());
+}
+
+// A NULL reads as 0 from every numeric getter, as no value from the others,
+// whatever the row before held.
+TEST(MySQLStatement, NullReadsAsZeroNeverAsThePreviousValue)
+{
+   auto s = Connect();
+   ASSERT_NE(s, nullptr);
+   ASSERT_TRUE(s->Exec("DROP TABLE IF EXISTS every"));
+   ASSERT_TRUE(s->Exec(kEveryType));
+   ASSERT_TRUE(s->Exec("INSERT INTO every VALUES (-2147483648, 4294967295, -9223372036854775808,"
+                       " 18446744073709551615, 1/3, '-7', 'xyz', '2024-07-01', '13:14:15', '2024-02-29 23:59:58',"
+                       " '2024-07-01 12:30:45.123456', 5), (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+                       " NULL, NULL, NULL)"));
+   std::unique_ptr<TSQLStatement> sel(s->Statement("SELECT * FROM every ORDER BY i IS NULL"));
+   ASSERT_TRUE(sel->Process() && sel->StoreResult());
+   ASSERT_TRUE(sel->NextResultRow());
+   ASSERT_EQ(sel->GetInt(0), -2147483647 - 1);
+   ASSERT_EQ(sel->GetInt(5), -7);
+   ASSERT_TRUE(sel->NextResultRow());
+   for (int c = 0; c < sel->GetNumFields(); ++c) {
+      SCOPED_TRACE(sel->GetFieldName(c));
+      EXPECT_TRUE(sel->IsNull(c));
+      EXPECT_EQ(sel->GetInt(c), 0);
+      EXPECT_EQ(sel->GetUInt(c), 0u);
+      EXPECT_EQ(sel->GetLong(c), 0);
+      EXPECT_EQ(sel->GetLong64(c), 0);
+      EXPECT_EQ(sel->GetULong64(c), 0u);
+      EXPECT_EQ(sel->GetDouble(c), 0);
+      EXPECT_EQ(sel->GetString(c), nullptr);
+      void *mem = &c;
+      Long_t size = -1;
+      sel->GetBinary(c, mem, size);
+      EXPECT_EQ(mem, nullptr);
+      EXPECT_EQ(size, 0);
+      Int_t y = 1, mo = 1, d = 1, h = 1, mi = 1, sec = 1, frac = 1;
+      EXPECT_FALSE(sel->GetTimestamp(c, y, mo, d, h, mi, sec, frac));
+      EXPECT_EQ(y + mo + d + h + mi + sec + frac, 0);
+      EXPECT_FALSE(sel->GetDate(c, y, mo, d));
+      EXPECT_FALSE(sel->IsError()) << sel->GetErrorMsg();
+   }
+   EXPECT_FALSE(sel->NextResultRow());
 }
 
 // The server's text for failures; a statement left open never holds up its

@@ -162,27 +162,30 @@ void MySQLValues::BindColumn(unsigned int i, const MYSQL_FIELD &field)
 
 bool MySQLValues::CompleteRow(MYSQL_STMT *stmt)
 {
+   // Every column cut short is fetched again before any is bound anew:
+   // binding the result drops what the library knows of the current row,
+   // and the columns after would read as NULL.
+   bool grown = false;
    for (unsigned int i = 0; i < Size(); ++i) {
       Value &v = fValues[i];
-      if (v.kind == kBytes && !v.isNull && v.length >= fBinds[i].buffer_length) {
-         if (v.length > fBinds[i].buffer_length) {
-            unsigned long length = v.length;
-            v.bytes.assign(length + 1, '\0');
-            fBinds[i].buffer = v.bytes.data();
-            fBinds[i].buffer_length = length;
-            if (mysql_stmt_fetch_column(stmt, &fBinds[i], i, 0) != 0)
-               return false;
-            v.length = length;
-            // The larger buffer is the one for the next rows.
-            if (mysql_stmt_bind_result(stmt, fBinds.data()) != 0)
-               return false;
-         }
+      if (v.kind != kBytes || v.isNull)
+         continue;
+      if (v.length > fBinds[i].buffer_length) {
+         const unsigned long length = v.length;
+         v.bytes.assign(length + 1, '\0');
+         fBinds[i].buffer = v.bytes.data();
+         fBinds[i].buffer_length = length;
+         if (mysql_stmt_fetch_column(stmt, &fBinds[i], i, 0) != 0)
+            return false;
+         v.length = length;
+         grown = true;
       }
-      if (v.kind == kBytes && !v.isNull)
-         v.bytes[v.length] = '\0';
-      v.truncated = 0;
+      v.bytes[v.length] = '\0';
    }
-   return true;
+   for (Value &v : fValues)
+      v.truncated = 0;
+   // The larger buffers are those for the next rows.
+   return !grown || mysql_stmt_bind_result(stmt, fBinds.data()) == 0;
 }
 
 ValueKind MySQLValues::GetValueKind(unsigned int i) const
@@ -202,6 +205,8 @@ ValueKind MySQLValues::GetValueKind(unsigned int i) const
 long long MySQLValues::GetLong64(unsigned int i) const
 {
    const Value &v = fValues[i];
+   if (v.isNull)
+      return 0;
    switch (v.kind) {
       case kInteger:
          return v.integer;
@@ -219,6 +224,8 @@ long long MySQLValues::GetLong64(unsigned int i) const
 unsigned long long MySQLValues::GetULong64(unsigned int i) const
 {
    const Value &v = fValues[i];
+   if (v.isNull)
+      return 0;
    switch (v.kind) {
       case kInteger:
          return static_cast<unsigned long long>(v.integer);
@@ -236,6 +243,8 @@ unsigned long long MySQLValues::GetULong64(unsigned int i) const
 double MySQLValues::GetDouble(unsigned int i) const
 {
    const Value &v = fValues[i];
+   if (v.isNull)
+      return 0;
    switch (v.kind) {
       case kInteger:
          return fBinds[i].is_unsigned ? static_cast<double>(static_cast<unsigned long long>(v.integer))

@@ -48,6 +48,7 @@ public:
    bool IsNull(unsigned int i) const { return fValues[i].isNull; }
    // How column i travels, as bound for the type the server reports.
    ValueKind GetValueKind(unsigned int i) const;
+   // The numbers of a value; 0 for NULL, never what an earlier row held.
    long long GetLong64(unsigned int i) const;
    unsigned long long GetULong64(unsigned int i) const;
    double GetDouble(unsigned int i) const;

@@ -443,7 +443,11 @@ Bool_t QuorvelMySQLStatement::GetBinary(Int_t col, void *&mem, Long_t &size)
    if (!CheckColumn(col, "GetBinary"))
       return kFALSE;
    unsigned long n = 0;
-   mem = const_cast<char *>(fColumns->GetBytes(col, n));
+   if (const char *bytes = fColumns->GetBytes(col, n)) {
+      auto *copy = new unsigned char[n];
+      std::memcpy(copy, bytes, n);
+      mem = copy;
+   }
    size = static_cast<Long_t>(n);
    return kTRUE;
 }

@@ -102,6 +102,8 @@ public:
    // been processed); kOther for a column that does not exist.
    quorvel::ValueKind GetValueKind(Int_t col) const;
    Bool_t IsNull(Int_t col) override;
+   // The numeric getters read a NULL as 0, as ROOT's other handlers do;
+   // IsNull tells it from a 0 of the server.
    Int_t GetInt(Int_t col) override;
    UInt_t GetUInt(Int_t col) override;
    Long_t GetLong(Int_t col) override;
@@ -110,7 +112,9 @@ public:
    Double_t GetDouble(Int_t col) override;
    // Owned by the statement; valid until the next row. nullptr for NULL.
    const char *GetString(Int_t col) override;
-   // mem points into the statement; valid until the next row.
+   // mem: a copy of the bytes, new memory of the caller's, released with
+   // delete [] (unsigned char *) mem as ROOT's interface has it (also for
+   // GetLargeObject); nullptr for NULL.
    Bool_t GetBinary(Int_t col, void *&mem, Long_t &size) override;
    using TSQLStatement::GetDatime;
    Bool_t GetDate(Int_t col, Int_t &year, Int_t &month, Int_t &day) override;
