@@ -41,17 +41,6 @@ void Prepare()
    done = true;
 }
 
-std::unique_ptr<QuorvelMySQLServer> Connect()
-{
-   MariaDB &db = Database();
-   std::string url = "mysql://" + db.Host() + "/" + kDb;
-   TSQLServer *s = TSQLServer::Connect(url.c_str(), db.user.c_str(), db.password.c_str());
-   auto *own = dynamic_cast<QuorvelMySQLServer *>(s);
-   if (!own)
-      delete s;
-   return std::unique_ptr<QuorvelMySQLServer>(own);
-}
-
 class Stream : public ::testing::Test {
 protected:
    void SetUp() override
@@ -65,15 +54,30 @@ protected:
       if (!Database().Running())
          Database().Start();
    }
+   // This plug-in's connection into fDb. No connection at all fails the
+   // test; a connection of another MySQL handler skips it (fDb stays null
+   // either way).
+   void ConnectOwn()
+   {
+      MariaDB &db = Database();
+      std::string url = "mysql://" + db.Host() + "/" + kDb;
+      std::unique_ptr<TSQLServer> s(TSQLServer::Connect(url.c_str(), db.user.c_str(), db.password.c_str()));
+      ASSERT_NE(s, nullptr) << "no connection to " << url;
+      if (!dynamic_cast<QuorvelMySQLServer *>(s.get()))
+         GTEST_SKIP() << "the running ROOT uses a MySQL plug-in of its own (" << s->ClassName() << ")";
+      fDb.reset(static_cast<QuorvelMySQLServer *>(s.release()));
+   }
+   std::unique_ptr<QuorvelMySQLServer> fDb;
 };
 
 } // namespace
 
 TEST_F(Stream, RowsComeInOrderAndAreCountedAtTheEnd)
 {
-   auto db = Connect();
-   if (!db)
-      GTEST_SKIP() << "the running ROOT uses a MySQL plug-in of its own";
+   ConnectOwn();
+   if (!fDb)
+      return;
+   auto &db = fDb;
    std::unique_ptr<QuorvelMySQLResult> res(db->QueryStreamed("select id, name, v from t order by id"));
    ASSERT_NE(res, nullptr);
    EXPECT_TRUE(res->IsStreamed());
@@ -115,9 +119,10 @@ TEST_F(Stream, RowsComeInOrderAndAreCountedAtTheEnd)
 
 TEST_F(Stream, ConnectionClosedBeforeItsStreamedResult)
 {
-   auto db = Connect();
-   if (!db)
-      GTEST_SKIP() << "the running ROOT uses a MySQL plug-in of its own";
+   ConnectOwn();
+   if (!fDb)
+      return;
+   auto &db = fDb;
    std::unique_ptr<QuorvelMySQLResult> res(db->QueryStreamed("select id from t"));
    ASSERT_NE(res, nullptr);
    ASSERT_NE(res->NextFields(), nullptr);
