@@ -42,8 +42,14 @@ std::string Compare(RowCursor &text, RowCursor &binary, int c, quorvel::CdbValue
    using namespace quorvel::CdbValueSlots;
    if (text.IsNull(c) != binary.IsNull(c))
       return "NULL on one side only";
-   if (text.IsNull(c))
+   if (text.IsNull(c)) {
+      // A NULL reads as 0 from the numeric getters, never as an earlier
+      // row's value.
+      for (RowCursor *rows : {&text, &binary})
+         if (rows->GetLong64(c) != 0 || rows->GetULong64(c) != 0 || rows->GetDouble(c) != 0)
+            return std::string("NULL read as a number by the ") + (rows == &text ? "text" : "binary") + " rows";
       return "";
+   }
    const char *t = text.GetText(c);
    switch (kind) {
       case kULong64: {

@@ -2,10 +2,11 @@
 // with a dump, through the text protocol, whose texts the dump keeps. Both
 // must give the same tree, entry by entry and bit by bit, and the same
 // printed lines: values at the edges of their types, numbers into slots of
-// another kind, NULLs, and a column type whose numbers could differ from
-// their text (the whole extraction then reads text). The binary rows are
-// read ahead in batches on a thread of their own: results of sizes around
-// the batch size give the same tree too.
+// another kind, NULLs, texts longer than the plug-in's first buffer, and a
+// column type whose numbers could differ from their text (the whole
+// extraction then reads text). The binary rows are read ahead in batches on
+// a thread of their own: results of sizes around the batch size give the
+// same tree too.
 #include "CdbRowBatches.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
@@ -55,6 +56,16 @@ void Prepare()
    sql += std::string("CREATE TABLE typed ") + table + ";\nINSERT INTO typed" + rows + ";\n";
    snprintf(table, sizeof table, columns.c_str(), "FLOAT");
    sql += std::string("CREATE TABLE with_float ") + table + ";\nINSERT INTO with_float" + rows + ";\n";
+   // Texts longer than the plug-in's first buffer, several in one row, with
+   // NULLs between: the word kept starts after the first 256 bytes.
+   sql += "CREATE TABLE long_texts LIKE typed;\n"
+          "ALTER TABLE long_texts MODIFY name TEXT, MODIFY ctime MEDIUMBLOB;\n"
+          "INSERT INTO long_texts (since_t, stime, name, ctime) VALUES"
+          " (1, 1088683260, CONCAT(REPEAT(' ', 300), 'name300'), CONCAT(REPEAT(' ', 1000), 'ctime1000')),"
+          " (2, 1088683320, NULL, CONCAT(REPEAT(' ', 2000), 'ctime2000')),"
+          " (3, 1088683380, 'short', NULL),"
+          " (4, 1088683440, CONCAT(REPEAT(' ', 3000), 'name3000'), CONCAT(REPEAT(' ', 4000), 'ctime4000')),"
+          " (5, 1088683500, 'n', 'c');\n";
    // Two batches and a row of values derived from since_t = 1 ..: NULLs, and
    // seqnr crossing the largest Int_t (those values go through their text).
    const int many = 2 * quorvel::CdbRowBatches::kBatchRows + 1;
@@ -141,10 +152,12 @@ TEST_F(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
    struct Case {
       const char *table;
       long long binaryStatements; // executed for the extraction without a dump
+      size_t entries;
    } cases[] = {
-      {"typed", 1},
+      {"typed", 1, 4},
       // A FLOAT column: tried as binary, read again as text.
-      {"with_float", 1},
+      {"with_float", 1, 4},
+      {"long_texts", 1, 5},
    };
    for (const Case &k : cases) {
       SCOPED_TRACE(k.table);
@@ -152,7 +165,7 @@ TEST_F(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
       const Result binary = Extract(k.table, 0);
       EXPECT_EQ(text.statements, 0);
       EXPECT_EQ(binary.statements, k.binaryStatements);
-      ASSERT_EQ(text.entries.size(), 4u) << text.err;
+      ASSERT_EQ(text.entries.size(), k.entries) << text.err;
       EXPECT_EQ(binary.entries, text.entries);
       EXPECT_EQ(binary.out, text.out);
       EXPECT_EQ(binary.err, text.err);

@@ -110,8 +110,12 @@ void CdbRowBatches::Copy(Batch &b)
    for (int c = 0; c < fColumns; ++c) {
       const size_t at = base + c;
       b.nulls[at] = fCursor.IsNull(c);
-      if (b.nulls[at])
+      if (b.nulls[at]) {
+         // A NULL reads as 0, as from the cursor; the batch may hold an
+         // earlier row's number there.
+         b.numbers[at].u = 0;
          continue;
+      }
       switch (fKinds[c]) {
          case ValueKind::kSigned:
             b.numbers[at].s = fCursor.GetLong64(c);
