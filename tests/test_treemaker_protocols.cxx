@@ -10,9 +10,11 @@
 #include "CdbRowBatches.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
+#include "RowCursor.h"
 #include "TreeMaker.h"
 
 #include "TLeaf.h"
+#include "TSQLServer.h"
 #include "TTree.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,46 @@ TEST_F(ExtractionProtocols, RowsReadAheadGiveTheTreeOfTheTextRowsAcrossBatches)
       EXPECT_EQ(binary.out, text.out);
       EXPECT_EQ(binary.err, text.err);
    }
+}
+
+// The batches are recycled: a NULL in a batch used before reads as 0, as from
+// the cursor, never as the number an earlier row left in that place.
+TEST_F(ExtractionProtocols, RowsReadAheadReadANullAsZeroInRecycledBatches)
+{
+   MariaDB &db = Database();
+   const std::string url = "mysql://" + db.Host() + "/" + kDb;
+   std::unique_ptr<TSQLServer> server(TSQLServer::Connect(url.c_str(), db.user.c_str(), db.password.c_str()));
+   ASSERT_NE(server, nullptr);
+   // More rows than the batches hold at once; the later ones NULL.
+   const long long batch = quorvel::CdbRowBatches::kBatchRows, valued = 4 * batch;
+   const std::string null = "IF(seq > " + std::to_string(valued) + ", NULL, ";
+   const std::string sql = "SELECT " + null + "seq), " + null + "-CAST(seq AS SIGNED)), " + null +
+                           "seq / 2e0), " + null + "'t') FROM seq_1_to_" + std::to_string(valued + batch);
+   auto rows = quorvel::OpenRows(*server, sql.c_str(), quorvel::RowProtocol::kBinary);
+   ASSERT_NE(rows, nullptr);
+   using quorvel::ValueKind;
+   std::vector<ValueKind> kinds;
+   for (int c = 0; c < rows->GetFieldCount(); ++c)
+      kinds.push_back(rows->GetValueKind(c));
+   ASSERT_EQ(kinds, (std::vector<ValueKind>{ValueKind::kUnsigned, ValueKind::kSigned, ValueKind::kReal,
+                                            ValueKind::kText}));
+   quorvel::CdbRowBatches batches(*rows, kinds);
+   long long n = 0, wrong = 0;
+   while (batches.Next()) {
+      ++n;
+      const bool isNull = n > valued;
+      for (int c = 0; c < 4; ++c) {
+         const double want = isNull ? 0 : c == 0 ? n : c == 1 ? -n : c == 2 ? n / 2.0 : 0;
+         const bool right = batches.IsNull(c) == isNull && (c == 3 || batches.Double(c) == want) &&
+                            (c != 0 || batches.ULong64(c) == static_cast<unsigned long long>(want)) &&
+                            (c != 1 || batches.Long64(c) == static_cast<long long>(want));
+         if (!right && ++wrong <= 3)
+            ADD_FAILURE() << "row " << n << " column " << c << ": " << batches.Double(c) << " for " << want;
+      }
+   }
+   EXPECT_EQ(n, valued + batch);
+   EXPECT_EQ(wrong, 0);
+   EXPECT_FALSE(rows->Failed());
 }
 
 } // namespace
