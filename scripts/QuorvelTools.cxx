@@ -6,6 +6,7 @@
 #include "FollowCommand.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
+#include "TerminalText.h"
 #include "Reextraction.h"
 #include "TreeCsvExport.h"
 

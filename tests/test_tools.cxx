@@ -6,6 +6,7 @@
 #include "ChannelStatistics.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
+#include "TerminalText.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "Sha256.h"

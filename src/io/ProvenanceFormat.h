@@ -27,12 +27,6 @@ bool ProvenanceFromJson(const std::string &json, ProvenanceRecord *r, std::strin
 // indented below it. Every text of the record in it is TerminalText.
 std::string ProvenanceToText(const ProvenanceRecord &r);
 
-// `s` with everything a terminal would act on written as an escape: the
-// controls below blank and DEL as \t, \n, \r or \x1b, the C1 controls
-// (U+0080 to U+009F) as \u009b, bytes that are not UTF-8 as \xff. Other
-// text, valid UTF-8 included, stays as it is.
-std::string TerminalText(const std::string &s);
-
 } // namespace quorvel
 
 #endif
