@@ -431,6 +431,7 @@ TEST(ToolsInfo, InfoNamesADamagedRecordWithItsFirstProblemAndFails)
       {R"({"format":1,"kind":"extr)", "not JSON: parse error at line 1, column 25"},
       {R"({"format":1,"table_flag":99999999999})", "table_flag: 99999999999 is out of range (-2147483648 to 2147483647)"},
       {R"({"format":1,"port":1e300})", "port: 1e+300 is out of range (0 to 65535)"},
+      {R"({"format":1,"entries":1e700})", "not JSON: number overflow parsing '1e700'"},
       {R"({"format":1,"port":70000})", "port: 70000 is out of range (0 to 65535)"},
       {R"({"format":1,"window":{"start_unix":-1e19}})", "window.start_unix: -1e+19 is out of range"},
       {R"({"format":1,"rows":2.5})", "rows: 2.5 is not an integer"},

@@ -350,8 +350,9 @@ bool ProvenanceFromJson(const std::string &json, ProvenanceRecord *r, std::strin
    Json j;
    try {
       j = Json::parse(json);
-   } catch (const Json::parse_error &e) {
-      // Its text starts with the library's own tag, of no use to a reader.
+   } catch (const Json::exception &e) {
+      // A syntax error, or a number beyond a double ("1e700"). Its text
+      // starts with the library's own tag, of no use to a reader.
       const std::string what = e.what();
       const auto tag = what.find("] ");
       *problem = "not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2));
