@@ -6,6 +6,7 @@
 #include "FollowCommand.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
+#include "TerminalText.h"
 #include "Reextraction.h"
 #include "TreeCsvExport.h"
 
@@ -26,7 +27,7 @@ namespace {
 const char *kUsage =
    "usage: quorvel export FILE.root [--csv OUT] [--tree NAME]   CSV of the tree (default OUT: FILE.csv)\n"
    "       quorvel stats FILE.root [--csv OUT] [--tree NAME]    channel statistics table (and CSV)\n"
-   "       quorvel info FILE.root [--json] [--tree NAME]        provenance record of the tree\n"
+   "       quorvel info FILE.root [--json] [--tree NAME]        provenance record of the tree (exit 1 if damaged)\n"
    "       quorvel reextract FILE.root [--tree NAME]            the recorded extraction again: exit 0 if the\n"
    "                                                            data are identical, 1 if not, 3 if it could not run\n"
    "       quorvel follow --type N --select EXPR ...            (see quorvel follow --help)\n"
@@ -129,23 +130,31 @@ int Stats(Options &o, OpenTree &t)
    return kOk;
 }
 
+// A record that is there but cannot be read is named as damaged, with its
+// first fault, and the command fails; a tree without one is no failure.
 int Info(Options &o, OpenTree &t)
 {
    quorvel::ProvenanceRecord r;
-   const bool has = quorvel::ReadProvenance(t.tree, &r);
+   std::string damage;
+   const bool has = quorvel::ReadProvenance(t.tree, &r, &damage);
+   const int status = damage.empty() ? kOk : kFailed;
    if (o.json) {
       nlohmann::ordered_json j = {{"file", o.file}, {"tree", o.tree}, {"entries", t.tree->GetEntries()}};
       j["provenance"] = has ? nlohmann::ordered_json::parse(quorvel::ProvenanceToJson(r)) : nullptr;
+      if (!damage.empty())
+         j["provenance_damaged"] = damage;
       std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
-      return kOk;
+      return status;
    }
-   std::printf("file: %s\ntree: %s (%lld entries)\n", o.file.c_str(), o.tree.c_str(), t.tree->GetEntries());
-   if (!has) {
+   std::printf("file: %s\ntree: %s (%lld entries)\n", quorvel::TerminalText(o.file).c_str(),
+               quorvel::TerminalText(o.tree).c_str(), t.tree->GetEntries());
+   if (!damage.empty())
+      std::printf("damaged provenance record: %s\n", quorvel::TerminalText(damage).c_str());
+   else if (!has)
       std::printf("no provenance record: the tree was written before Quorvel kept one, or by another tool\n");
-      return kOk;
-   }
-   std::fputs(quorvel::ProvenanceToText(r).c_str(), stdout);
-   return kOk;
+   else
+      std::fputs(quorvel::ProvenanceToText(r).c_str(), stdout);
+   return status;
 }
 
 // Standard output goes to standard error while it lives.

@@ -15,7 +15,7 @@ quorvel_venv
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(calibration channels intervals value_slots text_export)
+[ ${#targets[@]} -gt 0 ] || targets=(calibration channels intervals value_slots text_export provenance)
 
 FUZZ_DIR=${QUORVEL_FUZZ_DIR:-$TOP/build-fuzz}
 CXX_FUZZ=${CXX_FUZZ:-$(command -v clang++ || command -v clang++-14 || true)}

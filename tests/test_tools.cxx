@@ -6,6 +6,7 @@
 #include "ChannelStatistics.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
+#include "TerminalText.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "Sha256.h"
@@ -15,10 +16,12 @@
 #include "TCanvas.h"
 #include "TFile.h"
 #include "TList.h"
+#include "TNamed.h"
 #include "TROOT.h"
 #include "TTree.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -248,6 +252,13 @@ TEST_F(Tools, StatisticsAgreeWithAnIndependentComputation)
    std::string table;
    RunTools("stats layout_2.root", &table);
    EXPECT_NE(table.find("good: T > 0.5; times in Europe/Amsterdam"), std::string::npos) << table.substr(0, 300);
+   // A BOL chamber has sensors T00 to T14: the others are absent, no failed
+   // readings, beside a sensor it has.
+   const std::string temperatures = ReadFile("layout_2.root.stats.csv");
+   EXPECT_NE(temperatures.find("\nBOL,T29,17,0,,0,,,,,1088632825,1088642425,"), std::string::npos) << temperatures;
+   EXPECT_NE(temperatures.find("\nBOL,T14,17,17,0,17,"), std::string::npos) << temperatures;
+   const auto absent = std::regex("\nBOL +T15 +17 +0 +absent +0 +- +- +- +- +2004-07-01 00:00:25  2004-07-01 02:40:25\n");
+   EXPECT_TRUE(std::regex_search(table, absent)) << table;
 }
 
 TEST_F(Tools, ProvenanceSurvivesSaveCloneCopyAndLoad)
@@ -351,6 +362,163 @@ TEST_F(Tools, InfoShowsTheRecordAsTextAndJsonAndSaysWhenThereIsNone)
    EXPECT_NE(text.find("no provenance record"), std::string::npos) << text;
    ASSERT_EQ(RunTools("info no_record.root --json", &json, false), 0);
    EXPECT_NE(json.find("\"provenance\": null"), std::string::npos) << json;
+}
+
+// A file of one small tree whose user info holds `stored` as its record, as
+// any tool could write it.
+void SaveWithRecord(const std::string &path, const std::string &stored)
+{
+   TFile f(path.c_str(), "recreate");
+   TTree t("tree", "tree");
+   int x = 0;
+   t.Branch("x", &x, "x/I");
+   t.Fill();
+   t.GetUserInfo()->Add(new TNamed(quorvel::kProvenanceName, stored.c_str()));
+   t.Write();
+}
+
+// `info` with its exit status after the output ("exit 1"); output beyond a
+// megabyte is cut off, and with it the status.
+std::string InfoWithStatus(const std::string &args)
+{
+   std::string out;
+   Shell("('" + Tools() + "' info " + args + " 2>&1 </dev/null; echo \"exit $?\") | head -c 1000000", &out);
+   return out;
+}
+
+TEST(ToolsInfo, TerminalTextEscapesWhatATerminalActsOnAndKeepsOtherText)
+{
+   const std::pair<std::string, std::string> cases[] = {
+      {"plain, with \\ and \"quotes\" \xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 \xc2\xa0", ""}, // stays as it is
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {"a\rb\nc\td\x7f", "a\\rb\\nc\\td\\x7f"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\xc2\x9b" "31m\xc2\x80", "\\u009b31m\\u0080"},                 // C1 controls
+      {"\x9b" "31m\xff\xfe", "\\x9b31m\\xff\\xfe"},                    // bytes that are no UTF-8
+      {"\xe2\x82 x\xf0\x9f\x98", "\\xe2\\x82 x\\xf0\\x9f\\x98"},       // cut-off sequences
+      {"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80", "\\xc0\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80"}, // overlong, surrogate, > U+10FFFF
+   };
+   for (const auto &[in, want] : cases)
+      EXPECT_EQ(quorvel::TerminalText(in), want.empty() ? in : want) << in;
+}
+
+TEST(ToolsInfo, InfoShowsEveryControlOfTheRecordEscaped)
+{
+   TempDir dir;
+   quorvel::ProvenanceRecord r = quorvel::NewProvenanceRecord("extraction");
+   quorvel::SetExtractionSource(r, 2, 2, "h\xc3\xa9.example.org", "cosmics", "t\x7f\xc2\x9b" "2J",
+                                "select 1\x1b]0;owned\x07\x1b[2J\rquery: select forged");
+   r.calibrationFiles = {{"bol1/db.dat\n  0000  forged", quorvel::Sha256Hex("x")}};
+   r.inputs = {{"alignment\x1b[8m", "a.root", 3, nullptr}};
+   SaveWithRecord(dir / "ctl.root", quorvel::ProvenanceToJson(r));
+   std::string text;
+   ASSERT_EQ(RunTools("info '" + (dir / "ctl.root") + "'", &text), 0) << text;
+   for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      const bool c1 = c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0;
+      ASSERT_FALSE((c < 0x20 && c != '\n') || c == 0x7f || c1) << "byte " << i << " of\n" << text;
+   }
+   for (const char *line : {"\nquery: select 1\\x1b]0;owned\\x07\\x1b[2J\\rquery: select forged\n",
+                            "\nserver: h\xc3\xa9.example.org port 3306\n", "\ntable: t\\x7f\\u009b2J\n",
+                            "  bol1/db.dat\\n  0000  forged\n", "\ninput alignment\\x1b[8m: a.root (3 entries)\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST(ToolsInfo, InfoNamesADamagedRecordWithItsFirstProblemAndFails)
+{
+   TempDir dir;
+   const std::pair<const char *, const char *> cases[] = {
+      {R"({"format":1,"kind":"extr)", "not JSON: parse error at line 1, column 25"},
+      {R"({"format":1,"table_flag":99999999999})", "table_flag: 99999999999 is out of range (-2147483648 to 2147483647)"},
+      {R"({"format":1,"port":1e300})", "port: 1e+300 is out of range (0 to 65535)"},
+      {R"({"format":1,"entries":1e700})", "not JSON: number overflow parsing '1e700'"},
+      {R"({"format":1,"port":70000})", "port: 70000 is out of range (0 to 65535)"},
+      {R"({"format":1,"window":{"start_unix":-1e19}})", "window.start_unix: -1e+19 is out of range"},
+      {R"({"format":1,"rows":2.5})", "rows: 2.5 is not an integer"},
+      {R"({"format":1,"host":7,"port":"x"})", "host: text expected, found number"},
+      {R"({"format":1,"calibration":[]})", "calibration: an object expected, found array"},
+      {R"({"format":1,"inputs":[{"record":{"format":1,"columns":["a",3]}}]})",
+       "inputs[0].record.columns[1]: text expected, found number"},
+      {R"({"format":1,"inputs":[{"role":"alignment"},7]})", "inputs[1]: an object expected, found number"},
+      {R"(["format"])", "an object expected, found array"},
+      {R"({"kind":"merge"})", "no \"format\""},
+   };
+   for (const auto &[stored, problem] : cases) {
+      SCOPED_TRACE(stored);
+      const std::string file = dir / "damaged.root";
+      SaveWithRecord(file, stored);
+      const std::string text = InfoWithStatus("'" + file + "'");
+      EXPECT_NE(text.find("\ndamaged provenance record: " + std::string(problem)), std::string::npos) << text;
+      EXPECT_EQ(text.find("written before"), std::string::npos) << text;
+      EXPECT_NE(text.find("\nexit 1\n"), std::string::npos) << text;
+      std::string json;
+      EXPECT_EQ(RunTools("info '" + file + "' --json", &json, false), 1) << json;
+      const auto j = nlohmann::json::parse(json, nullptr, false);
+      ASSERT_TRUE(j.is_object()) << json;
+      EXPECT_TRUE(j["provenance"].is_null()) << json;
+      EXPECT_EQ(j.value("provenance_damaged", "").rfind(problem, 0), 0u) << json;
+   }
+}
+
+// `depth` merges, each the only input of the one above, the last with no inputs.
+std::string NestedMerges(int depth)
+{
+   std::string json;
+   for (int i = 0; i < depth; ++i)
+      json += R"({"format":1,"kind":"merge","inputs":[{"role":"alignment","file":"dcs.root","entries":1,"record":)";
+   json += R"({"format":1,"kind":"merge"})";
+   for (int i = 0; i < depth; ++i)
+      json += "}]}";
+   return json;
+}
+
+TEST(ToolsInfo, InfoRefusesRecordsNestedTooDeepAndShowsMergesOfMerges)
+{
+   TempDir dir;
+   // 20000 levels are 15 kB that would overflow the stack; 6000 would give
+   // hundreds of megabytes with the indent growing at every level.
+   for (int depth : {20000, 6000}) {
+      SCOPED_TRACE(depth);
+      const std::string file = dir / ("deep" + std::to_string(depth) + ".root");
+      SaveWithRecord(file, NestedMerges(depth));
+      for (const char *json : {"", " --json"}) {
+         const std::string out = InfoWithStatus("'" + file + "'" + json);
+         EXPECT_NE(out.find("nested deeper than 196 levels (merges of merges nest at most 64)"), std::string::npos)
+            << out.substr(0, 500);
+         EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out.substr(0, 500);
+         EXPECT_LT(out.size(), 1000u);
+      }
+   }
+   // The limit lies at 64 merges within the record: the 64th still shows, with
+   // output proportionate to the record (at most 256 blanks of indent a line).
+   SaveWithRecord(dir / "deep64.root", NestedMerges(64));
+   const std::string shown = InfoWithStatus("'" + (dir / "deep64.root") + "'");
+   EXPECT_NE(shown.find("\n" + std::string(256, ' ') + "kind: merge\n"), std::string::npos) << shown.substr(0, 500);
+   EXPECT_NE(shown.find("\nexit 0\n"), std::string::npos);
+   EXPECT_LT(shown.size(), 64u * 6 * 300);
+   SaveWithRecord(dir / "deep65.root", NestedMerges(65));
+   EXPECT_NE(InfoWithStatus("'" + (dir / "deep65.root") + "'")
+                .find("damaged provenance record: merges nested more than 64 deep\nexit 1\n"),
+             std::string::npos);
+
+   // A merge of a merge of an extraction, as Quorvel writes it.
+   quorvel::ProvenanceRecord ex = quorvel::NewProvenanceRecord("extraction");
+   quorvel::SetExtractionSource(ex, 0, 0, "db.example.org", "cosmics", "data_tbl_onl_7_1", "select 1");
+   quorvel::ProvenanceRecord inner = quorvel::NewProvenanceRecord("merge");
+   inner.inputs = {{"alignment", "tolven.root", 10, std::make_shared<quorvel::ProvenanceRecord>(ex)},
+                   {"temperature", "tempa.root", 5, nullptr}};
+   quorvel::ProvenanceRecord outer = quorvel::NewProvenanceRecord("merge");
+   outer.inputs = {{"alignment", "dcs.root", 10, std::make_shared<quorvel::ProvenanceRecord>(inner)}};
+   SaveWithRecord(dir / "mm.root", quorvel::ProvenanceToJson(outer));
+   const std::string text = InfoWithStatus("'" + (dir / "mm.root") + "'");
+   for (const char *line : {"\ninput alignment: dcs.root (10 entries)\n    kind: merge\n",
+                            "\n    input alignment: tolven.root (10 entries)\n        kind: extraction\n",
+                            "\n        server: db.example.org port 3306\n",
+                            "\n    input temperature: tempa.root (5 entries)\n        no provenance record\n", "\nexit 0\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+   std::string json;
+   ASSERT_EQ(RunTools("info '" + (dir / "mm.root") + "' --json", &json, false), 0) << json;
+   EXPECT_EQ(nlohmann::ordered_json::parse(json)["provenance"], nlohmann::ordered_json::parse(quorvel::ProvenanceToJson(outer)));
 }
 
 TEST_F(Tools, ProvenanceHoldsNoUserNameOrPassword)

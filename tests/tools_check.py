@@ -179,8 +179,11 @@ def check_stats(root_file, csv):
             ok = of.Filter(good(q))
             v = ok.AsNumpy([q])[q]
             v = v[v != MISSING]
+            # A sensor the chamber does not have: the mark in every reading, no failed ones.
+            absent = channel == "chamber" and bool((of.AsNumpy([q])[q] == MISSING).all())
+            failed = "" if absent else len(times) - ok.Count().GetValue()
             checks = [("readings", len(times), r.readings), ("good", ok.Count().GetValue(), r.good),
-                      ("failed", len(times) - ok.Count().GetValue(), r.failed), ("values", len(v), r.values)]
+                      ("failed", failed, r.failed), ("values", len(v), r.values)]
             if len(v):
                 checks += [("mean", numpy.mean(v), float(r.mean)), ("rms", numpy.std(v), float(r.rms)),
                            ("min", v.min(), float(r.min)), ("max", v.max(), float(r.max))]

@@ -103,6 +103,12 @@ private:
    std::map<std::string, std::size_t, std::less<>> fIndex;
 };
 
+void AppendCsvCount(std::string &line, long long n)
+{
+   line += ',';
+   AppendCsvInteger(line, n);
+}
+
 std::string Number(double v)
 {
    char buf[32];
@@ -115,6 +121,8 @@ std::string Number(double v)
 void ChannelQuantity::Add(bool isGood, double value, long long time)
 {
    ++readings;
+   if (value == kMissing)
+      ++missing;
    if (time > 0) {
       first = first > 0 ? std::min(first, time) : time;
       last = std::max(last, time);
@@ -227,6 +235,10 @@ bool ChannelStatistics::FillTemperature(TTree *tree)
       }
       ++fEntries;
    }
+   // A chamber with fewer sensors than the tree has columns gets the mark in
+   // the others: those are no failed readings.
+   for (ChannelQuantity &r : fRows)
+      r.absent = r.readings > 0 && r.missing == r.readings;
    return true;
 }
 
@@ -244,8 +256,9 @@ std::string ChannelStatistics::FormatTable() const
    out += buf;
    for (const ChannelQuantity &r : fRows) {
       const bool v = r.values > 0;
-      std::snprintf(buf, sizeof buf, "%-16s %-8s %9lld %9lld %9lld %9lld %13s %13s %13s %13s  %-19s  %s\n",
-                    r.channel.c_str(), r.quantity.c_str(), r.readings, r.good, r.Failed(), r.values,
+      std::snprintf(buf, sizeof buf, "%-16s %-8s %9lld %9lld %9s %9lld %13s %13s %13s %13s  %-19s  %s\n",
+                    r.channel.c_str(), r.quantity.c_str(), r.readings, r.good,
+                    r.absent ? "absent" : std::to_string(r.Failed()).c_str(), r.values,
                     v ? Number(r.mean).c_str() : "-", v ? Number(r.rms).c_str() : "-", v ? Number(r.min).c_str() : "-",
                     v ? Number(r.max).c_str() : "-", r.first > 0 ? LocalDateTime(r.first).substr(0, 19).c_str() : "-",
                     r.last > 0 ? LocalDateTime(r.last).substr(0, 19).c_str() : "-");
@@ -262,10 +275,12 @@ bool ChannelStatistics::WriteCsv(std::FILE *out) const
       AppendCsvText(line, r.channel.c_str());
       line += ',';
       AppendCsvText(line, r.quantity.c_str());
-      for (long long c : {r.readings, r.good, r.Failed(), r.values}) {
-         line += ',';
-         AppendCsvInteger(line, c);
-      }
+      AppendCsvCount(line, r.readings);
+      AppendCsvCount(line, r.good);
+      line += ',';
+      if (!r.absent)
+         AppendCsvInteger(line, r.Failed());
+      AppendCsvCount(line, r.values);
       for (double s : {r.mean, r.rms, r.min, r.max}) {
          line += ',';
          if (r.values > 0)

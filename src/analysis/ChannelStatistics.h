@@ -20,6 +20,11 @@
 // maximum; first and last time (stime) over all readings with a time. Rows
 // are sorted by channel, quantities in tree order.
 //
+// A sensor column that holds the missing mark in every reading of a chamber
+// is a sensor the chamber does not have (a BOL chamber has no T15 to T29):
+// its row is absent, with no good and no failed readings; the table shows
+// "absent" as its failed count, the CSV leaves the field empty.
+//
 //    quorvel::ChannelStatistics stats;
 //    if (stats.Fill(tree)) { std::cout << stats.FormatTable(); stats.WriteCsvFile("s.csv", &why); }
 
@@ -37,11 +42,13 @@ struct ChannelQuantity {
    long long readings = 0;
    long long good = 0;
    long long values = 0;                       // good readings with a value
+   long long missing = 0;                      // readings at the missing mark
+   bool absent = false;                        // a sensor the chamber does not have
    double mean = 0, rms = 0, min = 0, max = 0; // meaningful when values > 0
    long long first = 0, last = 0;              // 0 when no reading had a time
    double m2 = 0;                              // running sum of squared deviations
 
-   long long Failed() const { return readings - good; }
+   long long Failed() const { return absent ? 0 : readings - good; }
    void Add(bool isGood, double value, long long time);
 };
 
@@ -66,7 +73,8 @@ public:
 
    // CSV (RFC 4180): header channel,quantity,readings,good,failed,values,
    // mean,rms,min,max,first,last,first_iso,last_iso; the statistics fields
-   // are empty when values is 0, the times when there is none.
+   // are empty when values is 0, the times when there is none, failed when
+   // the row is absent.
    bool WriteCsv(std::FILE *out) const;
    // The same to `path` through a work file ("-": standard output); false
    // with the reason in *error.

@@ -109,10 +109,12 @@ void AttachProvenance(TTree *tree, const ProvenanceRecord &r)
    info->Add(new TNamed(kProvenanceName, ProvenanceToJson(r).c_str()));
 }
 
-bool ReadProvenance(TTree *tree, ProvenanceRecord *r)
+bool ReadProvenance(TTree *tree, ProvenanceRecord *r, std::string *problem)
 {
+   if (problem)
+      problem->clear();
    TNamed *stored = StoredRecord(tree);
-   return stored && r && ProvenanceFromJson(stored->GetTitle(), r);
+   return stored && r && ProvenanceFromJson(stored->GetTitle(), r, problem);
 }
 
 bool CopyProvenance(TTree *from, TTree *to)

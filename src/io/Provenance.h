@@ -100,8 +100,9 @@ std::vector<CalibrationDigest> DigestCalibrationFiles(const std::string &monitor
 void AttachProvenance(TTree *tree, const ProvenanceRecord &r);
 
 // The tree's record into *r; false when it has none (older files, other
-// tools) or the stored text is not a record.
-bool ReadProvenance(TTree *tree, ProvenanceRecord *r);
+// tools: *problem is made empty) or the stored text is not a record (*problem
+// names the first fault found, see ProvenanceFromJson).
+bool ReadProvenance(TTree *tree, ProvenanceRecord *r, std::string *problem = nullptr);
 
 // Gives `to` the record of `from`; false (nothing changed) when `from` has none.
 bool CopyProvenance(TTree *from, TTree *to);
