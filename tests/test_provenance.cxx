@@ -1,6 +1,7 @@
 // Provenance records of the trees a session writes, through the panel's own
 // commands on the demo data of a private server, and `./quorvel reextract`
 // against that server before and after the data and the calibration change.
+#include "CdbQuery.h"
 #include "ChannelPlot.h"
 #include "PanelTestSupport.h"
 #include "Provenance.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,7 +327,8 @@ TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)
       t.Write();
    }
    quorvel::ProvenanceRecord r = quorvel::NewProvenanceRecord("extraction");
-   quorvel::SetExtractionSource(r, 2, 2, "127.0.0.1", "no_such_db", "data_tbl_onl_4_1", "");
+   quorvel::SetExtractionSource(r, 2, 2, "127.0.0.1", "no_such_db", "data_tbl_onl_4_1",
+                                "select * from data_tbl_onl_4_1 where stime>0 and stime<0");
    r.fields = "*";
    {
       TFile f("gone.root", "recreate");
@@ -385,4 +388,98 @@ TEST_F(Provenance, MenusSaveCsvAndChannelStatisticsAsTheBatchCommandsDo)
    out = cap.Stop();
    EXPECT_NE(out.find(table), std::string::npos);
    EXPECT_EQ(ReadFile("browser_stats.csv"), ReadFile("batch_stats.csv"));
+}
+
+namespace {
+
+// A copy of tempa.root whose record `alter` changes, its query made again
+// from the altered parts unless `remakeQuery` is false: as anyone can write.
+std::string Altered(const std::string &name, const std::function<void(quorvel::ProvenanceRecord &)> &alter,
+                    bool remakeQuery = true)
+{
+   TDirectory::TContext ctx;
+   TFile in("tempa.root");
+   TTree *t = in.Get<TTree>("tree");
+   quorvel::ProvenanceRecord r;
+   EXPECT_TRUE(t && quorvel::ReadProvenance(t, &r));
+   alter(r);
+   if (remakeQuery)
+      r.query = quorvel::CdbQueryText(r.tableFlag, r.fields.c_str(), r.table.c_str(), static_cast<int>(r.startUnix),
+                                      static_cast<int>(r.endUnix), r.cut.c_str());
+   TFile out(name.c_str(), "recreate");
+   TTree *copy = t->CloneTree(-1);
+   quorvel::AttachProvenance(copy, r);
+   copy->Write();
+   return name;
+}
+
+// What the re-extractions asked the server, from its general log.
+std::vector<std::string> AskedOfTheServer()
+{
+   return Lines(Database().Query("SELECT argument FROM mysql.general_log WHERE command_type IN "
+                                 "('Query', 'Prepare', 'Execute') AND argument LIKE '%data\\_tbl\\_onl\\_4\\_1%'"
+                                 " AND argument NOT LIKE '%general\\_log%'"));
+}
+
+} // namespace
+
+// Records altered to smuggle SQL in: a table or database that is no plain
+// name, a query that is not the one of its parts are refused outright; a
+// cut or field expression of the file's own is refused without a terminal
+// unless --trust-cut, and named, escaped. None of them reaches the server.
+TEST_F(Provenance, ReextractRunsNothingAFileSmugglesIn)
+{
+   auto p = Extracted({18});
+   ASSERT_TRUE(FileExists("tempa.root"));
+   const std::string outfile = WorkDir() + "/smuggled.txt";
+   struct Case {
+      std::string file, message;
+   } cases[] = {
+      {Altered("table.root", [](auto &r) { r.table += " where 1 or 1"; }),
+       "the record's table \"data_tbl_onl_4_1 where 1 or 1\" is not a plain name"},
+      {Altered("database.root", [](auto &r) { r.database = "cosmics/**/"; }), "the record's database"},
+      {Altered("query.root", [](auto &r) { r.query += " or 1=1"; }, false),
+       "the record's query is not the one its table, fields, window and cut make"},
+      {Altered("cut.root", [](auto &r) { r.cut = "1) or (select 'X')<>'' or (1"; }),
+       "the record's cut is SQL from the file, run only when confirmed on a terminal or with --trust-cut:\n"
+       "  cut: 1) or (select 'X')<>'' or (1\n"},
+      {Altered("sleep.root", [](auto &r) { r.fields = "*, sleep(0) as zz"; }),
+       "the record's field selection is SQL from the file"},
+      {Altered("outfile.root",
+               [&outfile](auto &r) { r.fields = "* from data_tbl_onl_4_1 into outfile '" + outfile + "' #"; }),
+       "  field selection: * from data_tbl_onl_4_1 into outfile '" + outfile + "' #\n"},
+      {Altered("hidden.root", [](auto &r) { r.cut = "stime > 0\x1b[2K\r\ttrue\\"; }),
+       "  cut: stime > 0\\x1b[2K\\r\\ttrue\\\\\n"},
+   };
+   MariaDB &db = Database();
+   ASSERT_EQ(db.Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"), 0);
+   for (const Case &c : cases) {
+      std::string out;
+      EXPECT_EQ(Shell("'" + Tools() + "' reextract " + c.file + " 2>&1 </dev/null", &out), 3) << c.file << out;
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+   }
+   EXPECT_EQ(AskedOfTheServer(), std::vector<std::string>{});
+   EXPECT_FALSE(FileExists(outfile));
+   db.Exec("SET GLOBAL general_log = 0");
+}
+
+// A cut the user has seen and accepted runs: with --trust-cut, or a yes on
+// the terminal, where the question shows the cut; a no runs nothing.
+TEST_F(Provenance, ReextractRunsARecordedCutOnceConfirmed)
+{
+   auto p = Extracted({18});
+   const std::string file = Altered("with_cut.root", [](auto &r) { r.cut = "stime > 0"; });
+   std::string out;
+   EXPECT_EQ(RunTools("reextract " + file, &out), 3) << out;
+   EXPECT_EQ(RunTools("reextract " + file + " --trust-cut", &out), 0) << out;
+   EXPECT_NE(out.find("identical\n"), std::string::npos) << out;
+
+   const std::string onTerminal = "python3 '" + SourceDir() + "/tests/harness/pty_answer.py' '[y/N]' ";
+   const std::string command = " '" + Tools() + "' reextract " + file + " </dev/null";
+   EXPECT_EQ(Shell(onTerminal + "y" + command, &out), 0) << out;
+   EXPECT_NE(out.find("  cut: stime > 0\r\nrun this SQL? [y/N] "), std::string::npos) << out;
+   EXPECT_NE(out.find("identical"), std::string::npos) << out;
+   EXPECT_EQ(Shell(onTerminal + "n" + command, &out), 3) << out;
+   EXPECT_NE(out.find("not re-extracted"), std::string::npos) << out;
+   EXPECT_EQ(out.find("identical"), std::string::npos) << out;
 }
