@@ -172,17 +172,18 @@ private:
    int fSaved;
 };
 
-// The user's yes on the terminal to the SQL the record carries; without a
-// terminal nobody can say it, and only --trust-cut does.
-bool Confirmed(const Options &o, const quorvel::RecordedQuery &recorded, const std::string &host)
+// The user's yes to the record's cut, asked where the user sees the question
+// and answers it: standard error and input both a terminal. Without one,
+// nobody can say it, and only --trust-cut does.
+bool CutConfirmed(const Options &o, const quorvel::RecordedQuery &recorded, const std::string &host)
 {
    if (!recorded.NeedsConfirmation() || o.trustCut)
       return true;
-   if (!isatty(0))
+   if (!isatty(0) || !isatty(2))
       return false;
-   std::fprintf(stderr, "the provenance record of %s carries SQL of its own, to be run on %s:\n%s", o.file.c_str(),
+   std::fprintf(stderr, "the provenance record of %s has a cut, SQL from the file, to be run on %s:\n%s", o.file.c_str(),
                 host.c_str(), recorded.Shown().c_str());
-   std::fprintf(stderr, "run this SQL? [y/N] ");
+   std::fprintf(stderr, "run this cut? [y/N] ");
    std::fflush(stderr);
    char line[64] = "";
    if (!std::fgets(line, sizeof line, stdin))
@@ -201,11 +202,13 @@ int Reextract(Options &o, OpenTree &t)
    }
    // What cannot run at all is refused by the re-extraction itself.
    const quorvel::RecordedQuery recorded(r);
-   if (r.kind == "extraction" && recorded.Problem().empty() && !Confirmed(o, recorded, quorvel::ReextractionHost(r))) {
+   const bool confirmed = r.kind != "extraction" || !recorded.Problem().empty() ||
+                          CutConfirmed(o, recorded, quorvel::ReextractionHost(r));
+   if (!confirmed) {
       std::fprintf(stderr,
-                   "quorvel: %s not re-extracted: the record's %s is SQL from the file, run only when confirmed on a "
+                   "quorvel: %s not re-extracted: the record's cut is SQL from the file, run only when confirmed on a "
                    "terminal or with --trust-cut:\n%s",
-                   o.file.c_str(), recorded.Parts().c_str(), recorded.Shown().c_str());
+                   o.file.c_str(), recorded.Shown().c_str());
       return kNotRun;
    }
    quorvel::ReextractionReport rep;
@@ -214,7 +217,7 @@ int Reextract(Options &o, OpenTree &t)
    bool ran;
    {
       OutputToErrors quiet;
-      ran = quorvel::Reextract(t.tree, r, &rep, true);
+      ran = quorvel::Reextract(t.tree, r, &rep, confirmed);
    }
    if (!ran) {
       std::fprintf(stderr, "quorvel: %s not re-extracted: %s\n", o.file.c_str(), rep.problem.c_str());

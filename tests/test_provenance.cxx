@@ -11,9 +11,11 @@
 #include "Sha256.h"
 #include "TolvenTempaMerge.h"
 #include "TreeComparison.h"
+#include "TreeFollower.h"
 
 #include "TCanvas.h"
 #include "TFile.h"
+#include "TGButton.h"
 #include "TGMenu.h"
 #include "TLeaf.h"
 #include "TTree.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -423,10 +426,10 @@ std::vector<std::string> AskedOfTheServer()
 
 } // namespace
 
-// Records altered to smuggle SQL in: a table or database that is no plain
-// name, a query that is not the one of its parts are refused outright; a
-// cut or field expression of the file's own is refused without a terminal
-// unless --trust-cut, and named, escaped. None of them reaches the server.
+// Records altered to smuggle SQL in: a table, database or field that is no
+// plain name, a query that is not the one of its parts are refused outright;
+// a cut is refused without a terminal unless --trust-cut, and shown escaped.
+// None of them reaches the server.
 TEST_F(Provenance, ReextractRunsNothingAFileSmugglesIn)
 {
    auto p = Extracted({18});
@@ -444,10 +447,10 @@ TEST_F(Provenance, ReextractRunsNothingAFileSmugglesIn)
        "the record's cut is SQL from the file, run only when confirmed on a terminal or with --trust-cut:\n"
        "  cut: 1) or (select 'X')<>'' or (1\n"},
       {Altered("sleep.root", [](auto &r) { r.fields = "*, sleep(0) as zz"; }),
-       "the record's field selection is SQL from the file"},
+       "the record's field selection \"*, sleep(0) as zz\" is not a list of plain names or *"},
       {Altered("outfile.root",
                [&outfile](auto &r) { r.fields = "* from data_tbl_onl_4_1 into outfile '" + outfile + "' #"; }),
-       "  field selection: * from data_tbl_onl_4_1 into outfile '" + outfile + "' #\n"},
+       "the record's field selection \"* from data_tbl_onl_4_1 into outfile '" + outfile + "' #\""},
       {Altered("hidden.root", [](auto &r) { r.cut = "stime > 0\x1b[2K\r\ttrue\\"; }),
        "  cut: stime > 0\\x1b[2K\\r\\ttrue\\\\\n"},
    };
@@ -477,9 +480,71 @@ TEST_F(Provenance, ReextractRunsARecordedCutOnceConfirmed)
    const std::string onTerminal = "python3 '" + SourceDir() + "/tests/harness/pty_answer.py' '[y/N]' ";
    const std::string command = " '" + Tools() + "' reextract " + file + " </dev/null";
    EXPECT_EQ(Shell(onTerminal + "y" + command, &out), 0) << out;
-   EXPECT_NE(out.find("  cut: stime > 0\r\nrun this SQL? [y/N] "), std::string::npos) << out;
+   EXPECT_NE(out.find("  cut: stime > 0\r\nrun this cut? [y/N] "), std::string::npos) << out;
    EXPECT_NE(out.find("identical"), std::string::npos) << out;
    EXPECT_EQ(Shell(onTerminal + "n" + command, &out), 3) << out;
    EXPECT_NE(out.find("not re-extracted"), std::string::npos) << out;
    EXPECT_EQ(out.find("identical"), std::string::npos) << out;
+}
+
+// The panel's Follow takes a loaded file's record as reextract does: a
+// record that is no extraction's own is refused, named on the status line,
+// and a cut runs only after a yes to the question that shows it escaped.
+// The panel's own tree is followed without a question.
+TEST_F(Provenance, PanelFollowsALoadedTreeOnlyAsAnExtractionWroteIt)
+{
+   setenv("QUORVEL_FOLLOW_SECONDS", "1", 1);
+   QuorvelSettings::Reload();
+   auto p = Extracted({18});
+   ASSERT_TRUE(FileExists("tempa.root"));
+   const std::string table = Altered("follow_table.root", [](auto &r) { r.table += " where 1 or 1"; });
+   const std::string cut = Altered("follow_cut.root", [](auto &r) { r.cut = "'follow-mark\x1b[2K' <> ''"; });
+   const std::string shown = "  cut: 'follow-mark\\x1b[2K' <> ''\n";
+   auto follow = [&p](std::string file) {
+      if (!file.empty())
+         p->LoadCurrentTree(&file[0]);
+      p->fFollowCheck->SetState(kButtonDown);
+      Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
+   };
+   auto followed = [&p]() {
+      for (int i = 0; i < 200; ++i) {
+         Capture quiet(1);
+         ProcessEvents(5);
+         quiet.Stop();
+         if (p->StatusText().find("Follow, last update ") != std::string::npos)
+            return true;
+      }
+      return false;
+   };
+   MariaDB &db = Database();
+   ASSERT_EQ(db.Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"), 0);
+
+   follow("");
+   EXPECT_TRUE(followed()) << p->StatusText();
+   follow(table);
+   EXPECT_EQ(p->StatusText(),
+             "Follow is off: the record's table \"data_tbl_onl_4_1 where 1 or 1\" is not a plain name");
+   follow(cut);
+   EXPECT_EQ(p->StatusText(), "Follow is off: the record's cut is SQL from the file and was not confirmed");
+   EXPECT_FALSE(p->fFollowCheck->IsOn());
+   EXPECT_EQ(p->cutsShown, std::vector<std::string>{shown});
+   // A script's own follower, which cannot ask, refuses the cut.
+   quorvel::TreeFollower script;
+   const quorvel::FollowUpdate u = script.Update(p->CurrentTree, std::time(nullptr));
+   EXPECT_EQ(u.problem, "the record's cut is SQL from the file and was not confirmed; the tree is not followed");
+   for (const std::string &asked : AskedOfTheServer()) {
+      EXPECT_EQ(asked.find("where 1 or 1"), std::string::npos) << asked;
+      EXPECT_EQ(asked.find("follow-mark"), std::string::npos) << asked;
+   }
+
+   p->cutAnswers = {true};
+   follow(cut);
+   EXPECT_TRUE(followed()) << p->StatusText();
+   EXPECT_EQ(p->cutsShown, (std::vector<std::string>{shown, shown}));
+   const auto asked = AskedOfTheServer();
+   ASSERT_FALSE(asked.empty());
+   EXPECT_NE(asked.back().find("'follow-mark\x1b[2K' <> ''"), std::string::npos) << asked.back();
+   db.Exec("SET GLOBAL general_log = 0");
+   p->fFollowCheck->SetState(kButtonUp);
+   Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
 }

@@ -89,37 +89,31 @@ bool IsColumnList(const std::string &fields)
    }
 }
 
-RecordedQuery::RecordedQuery(const ProvenanceRecord &r)
+RecordedQuery::RecordedQuery(const ProvenanceRecord &r) : fCut(r.cut)
 {
    if (!IsPlainName(r.database))
       fProblem = "the record's database " + Quoted(r.database) + " is not a plain name";
    else if (!IsPlainName(r.table))
       fProblem = "the record's table " + Quoted(r.table) + " is not a plain name";
+   else if (!IsColumnList(r.fields))
+      fProblem = "the record's field selection " + Quoted(r.fields) + " is not a list of plain names or *";
    else if (!InIntRange(r.startUnix) || !InIntRange(r.endUnix))
       fProblem = "the record's window is outside the times an extraction takes";
    else if (r.query != CdbQueryText(r.tableFlag, r.fields.c_str(), r.table.c_str(), static_cast<int>(r.startUnix),
                                     static_cast<int>(r.endUnix), r.cut.c_str()))
       fProblem = "the record's query is not the one its table, fields, window and cut make";
-   if (!IsColumnList(r.fields))
-      fSql.emplace_back("field selection", r.fields);
-   if (!r.cut.empty())
-      fSql.emplace_back("cut", r.cut);
-}
-
-std::string RecordedQuery::Parts() const
-{
-   std::string parts;
-   for (const auto &[part, text] : fSql)
-      parts += (parts.empty() ? "" : " and ") + part;
-   return parts;
 }
 
 std::string RecordedQuery::Shown() const
 {
-   std::string shown;
-   for (const auto &[part, text] : fSql)
-      shown += "  " + part + ": " + EscapedText(text) + "\n";
-   return shown;
+   return fCut.empty() ? "" : "  cut: " + EscapedText(fCut) + "\n";
+}
+
+std::string RecordedQuery::Refusal(bool cutConfirmed) const
+{
+   if (!fProblem.empty() || cutConfirmed || fCut.empty())
+      return fProblem;
+   return "the record's cut is SQL from the file and was not confirmed";
 }
 
 } // namespace quorvel

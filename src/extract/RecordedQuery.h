@@ -2,18 +2,16 @@
 #define QUORVEL_RECORDEDQUERY_H
 // What of a provenance record would reach the server if its extraction ran
 // again. A record read from a file is outside input: anyone can write one.
-// Its database and table must be plain names and its query exactly the one
-// its parts give, or it is not run at all (Problem()); the SQL it carries of
-// its own, a cut and a field selection other than a list of columns, runs
-// only once the user has seen it (Shown()) and said yes.
+// Its database, table and fields must be plain names (or "*") and its query
+// exactly the one its parts give, or it is not run at all (Problem()); the
+// SQL it carries of its own, a cut, runs only once the user has seen it
+// (Shown()) and said yes.
 //
 //    quorvel::RecordedQuery q(record);
 //    if (!q.Problem().empty()) refuse(q.Problem());
-//    else if (q.NeedsConfirmation() && !ask(q.Shown())) refuse("...");
+//    else if (q.NeedsConfirmation() && !ask(q.Shown())) refuse(q.Refusal(false));
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace quorvel {
 
@@ -25,15 +23,15 @@ public:
 
    // Why the record is not run, naming its part; empty when it may be.
    const std::string &Problem() const { return fProblem; }
-   bool NeedsConfirmation() const { return !fSql.empty(); }
-   // "cut", "field selection" or "field selection and cut".
-   std::string Parts() const;
-   // One line per part to confirm, "  cut: TEXT\n", control characters escaped.
+   bool NeedsConfirmation() const { return !fCut.empty(); }
+   // "  cut: TEXT\n", control characters escaped; empty without a cut.
    std::string Shown() const;
+   // Why the record is not run, `cutConfirmed` or not; empty when it may be.
+   std::string Refusal(bool cutConfirmed) const;
 
 private:
    std::string fProblem;
-   std::vector<std::pair<std::string, std::string>> fSql; // part, its text
+   std::string fCut;
 };
 
 // `text` fit for a terminal or a dialog: printable ASCII as it is, a

@@ -89,7 +89,7 @@ std::vector<CalibrationChange> CompareCalibration(const std::vector<CalibrationD
    return changes;
 }
 
-bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, bool sqlConfirmed)
+bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, bool cutConfirmed)
 {
    rep->host = ReextractionHost(r);
    rep->database = r.database;
@@ -98,10 +98,7 @@ bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, 
       rep->problem = "the tree was not extracted but made by a " + r.kind + "; re-extract its inputs";
       return false;
    }
-   const RecordedQuery recorded(r);
-   rep->problem = recorded.Problem();
-   if (rep->problem.empty() && recorded.NeedsConfirmation() && !sqlConfirmed)
-      rep->problem = "the record's " + recorded.Parts() + " (SQL from the file) was not confirmed";
+   rep->problem = RecordedQuery(r).Refusal(cutConfirmed);
    if (!rep->problem.empty())
       return false;
    // The alignment corrections use the calibration as it is now; other

@@ -43,9 +43,9 @@ TTree *ExtractAgain(TreeMaker &maker, const ProvenanceRecord &r, long long t1, l
 
 // Runs the extraction of `tree`'s record (`r`) again and compares; false
 // when it could not run (rep->problem says why). A record that is not one an
-// extraction writes is refused (RecordedQuery), and so is one carrying SQL
-// of its own (a cut) unless `sqlConfirmed`: the user has seen and accepted it.
-bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, bool sqlConfirmed = false);
+// extraction writes is refused (RecordedQuery), and so is one with a cut
+// unless `cutConfirmed`: the user has seen and accepted it.
+bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, bool cutConfirmed = false);
 
 // The calibration files of `before` against those of `now`, by name.
 std::vector<CalibrationChange> CompareCalibration(const std::vector<CalibrationDigest> &before,

@@ -142,16 +142,13 @@ FollowUpdate TreeFollower::Start(const ProvenanceRecord &source, long long t1, l
    return u;
 }
 
-FollowUpdate TreeFollower::Update(TTree *current, long long now, bool sqlConfirmed)
+FollowUpdate TreeFollower::Update(TTree *current, long long now, bool trusted)
 {
    ProvenanceRecord r;
    if (!current || !ReadProvenance(current, &r) || r.kind != "extraction")
       return Failed("the tree has no extraction record to follow");
-   const RecordedQuery recorded(r);
-   if (!recorded.Problem().empty())
-      return Failed(recorded.Problem() + "; the tree is not followed");
-   if (recorded.NeedsConfirmation() && !sqlConfirmed)
-      return Failed("the record's " + recorded.Parts() + " (SQL from the file) was not confirmed; the tree is not followed");
+   if (const std::string why = trusted ? "" : RecordedQuery(r).Refusal(false); !why.empty())
+      return Failed(why + "; the tree is not followed");
    const char *branch = TimeBranch(r.tableFlag);
    if (!branch || !current->GetLeaf(branch))
       return Failed("the tree has no reading time to follow");

@@ -1021,17 +1021,16 @@ std::string PannelQuorvel::FollowRefusal(TTree *tree)
    if (!quorvel::ReadProvenance(tree, &r) || r.kind != "extraction")
       return "";
    const quorvel::RecordedQuery recorded(r);
-   if (!recorded.Problem().empty())
-      return recorded.Problem();
-   if (recorded.NeedsConfirmation()) {
+   Bool_t confirmed = kFALSE;
+   if (recorded.Problem().empty() && recorded.NeedsConfirmation()) {
       fAskingToFollow = kTRUE;
-      const Bool_t yes = ConfirmRecordedSql(recorded.Shown(), quorvel::ReextractionHost(r));
+      confirmed = ConfirmRecordedCut(recorded.Shown(), quorvel::ReextractionHost(r));
       fAskingToFollow = kFALSE;
-      if (!yes)
-         return "the record's " + recorded.Parts() + " (SQL from the file) was not confirmed";
    }
-   fConfirmedTree = tree;
-   return "";
+   const std::string why = recorded.Refusal(confirmed);
+   if (why.empty())
+      fConfirmedTree = tree;
+   return why;
 }
 
 // Also from the follow timer's own tick: the timer is stopped, not deleted.
@@ -1045,14 +1044,14 @@ void PannelQuorvel::StopFollowing(const std::string &why)
    ShowStatus("Follow is off: " + why);
 }
 
-Bool_t PannelQuorvel::ConfirmRecordedSql(const std::string &shown, const std::string &host)
+Bool_t PannelQuorvel::ConfirmRecordedCut(const std::string &shown, const std::string &host)
 {
    Int_t answer = kMBNo;
-   const std::string text = "The provenance record of the current tree carries SQL of its own,\nto be run on " +
-                            host + ":\n" + shown + "Run this SQL?";
+   const std::string text = "The provenance record of the current tree has a cut, SQL from the file,\nto be run on " +
+                            host + " at every update:\n" + shown + "Run this cut?";
    // Modal: returns once the user has answered; the box deletes itself.
-   new TGMsgBox(gClient->GetRoot(), this, "Follow: SQL from the file", text.c_str(), kMBIconQuestion, kMBYes | kMBNo,
-                &answer);
+   new TGMsgBox(gClient->GetRoot(), this, "Follow: a cut from the file", text.c_str(), kMBIconQuestion,
+                kMBYes | kMBNo, &answer);
    return answer == kMBYes;
 }
 

@@ -189,9 +189,10 @@ protected:
    // Returns false when the user cancelled. Subclasses may answer without a
    // dialog (scripted sessions, tests).
    virtual Bool_t AskFileName(EFileDialogMode mode, const char **filetypes, TString &chosen);
-   // Shows the SQL a tree's record carries (`shown`, escaped) in a modal
-   // Yes/No dialog; true when the user answers Yes.
-   Bool_t ConfirmRecordedSql(const std::string &shown, const std::string &host);
+   // Shows the cut a loaded tree's record carries (`shown`, escaped), to be
+   // run on `host`, in a modal Yes/No dialog; true when the user answers Yes.
+   // Subclasses may answer without a dialog (scripted sessions, tests).
+   virtual Bool_t ConfirmRecordedCut(const std::string &shown, const std::string &host);
 
 private:
    void BuildMenus();
@@ -224,7 +225,7 @@ private:
    void ReleaseLoadFile();
    // Why `tree` may not be followed; empty when it may: the panel's own
    // trees, and one from elsewhere (a loaded file) whose record is one an
-   // extraction writes, once the user has said yes to the SQL it carries.
+   // extraction writes, once the user has said yes to the cut it carries.
    std::string FollowRefusal(TTree *tree);
    void StopFollowing(const std::string &why);
 
@@ -251,7 +252,7 @@ private:
    // until an extraction or a load replaces it.
    std::unique_ptr<TTree> fFollowedTree; //!
    Bool_t fPlotted = kFALSE;             // a " Plot " has drawn: follow updates redraw it
-   // A tree from elsewhere whose record's SQL the user has accepted for
+   // A tree from elsewhere whose record and cut the user has accepted for
    // following; not owned.
    TTree *fConfirmedTree = nullptr; //!
    Bool_t fAskingToFollow = kFALSE; // the follow question is on the screen
