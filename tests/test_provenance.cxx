@@ -477,12 +477,18 @@ TEST_F(Provenance, ReextractRunsARecordedCutOnceConfirmed)
    EXPECT_EQ(RunTools("reextract " + file + " --trust-cut", &out), 0) << out;
    EXPECT_NE(out.find("identical\n"), std::string::npos) << out;
 
-   const std::string onTerminal = "python3 '" + SourceDir() + "/tests/harness/pty_answer.py' '[y/N]' ";
-   const std::string command = " '" + Tools() + "' reextract " + file + " </dev/null";
-   EXPECT_EQ(Shell(onTerminal + "y" + command, &out), 0) << out;
+   // The answer typed on a terminal of the test's own; what it showed, in its log.
+   auto onTerminal = [&file](const std::string &answer, std::string *shown) {
+      const std::string log = "terminal_" + answer + ".log";
+      const int status = Shell("python3 '" + SourceDir() + "/tests/harness/pty_session.py' --answer '[y/N]' " +
+                               answer + " " + log + " '" + Tools() + "' reextract " + file + " </dev/null");
+      *shown = ReadFile(log);
+      return status;
+   };
+   EXPECT_EQ(onTerminal("y", &out), 0) << out;
    EXPECT_NE(out.find("  cut: stime > 0\r\nrun this cut? [y/N] "), std::string::npos) << out;
    EXPECT_NE(out.find("identical"), std::string::npos) << out;
-   EXPECT_EQ(Shell(onTerminal + "n" + command, &out), 3) << out;
+   EXPECT_EQ(onTerminal("n", &out), 3) << out;
    EXPECT_NE(out.find("not re-extracted"), std::string::npos) << out;
    EXPECT_EQ(out.find("identical"), std::string::npos) << out;
 }
