@@ -116,7 +116,8 @@ bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
 bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOptions &o, TCanvas &canvas)
 {
    const long long now = std::time(nullptr);
-   FollowUpdate u = tree ? follower.Update(tree.get(), now)
+   // The tree is this command's own: its fields and cut are those given.
+   FollowUpdate u = tree ? follower.Update(tree.get(), now, true)
                          : follower.Start(Source(o), now - static_cast<long long>(o.hours * 3600), now);
    if (!u.tree) {
       std::printf("%s update failed: %s; next try in %d s\n", UtcIso8601(now).c_str(), u.problem.c_str(), o.seconds);

@@ -7,6 +7,7 @@
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
 #include "TerminalText.h"
+#include "RecordedQuery.h"
 #include "Reextraction.h"
 #include "TreeCsvExport.h"
 
@@ -28,14 +29,18 @@ const char *kUsage =
    "usage: quorvel export FILE.root [--csv OUT] [--tree NAME]   CSV of the tree (default OUT: FILE.csv)\n"
    "       quorvel stats FILE.root [--csv OUT] [--tree NAME]    channel statistics table (and CSV)\n"
    "       quorvel info FILE.root [--json] [--tree NAME]        provenance record of the tree (exit 1 if damaged)\n"
-   "       quorvel reextract FILE.root [--tree NAME]            the recorded extraction again: exit 0 if the\n"
-   "                                                            data are identical, 1 if not, 3 if it could not run\n"
+   "       quorvel reextract FILE.root [--tree NAME] [--trust-cut]\n"
+   "                                                            the recorded extraction again: exit 0 if the\n"
+   "                                                            data are identical, 1 if not, 3 if it could not run;\n"
+   "                                                            a recorded cut runs once confirmed on the terminal,\n"
+   "                                                            or with --trust-cut\n"
    "       quorvel follow --type N --select EXPR ...            (see quorvel follow --help)\n"
    "OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
 
 struct Options {
    std::string file, tree = "tree", csv;
    bool json = false;
+   bool trustCut = false; // reextract: the record's own SQL runs without asking
 };
 
 enum { kOk = 0, kFailed = 1, kBadUsage = 2, kNotRun = 3 };
@@ -52,6 +57,8 @@ bool Parse(int argc, char **argv, Options &o)
          o.tree = argv[++i];
       else if (a == "--json")
          o.json = true;
+      else if (a == "--trust-cut")
+         o.trustCut = true;
       else if (o.file.empty() && a.rfind("--", 0) != 0)
          o.file = a;
       else
@@ -174,11 +181,43 @@ private:
    int fSaved;
 };
 
+// The user's yes to the record's cut, asked where the user sees the question
+// and answers it: standard error and input both a terminal. Without one,
+// nobody can say it, and only --trust-cut does.
+bool CutConfirmed(const Options &o, const quorvel::RecordedQuery &recorded, const std::string &host)
+{
+   if (!recorded.NeedsConfirmation() || o.trustCut)
+      return true;
+   if (!isatty(0) || !isatty(2))
+      return false;
+   std::fprintf(stderr, "the provenance record of %s has a cut, SQL from the file, to be run on %s:\n%s", o.file.c_str(),
+                host.c_str(), recorded.Shown().c_str());
+   std::fprintf(stderr, "run this cut? [y/N] ");
+   std::fflush(stderr);
+   char line[64] = "";
+   if (!std::fgets(line, sizeof line, stdin))
+      return false;
+   std::string answer = line;
+   answer.erase(answer.find_last_not_of(" \t\r\n") + 1);
+   return answer == "y" || answer == "Y" || answer == "yes";
+}
+
 int Reextract(Options &o, OpenTree &t)
 {
    quorvel::ProvenanceRecord r;
    if (!quorvel::ReadProvenance(t.tree, &r)) {
       std::fprintf(stderr, "quorvel: %s holds no provenance record: nothing to re-extract\n", o.file.c_str());
+      return kNotRun;
+   }
+   // What cannot run at all is refused by the re-extraction itself.
+   const quorvel::RecordedQuery recorded(r);
+   const bool confirmed = r.kind != "extraction" || !recorded.Problem().empty() ||
+                          CutConfirmed(o, recorded, quorvel::ReextractionHost(r));
+   if (!confirmed) {
+      std::fprintf(stderr,
+                   "quorvel: %s not re-extracted: the record's cut is SQL from the file, run only when confirmed on a "
+                   "terminal or with --trust-cut:\n%s",
+                   o.file.c_str(), recorded.Shown().c_str());
       return kNotRun;
    }
    quorvel::ReextractionReport rep;
@@ -187,7 +226,7 @@ int Reextract(Options &o, OpenTree &t)
    bool ran;
    {
       OutputToErrors quiet;
-      ran = quorvel::Reextract(t.tree, r, &rep);
+      ran = quorvel::Reextract(t.tree, r, &rep, confirmed);
    }
    if (!ran) {
       std::fprintf(stderr, "quorvel: %s not re-extracted: %s\n", o.file.c_str(), rep.problem.c_str());

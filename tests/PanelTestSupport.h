@@ -57,7 +57,9 @@ inline void UseMarkedCredentials()
 }
 
 // A panel whose file dialog is answered from `answers` ("" cancels), and
-// which remembers what each dialog offered.
+// which remembers what each dialog offered; its question about a loaded
+// tree's cut is answered from `cutAnswers` (none left: No), the cut it
+// showed kept in `cutsShown`.
 class ScriptedPanel : public PannelQuorvel {
 public:
    struct Asked {
@@ -66,6 +68,8 @@ public:
    };
    std::deque<std::string> answers;
    std::vector<Asked> asked;
+   std::deque<bool> cutAnswers;
+   std::vector<std::string> cutsShown;
 
    ScriptedPanel(UInt_t w = 400, UInt_t h = 300) : PannelQuorvel(gClient->GetRoot(), w, h) {}
 
@@ -84,6 +88,15 @@ protected:
          return kFALSE;
       chosen = ans.c_str();
       return kTRUE;
+   }
+   Bool_t ConfirmRecordedCut(const std::string &shown, const std::string &) override
+   {
+      cutsShown.push_back(shown);
+      if (cutAnswers.empty())
+         return kFALSE;
+      const bool yes = cutAnswers.front();
+      cutAnswers.pop_front();
+      return yes;
    }
 };
 

@@ -1,6 +1,7 @@
 // Provenance records of the trees a session writes, through the panel's own
 // commands on the demo data of a private server, and `./quorvel reextract`
 // against that server before and after the data and the calibration change.
+#include "CdbQuery.h"
 #include "ChannelPlot.h"
 #include "PanelTestSupport.h"
 #include "Provenance.h"
@@ -10,9 +11,11 @@
 #include "Sha256.h"
 #include "TolvenTempaMerge.h"
 #include "TreeComparison.h"
+#include "TreeFollower.h"
 
 #include "TCanvas.h"
 #include "TFile.h"
+#include "TGButton.h"
 #include "TGMenu.h"
 #include "TLeaf.h"
 #include "TTree.h"
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,7 +330,8 @@ TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)
       t.Write();
    }
    quorvel::ProvenanceRecord r = quorvel::NewProvenanceRecord("extraction");
-   quorvel::SetExtractionSource(r, 2, 2, "127.0.0.1", "no_such_db", "data_tbl_onl_4_1", "");
+   quorvel::SetExtractionSource(r, 2, 2, "127.0.0.1", "no_such_db", "data_tbl_onl_4_1",
+                                "select * from data_tbl_onl_4_1 where stime>0 and stime<0");
    r.fields = "*";
    {
       TFile f("gone.root", "recreate");
@@ -385,4 +391,166 @@ TEST_F(Provenance, MenusSaveCsvAndChannelStatisticsAsTheBatchCommandsDo)
    out = cap.Stop();
    EXPECT_NE(out.find(table), std::string::npos);
    EXPECT_EQ(ReadFile("browser_stats.csv"), ReadFile("batch_stats.csv"));
+}
+
+namespace {
+
+// A copy of tempa.root whose record `alter` changes, its query made again
+// from the altered parts unless `remakeQuery` is false: as anyone can write.
+std::string Altered(const std::string &name, const std::function<void(quorvel::ProvenanceRecord &)> &alter,
+                    bool remakeQuery = true)
+{
+   TDirectory::TContext ctx;
+   TFile in("tempa.root");
+   TTree *t = in.Get<TTree>("tree");
+   quorvel::ProvenanceRecord r;
+   EXPECT_TRUE(t && quorvel::ReadProvenance(t, &r));
+   alter(r);
+   if (remakeQuery)
+      r.query = quorvel::CdbQueryText(r.tableFlag, r.fields.c_str(), r.table.c_str(), static_cast<int>(r.startUnix),
+                                      static_cast<int>(r.endUnix), r.cut.c_str());
+   TFile out(name.c_str(), "recreate");
+   TTree *copy = t->CloneTree(-1);
+   quorvel::AttachProvenance(copy, r);
+   copy->Write();
+   return name;
+}
+
+// What the re-extractions asked the server, from its general log.
+std::vector<std::string> AskedOfTheServer()
+{
+   return Lines(Database().Query("SELECT argument FROM mysql.general_log WHERE command_type IN "
+                                 "('Query', 'Prepare', 'Execute') AND argument LIKE '%data\\_tbl\\_onl\\_4\\_1%'"
+                                 " AND argument NOT LIKE '%general\\_log%'"));
+}
+
+} // namespace
+
+// Records altered to smuggle SQL in: a table, database or field that is no
+// plain name, a query that is not the one of its parts are refused outright;
+// a cut is refused without a terminal unless --trust-cut, and shown escaped.
+// None of them reaches the server.
+TEST_F(Provenance, ReextractRunsNothingAFileSmugglesIn)
+{
+   auto p = Extracted({18});
+   ASSERT_TRUE(FileExists("tempa.root"));
+   const std::string outfile = WorkDir() + "/smuggled.txt";
+   struct Case {
+      std::string file, message;
+   } cases[] = {
+      {Altered("table.root", [](auto &r) { r.table += " where 1 or 1"; }),
+       "the record's table \"data_tbl_onl_4_1 where 1 or 1\" is not a plain name"},
+      {Altered("database.root", [](auto &r) { r.database = "cosmics/**/"; }), "the record's database"},
+      {Altered("query.root", [](auto &r) { r.query += " or 1=1"; }, false),
+       "the record's query is not the one its table, fields, window and cut make"},
+      {Altered("cut.root", [](auto &r) { r.cut = "1) or (select 'X')<>'' or (1"; }),
+       "the record's cut is SQL from the file, run only when confirmed on a terminal or with --trust-cut:\n"
+       "  cut: 1) or (select 'X')<>'' or (1\n"},
+      {Altered("sleep.root", [](auto &r) { r.fields = "*, sleep(0) as zz"; }),
+       "the record's field selection \"*, sleep(0) as zz\" is not a list of plain names or *"},
+      {Altered("outfile.root",
+               [&outfile](auto &r) { r.fields = "* from data_tbl_onl_4_1 into outfile '" + outfile + "' #"; }),
+       "the record's field selection \"* from data_tbl_onl_4_1 into outfile '" + outfile + "' #\""},
+      {Altered("hidden.root", [](auto &r) { r.cut = "stime > 0\x1b[2K\r\ttrue\\"; }),
+       "  cut: stime > 0\\x1b[2K\\r\\ttrue\\\\\n"},
+   };
+   MariaDB &db = Database();
+   ASSERT_EQ(db.Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"), 0);
+   for (const Case &c : cases) {
+      std::string out;
+      EXPECT_EQ(Shell("'" + Tools() + "' reextract " + c.file + " 2>&1 </dev/null", &out), 3) << c.file << out;
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+   }
+   EXPECT_EQ(AskedOfTheServer(), std::vector<std::string>{});
+   EXPECT_FALSE(FileExists(outfile));
+   db.Exec("SET GLOBAL general_log = 0");
+}
+
+// A cut the user has seen and accepted runs: with --trust-cut, or a yes on
+// the terminal, where the question shows the cut; a no runs nothing.
+TEST_F(Provenance, ReextractRunsARecordedCutOnceConfirmed)
+{
+   auto p = Extracted({18});
+   const std::string file = Altered("with_cut.root", [](auto &r) { r.cut = "stime > 0"; });
+   std::string out;
+   EXPECT_EQ(RunTools("reextract " + file, &out), 3) << out;
+   EXPECT_EQ(RunTools("reextract " + file + " --trust-cut", &out), 0) << out;
+   EXPECT_NE(out.find("identical\n"), std::string::npos) << out;
+
+   // The answer typed on a terminal of the test's own; what it showed, in its log.
+   auto onTerminal = [&file](const std::string &answer, std::string *shown) {
+      const std::string log = "terminal_" + answer + ".log";
+      const int status = Shell("python3 '" + SourceDir() + "/tests/harness/pty_session.py' --answer '[y/N]' " +
+                               answer + " " + log + " '" + Tools() + "' reextract " + file + " </dev/null");
+      *shown = ReadFile(log);
+      return status;
+   };
+   EXPECT_EQ(onTerminal("y", &out), 0) << out;
+   EXPECT_NE(out.find("  cut: stime > 0\r\nrun this cut? [y/N] "), std::string::npos) << out;
+   EXPECT_NE(out.find("identical"), std::string::npos) << out;
+   EXPECT_EQ(onTerminal("n", &out), 3) << out;
+   EXPECT_NE(out.find("not re-extracted"), std::string::npos) << out;
+   EXPECT_EQ(out.find("identical"), std::string::npos) << out;
+}
+
+// The panel's Follow takes a loaded file's record as reextract does: a
+// record that is no extraction's own is refused, named on the status line,
+// and a cut runs only after a yes to the question that shows it escaped.
+// The panel's own tree is followed without a question.
+TEST_F(Provenance, PanelFollowsALoadedTreeOnlyAsAnExtractionWroteIt)
+{
+   setenv("QUORVEL_FOLLOW_SECONDS", "1", 1);
+   QuorvelSettings::Reload();
+   auto p = Extracted({18});
+   ASSERT_TRUE(FileExists("tempa.root"));
+   const std::string table = Altered("follow_table.root", [](auto &r) { r.table += " where 1 or 1"; });
+   const std::string cut = Altered("follow_cut.root", [](auto &r) { r.cut = "'follow-mark\x1b[2K' <> ''"; });
+   const std::string shown = "  cut: 'follow-mark\\x1b[2K' <> ''\n";
+   auto follow = [&p](std::string file) {
+      if (!file.empty())
+         p->LoadCurrentTree(&file[0]);
+      p->fFollowCheck->SetState(kButtonDown);
+      Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
+   };
+   auto followed = [&p]() {
+      for (int i = 0; i < 200; ++i) {
+         Capture quiet(1);
+         ProcessEvents(5);
+         quiet.Stop();
+         if (p->StatusText().find("Follow, last update ") != std::string::npos)
+            return true;
+      }
+      return false;
+   };
+   MariaDB &db = Database();
+   ASSERT_EQ(db.Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"), 0);
+
+   follow("");
+   EXPECT_TRUE(followed()) << p->StatusText();
+   follow(table);
+   EXPECT_EQ(p->StatusText(),
+             "Follow is off: the record's table \"data_tbl_onl_4_1 where 1 or 1\" is not a plain name");
+   follow(cut);
+   EXPECT_EQ(p->StatusText(), "Follow is off: the record's cut is SQL from the file and was not confirmed");
+   EXPECT_FALSE(p->fFollowCheck->IsOn());
+   EXPECT_EQ(p->cutsShown, std::vector<std::string>{shown});
+   // A script's own follower, which cannot ask, refuses the cut.
+   quorvel::TreeFollower script;
+   const quorvel::FollowUpdate u = script.Update(p->CurrentTree, std::time(nullptr));
+   EXPECT_EQ(u.problem, "the record's cut is SQL from the file and was not confirmed; the tree is not followed");
+   for (const std::string &asked : AskedOfTheServer()) {
+      EXPECT_EQ(asked.find("where 1 or 1"), std::string::npos) << asked;
+      EXPECT_EQ(asked.find("follow-mark"), std::string::npos) << asked;
+   }
+
+   p->cutAnswers = {true};
+   follow(cut);
+   EXPECT_TRUE(followed()) << p->StatusText();
+   EXPECT_EQ(p->cutsShown, (std::vector<std::string>{shown, shown}));
+   const auto asked = AskedOfTheServer();
+   ASSERT_FALSE(asked.empty());
+   EXPECT_NE(asked.back().find("'follow-mark\x1b[2K' <> ''"), std::string::npos) << asked.back();
+   db.Exec("SET GLOBAL general_log = 0");
+   p->fFollowCheck->SetState(kButtonUp);
+   Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
 }

@@ -158,8 +158,8 @@ TEST_F(ExtractionProtocols, BinaryRowsGiveTheTreeAndLinesOfTheTextRows)
       size_t entries;
    } cases[] = {
       {"typed", 1, 4},
-      // A FLOAT column: tried as binary, read again as text.
-      {"with_float", 1, 4},
+      // A FLOAT column, seen once the query is prepared: read as text only.
+      {"with_float", 0, 4},
       {"long_texts", 1, 5},
    };
    for (const Case &k : cases) {
@@ -229,6 +229,65 @@ TEST_F(ExtractionProtocols, RowsReadAheadReadANullAsZeroInRecycledBatches)
    EXPECT_EQ(n, valued + batch);
    EXPECT_EQ(wrong, 0);
    EXPECT_FALSE(rows->Failed());
+}
+
+// What the server ran whose text holds `mark`, from its general log: one
+// "Query" per text query, one "Execute" per run of a prepared statement.
+std::vector<std::string> RunsOf(const std::string &mark)
+{
+   return Lines(Database().Query("SELECT command_type FROM mysql.general_log WHERE command_type IN ('Query', 'Execute')"
+                                 " AND argument LIKE '%" + mark + "%' AND argument NOT LIKE '%general_log%'"));
+}
+
+// A query the server refuses only while running it (the subquery gives more
+// than one row) is run once, by the binary protocol, and fails the
+// extraction; one the server takes but whose columns would not read exactly
+// (a FLOAT) goes to the text protocol before anything ran. The query log
+// shows each run.
+TEST_F(ExtractionProtocols, AQueryRunsOnceWhicheverProtocolFails)
+{
+   MariaDB &db = Database();
+   ASSERT_EQ(db.Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"), 0);
+   struct Case {
+      const char *table, *cut, *mark;
+      std::size_t entries;
+      std::vector<std::string> runs;
+   } cases[] = {
+      {"typed", "stime = (SELECT stime FROM typed) and 'mark-fails' <> ''", "mark-fails", 0, {"Execute"}},
+      {"with_float", "'mark-float' <> ''", "mark-float", 4, {"Query"}},
+   };
+   for (const Case &k : cases) {
+      SCOPED_TRACE(k.table);
+      const Result r = Extract(k.table, 0, k.cut);
+      EXPECT_EQ(r.entries.size(), k.entries) << r.err;
+      EXPECT_EQ(RunsOf(k.mark), k.runs);
+      if (!k.entries)
+         EXPECT_NE(r.err.find("Subquery returns more than 1 row"), std::string::npos) << r.err;
+   }
+   db.Exec("SET GLOBAL general_log = 0");
+}
+
+// The server's own limit on the statement follows the deadline, with a few
+// seconds' grace so that the deadline's message comes first; no deadline,
+// no limit. The cut reads the limit of the extraction's own session.
+TEST_F(ExtractionProtocols, TheServerLimitsTheStatementToTheDeadline)
+{
+   const struct {
+      const char *timeout, *limit;
+   } cases[] = {{"", "1805"}, {"2", "7"}, {"0", "0"}};
+   for (const auto &k : cases) {
+      SCOPED_TRACE(k.timeout);
+      setenv("QUORVEL_EXTRACT_TIMEOUT", k.timeout, 1);
+      if (!*k.timeout)
+         unsetenv("QUORVEL_EXTRACT_TIMEOUT");
+      QuorvelSettings::Reload();
+      for (int output : {0, 1}) {
+         const Result r = Extract("typed", output, std::string("@@max_statement_time = ") + k.limit);
+         EXPECT_EQ(r.entries.size(), 4u) << output << r.err;
+      }
+   }
+   unsetenv("QUORVEL_EXTRACT_TIMEOUT");
+   QuorvelSettings::Reload();
 }
 
 } // namespace

@@ -23,6 +23,7 @@ namespace quorvel {
 namespace {
 
 const char *const kMethod = "TreeMaker::GetCdbTree";
+constexpr int kServerGraceSeconds = 5;
 
 const char *Text(const char *s)
 {
@@ -60,6 +61,19 @@ bool CdbExtraction::CheckRequest()
    return true;
 }
 
+// The server ends the statement a little after this side's deadline, so
+// that a query this side has given up on (or whose user has gone) does not
+// hold the server on: the deadline's own message still comes first.
+void CdbExtraction::LimitServerTime(CdbRowSource &rows, const ExtractionGuard &guard) const
+{
+   if (guard.Seconds() <= 0)
+      return;
+   const int seconds = guard.Seconds() + kServerGraceSeconds;
+   if (!rows.LimitStatementTime(seconds))
+      Warning(kMethod, "the server takes no statement time limit: only the deadline of %d s on this side applies",
+              guard.Seconds());
+}
+
 bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
 {
    if (Text(fRequest.machine)[0] == '\0') {
@@ -76,6 +90,7 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
       return false;
    }
    guard.Watch(rows.SocketDescriptor());
+   LimitServerTime(rows, guard);
    fQuery = CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
    printf(" itable %d\n", fRequest.itable);
    printf(" commando in query %s\n", fQuery.c_str());
@@ -99,28 +114,25 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
 
 // The binary protocol saves the server writing numbers as text and this side
 // reading them back. It is taken only where it gives every value exactly as
-// the text would (see ReadsAsText) and no dump wants the server's texts;
-// anything else, a failure included, runs the query again as text, so that
-// the messages and values are those of the text protocol.
+// the text would (see ReadsAsText) and no dump wants the server's texts. The
+// text protocol takes over only where the binary attempt ends before the
+// server has run anything (the query not prepared, a column that would not
+// read exactly): once the server has run the query, a failure is the
+// extraction's own, for the query must never run twice.
 bool CdbExtraction::RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const std::string &query)
 {
    if (!fDump) {
-      bool ran;
+      bool prepared;
       {
          ErrorLevelGuard quiet(kFatal + 1);
-         ran = rows.Run(query, true);
+         prepared = rows.Prepare(query) && ReadsAsText(rows);
       }
-      if (ran && (!rows.IsBinary() || ReadsAsText(rows)))
-         return true;
+      if (prepared)
+         return rows.Execute();
       if (guard.Stopped())
          return false;
-      if (ran) {
-         if (!rows.Reconnect())
-            return false;
-         guard.Watch(rows.SocketDescriptor());
-      }
    }
-   return rows.Run(query, false);
+   return rows.Run(query);
 }
 
 // Whether every column of the layout, read from the numbers the binary

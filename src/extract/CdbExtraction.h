@@ -55,6 +55,7 @@ public:
 private:
    bool CheckRequest();
    bool Query(CdbRowSource &rows, ExtractionGuard &guard);
+   void LimitServerTime(CdbRowSource &rows, const ExtractionGuard &guard) const;
    bool RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const std::string &query);
    bool ReadsAsText(CdbRowSource &rows);
    std::unique_ptr<TTree> MakeTree() const;

@@ -1,9 +1,11 @@
 #include "CdbRowSource.h"
 
 #include "CdbRowBatches.h"
+#include "ErrorLevelGuard.h"
 #include "QuorvelMySQLServer.h"
 #include "RowCursor.h"
 
+#include "TError.h"
 #include "TSQLServer.h"
 
 #include <sys/socket.h>
@@ -24,17 +26,20 @@ CdbRowSource::~CdbRowSource()
 
 bool CdbRowSource::Connect(const std::string &url, const char *user, const char *password)
 {
-   fUrl = url;
-   fUser = user;
-   fPassword = password;
    fServer.reset(TSQLServer::Connect(url.c_str(), user, password));
    return fServer != nullptr;
 }
 
-bool CdbRowSource::Reconnect()
+// MariaDB's limit in seconds, else MySQL's in milliseconds (SELECT only).
+bool CdbRowSource::LimitStatementTime(int seconds)
 {
-   Abandon();
-   return Connect(std::string(fUrl), fUser, fPassword);
+   const std::string limits[] = {"SET SESSION max_statement_time = " + std::to_string(seconds),
+                                 "SET SESSION max_execution_time = " + std::to_string(1000LL * seconds)};
+   ErrorLevelGuard quiet(kFatal + 1);
+   for (const std::string &limit : limits)
+      if (fServer && fServer->Exec(limit.c_str()))
+         return true;
+   return false;
 }
 
 int CdbRowSource::SocketDescriptor() const
@@ -46,18 +51,46 @@ int CdbRowSource::SocketDescriptor() const
    return own ? own->GetSocketDescriptor() : -1;
 }
 
-bool CdbRowSource::Run(const std::string &query, bool binary)
+void CdbRowSource::Reset()
 {
    EndReading();
    fRows.reset();
    fReadAhead = false;
-   fBinary = binary && dynamic_cast<QuorvelMySQLServer *>(fServer.get()) != nullptr;
-   fRows = OpenRows(*fServer, query.c_str(), fBinary ? RowProtocol::kBinary : RowProtocol::kText);
+   fBinary = false;
+   fFieldCount = 0;
+}
+
+bool CdbRowSource::TakeColumns()
+{
    if (!fRows)
       return false;
    fFieldCount = fRows->GetFieldCount();
    fTexts.assign(fFieldCount, nullptr);
    return true;
+}
+
+bool CdbRowSource::Run(const std::string &query)
+{
+   Reset();
+   fRows = OpenRows(*fServer, query.c_str(), RowProtocol::kText);
+   return TakeColumns();
+}
+
+bool CdbRowSource::Prepare(const std::string &query)
+{
+   Reset();
+   fRows = PrepareRows(*fServer, query.c_str());
+   fBinary = fRows != nullptr;
+   return TakeColumns();
+}
+
+bool CdbRowSource::Execute()
+{
+   if (!fRows || !fRows->Start()) {
+      fRows.reset();
+      return false;
+   }
+   return TakeColumns();
 }
 
 const char *CdbRowSource::FieldName(int c)

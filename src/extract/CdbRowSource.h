@@ -32,17 +32,22 @@ public:
    CdbRowSource();
    ~CdbRowSource();
 
-   // False (the framework has reported why) if no connection was made. The
-   // texts must outlive the source (a Reconnect() uses them again).
+   // False (the framework has reported why) if no connection was made.
    bool Connect(const std::string &url, const char *user, const char *password);
-   // Ends the connection, with any rows still to come, and makes a new one
-   // to the same server with the same account.
-   bool Reconnect();
+   // Asks the server to end any statement of this connection that runs
+   // longer than `seconds`; false when the server takes no such limit.
+   bool LimitStatementTime(int seconds);
    // The connection's socket, for ExtractionGuard::Watch; -1 if unknown.
    int SocketDescriptor() const;
-   // False if the query failed (reported by the framework). binary: through
-   // a prepared statement, on the library's own plug-in only.
-   bool Run(const std::string &query, bool binary);
+   // False if the query failed (reported by the framework); text protocol.
+   bool Run(const std::string &query);
+   // The query prepared for the binary protocol (the library's own plug-in
+   // only), not run yet: FieldCount, FieldName and Kind tell its columns.
+   // False when it could not be prepared; nothing has run then.
+   bool Prepare(const std::string &query);
+   // Runs the prepared query; false if it failed (reported by the framework),
+   // after which the server may have run it in part or whole.
+   bool Execute();
    bool IsBinary() const { return fBinary; }
 
    int FieldCount() const { return fFieldCount; }
@@ -83,6 +88,8 @@ private:
    // The reader thread has the cursor.
    bool Reading() const;
    void EndReading();
+   void Reset();
+   bool TakeColumns();
 
    std::unique_ptr<TSQLServer> fServer;
    std::unique_ptr<RowCursor> fRows;
@@ -92,9 +99,6 @@ private:
    std::vector<const char *> fTexts;
    int fFieldCount = 0;
    bool fBinary = false;
-   std::string fUrl;
-   const char *fUser = nullptr;
-   const char *fPassword = nullptr;
 };
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "Reextraction.h"
 
 #include "QuorvelSettings.h"
+#include "RecordedQuery.h"
 #include "TimeWindow.h"
 #include "TreeMaker.h"
 
@@ -53,6 +54,11 @@ void AddDataFindings(std::ostringstream &out, const TreeDifference &d)
 
 } // namespace
 
+std::string ReextractionHost(const ProvenanceRecord &r)
+{
+   return CredentialsFor(r.tableFlag).host;
+}
+
 TTree *ExtractAgain(TreeMaker &maker, const ProvenanceRecord &r, long long t1, long long t2)
 {
    const QuorvelSettings::Credentials &c = CredentialsFor(r.tableFlag);
@@ -83,15 +89,18 @@ std::vector<CalibrationChange> CompareCalibration(const std::vector<CalibrationD
    return changes;
 }
 
-bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep)
+bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, bool cutConfirmed)
 {
-   rep->host = CredentialsFor(r.tableFlag).host;
+   rep->host = ReextractionHost(r);
    rep->database = r.database;
    rep->table = r.table;
    if (r.kind != "extraction") {
       rep->problem = "the tree was not extracted but made by a " + r.kind + "; re-extract its inputs";
       return false;
    }
+   rep->problem = RecordedQuery(r).Refusal(cutConfirmed);
+   if (!rep->problem.empty())
+      return false;
    // The alignment corrections use the calibration as it is now; other
    // tables use none, so their makers read no files.
    const bool alignment = r.tableFlag == 0;

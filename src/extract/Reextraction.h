@@ -33,14 +33,19 @@ struct ReextractionReport {
    bool DataIdentical() const { return problem.empty() && data.Identical(); }
 };
 
+// The server a re-extraction of `r` asks: that of the current settings.
+std::string ReextractionHost(const ProvenanceRecord &r);
+
 // The recorded query over [t1, t2] (UNIX seconds) into a new tree of
 // `maker` (owned by it, released by its next extraction); null on failure,
 // the reason on the terminal. The tree's record is that of this run.
 TTree *ExtractAgain(TreeMaker &maker, const ProvenanceRecord &r, long long t1, long long t2);
 
 // Runs the extraction of `tree`'s record (`r`) again and compares; false
-// when it could not run (rep->problem says why).
-bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep);
+// when it could not run (rep->problem says why). A record that is not one an
+// extraction writes is refused (RecordedQuery), and so is one with a cut
+// unless `cutConfirmed`: the user has seen and accepted it.
+bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, bool cutConfirmed = false);
 
 // The calibration files of `before` against those of `now`, by name.
 std::vector<CalibrationChange> CompareCalibration(const std::vector<CalibrationDigest> &before,

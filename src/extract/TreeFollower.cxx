@@ -3,6 +3,7 @@
 #include "CdbQuery.h"
 #include "EmptyTreeClone.h"
 #include "Provenance.h"
+#include "RecordedQuery.h"
 #include "Reextraction.h"
 #include "TreeComparison.h"
 #include "TreeMaker.h"
@@ -141,11 +142,13 @@ FollowUpdate TreeFollower::Start(const ProvenanceRecord &source, long long t1, l
    return u;
 }
 
-FollowUpdate TreeFollower::Update(TTree *current, long long now)
+FollowUpdate TreeFollower::Update(TTree *current, long long now, bool trusted)
 {
    ProvenanceRecord r;
    if (!current || !ReadProvenance(current, &r) || r.kind != "extraction")
       return Failed("the tree has no extraction record to follow");
+   if (const std::string why = trusted ? "" : RecordedQuery(r).Refusal(false); !why.empty())
+      return Failed(why + "; the tree is not followed");
    const char *branch = TimeBranch(r.tableFlag);
    if (!branch || !current->GetLeaf(branch))
       return Failed("the tree has no reading time to follow");

@@ -43,7 +43,10 @@ public:
    // The first tree of the record's source: its extraction over [t1, now].
    FollowUpdate Start(const ProvenanceRecord &source, long long t1, long long now);
    // `current` (unchanged) with the rows up to `now` appended, in a new tree.
-   FollowUpdate Update(TTree *current, long long now);
+   // Unless `trusted` (the caller's own tree, or the user has accepted its
+   // record and cut), its record must be one an extraction writes, without a
+   // cut (RecordedQuery): nobody here can confirm one.
+   FollowUpdate Update(TTree *current, long long now, bool trusted = false);
 
 private:
    TreeMaker &Maker(int tableFlag);

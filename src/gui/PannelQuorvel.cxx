@@ -6,6 +6,9 @@
 #include "FileReplacement.h"
 #include "LastErrorCapture.h"
 #include "PlotDecoration.h"
+#include "Provenance.h"
+#include "RecordedQuery.h"
+#include "Reextraction.h"
 #include "QuorvelSettings.h"
 #include "RootFileName.h"
 #include "TimeWindow.h"
@@ -25,6 +28,7 @@
 #include "TGClient.h"
 #include "TGLabel.h"
 #include "TGMenu.h"
+#include "TGMsgBox.h"
 #include "TGNumberEntry.h"
 #include "TGTextEntry.h"
 #include "TQObject.h"
@@ -422,6 +426,8 @@ void PannelQuorvel::RecursiveRemove(TObject *obj)
       CurrentTree = nullptr;
    if (obj == LoadFile)
       LoadFile = nullptr;
+   if (obj == fConfirmedTree)
+      fConfirmedTree = nullptr;
 }
 
 void PannelQuorvel::SetDataType(int flag)
@@ -889,6 +895,7 @@ void PannelQuorvel::ReleaseLoadFile()
 void PannelQuorvel::LoadCurrentTree(char *fload)
 {
    CurrentTree = nullptr;
+   fConfirmedTree = nullptr;
    ReleaseLoadFile();
 
    const std::string name = fload ? fload : "";
@@ -992,6 +999,10 @@ void PannelQuorvel::SetFollowing(Bool_t on)
       ShowStatus("Follow is off");
       return;
    }
+   if (const std::string why = FollowRefusal(CurrentTree); !why.empty()) {
+      StopFollowing(why);
+      return;
+   }
    if (!fFollower)
       fFollower = std::make_unique<quorvel::TreeFollower>();
    const int seconds = QuorvelSettings::FollowSeconds();
@@ -999,6 +1010,49 @@ void PannelQuorvel::SetFollowing(Bool_t on)
    fFollowTimer->Connect("Timeout()", "PannelQuorvel", this, "FollowTick()");
    fFollowTimer->TurnOn();
    ShowStatus("Follow is on: the tree is brought up to date every " + std::to_string(seconds) + " s");
+}
+
+std::string PannelQuorvel::FollowRefusal(TTree *tree)
+{
+   if (!tree || tree == Treemaker->tree || tree == fFollowedTree.get() || tree == fConfirmedTree)
+      return "";
+   quorvel::ProvenanceRecord r;
+   // Without an extraction record the update says why it cannot follow.
+   if (!quorvel::ReadProvenance(tree, &r) || r.kind != "extraction")
+      return "";
+   const quorvel::RecordedQuery recorded(r);
+   Bool_t confirmed = kFALSE;
+   if (recorded.Problem().empty() && recorded.NeedsConfirmation()) {
+      fAskingToFollow = kTRUE;
+      confirmed = ConfirmRecordedCut(recorded.Shown(), quorvel::ReextractionHost(r));
+      fAskingToFollow = kFALSE;
+   }
+   const std::string why = recorded.Refusal(confirmed);
+   if (why.empty())
+      fConfirmedTree = tree;
+   return why;
+}
+
+// Also from the follow timer's own tick: the timer is stopped, not deleted.
+void PannelQuorvel::StopFollowing(const std::string &why)
+{
+   if (fFollowTimer)
+      fFollowTimer->TurnOff();
+   if (fFollowCheck)
+      fFollowCheck->SetState(kButtonUp);
+   printf("PannelQuorvel::Follow: %s\n", why.c_str());
+   ShowStatus("Follow is off: " + why);
+}
+
+Bool_t PannelQuorvel::ConfirmRecordedCut(const std::string &shown, const std::string &host)
+{
+   Int_t answer = kMBNo;
+   const std::string text = "The provenance record of the current tree has a cut, SQL from the file,\nto be run on " +
+                            host + " at every update:\n" + shown + "Run this cut?";
+   // Modal: returns once the user has answered; the box deletes itself.
+   new TGMsgBox(gClient->GetRoot(), this, "Follow: a cut from the file", text.c_str(), kMBIconQuestion,
+                kMBYes | kMBNo, &answer);
+   return answer == kMBYes;
 }
 
 void PannelQuorvel::FollowTick()
@@ -1012,7 +1066,14 @@ void PannelQuorvel::FollowTick()
       ShowStatus("Follow, " + when + ": no tree to follow: extract one first");
       return;
    }
-   quorvel::FollowUpdate u = fFollower->Update(CurrentTree, now);
+   // The tree may have been loaded since the last tick.
+   if (fAskingToFollow)
+      return;
+   if (const std::string why = FollowRefusal(CurrentTree); !why.empty()) {
+      StopFollowing(why);
+      return;
+   }
+   quorvel::FollowUpdate u = fFollower->Update(CurrentTree, now, true);
    if (!u.tree) {
       printf("PannelQuorvel::FollowTick(): %s\n", u.problem.c_str());
       ShowStatus("Follow, " + when + ": " + u.problem + "; next try in " +

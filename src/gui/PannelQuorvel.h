@@ -189,6 +189,10 @@ protected:
    // Returns false when the user cancelled. Subclasses may answer without a
    // dialog (scripted sessions, tests).
    virtual Bool_t AskFileName(EFileDialogMode mode, const char **filetypes, TString &chosen);
+   // Shows the cut a loaded tree's record carries (`shown`, escaped), to be
+   // run on `host`, in a modal Yes/No dialog; true when the user answers Yes.
+   // Subclasses may answer without a dialog (scripted sessions, tests).
+   virtual Bool_t ConfirmRecordedCut(const std::string &shown, const std::string &host);
 
 private:
    void BuildMenus();
@@ -219,6 +223,11 @@ private:
    void ShowRadioState();
    // Closes the tree viewers of the loaded file before it goes.
    void ReleaseLoadFile();
+   // Why `tree` may not be followed; empty when it may: the panel's own
+   // trees, and one from elsewhere (a loaded file) whose record is one an
+   // extraction writes, once the user has said yes to the cut it carries.
+   std::string FollowRefusal(TTree *tree);
+   void StopFollowing(const std::string &why);
 
    // Copies an entry's text, at most kMaxEntryText characters, and warns
    // once about each over-long text.
@@ -243,6 +252,10 @@ private:
    // until an extraction or a load replaces it.
    std::unique_ptr<TTree> fFollowedTree; //!
    Bool_t fPlotted = kFALSE;             // a " Plot " has drawn: follow updates redraw it
+   // A tree from elsewhere whose record and cut the user has accepted for
+   // following; not owned.
+   TTree *fConfirmedTree = nullptr; //!
+   Bool_t fAskingToFollow = kFALSE; // the follow question is on the screen
 
    PannelQuorvel(const PannelQuorvel &) = delete;
    PannelQuorvel &operator=(const PannelQuorvel &) = delete;

@@ -215,12 +215,27 @@ Bool_t QuorvelMySQLStatement::StoreResult()
       SetError(-1, "the statement has no result set", "StoreResult");
       return kFALSE;
    }
-   if (fColumns)
-      return kTRUE;
+   return fColumns ? kTRUE : BindResult("StoreResult");
+}
+
+Bool_t QuorvelMySQLStatement::DescribeResult()
+{
+   if (!CheckOpen("DescribeResult"))
+      return kFALSE;
+   if (mysql_stmt_field_count(Stmt(fStmt)) == 0) {
+      SetError(-1, "the statement gives no result set", "DescribeResult");
+      return kFALSE;
+   }
+   FreeResult();
+   return BindResult("DescribeResult");
+}
+
+Bool_t QuorvelMySQLStatement::BindResult(const char *method)
+{
    MYSQL_STMT *st = Stmt(fStmt);
    MYSQL_RES *meta = mysql_stmt_result_metadata(st);
    if (!meta) {
-      ReportError("StoreResult");
+      ReportError(method);
       return kFALSE;
    }
    unsigned int n = mysql_num_fields(meta);
@@ -232,7 +247,7 @@ Bool_t QuorvelMySQLStatement::StoreResult()
    }
    mysql_free_result(meta);
    if (mysql_stmt_bind_result(st, fColumns->Binds())) {
-      ReportError("StoreResult");
+      ReportError(method);
       return kFALSE;
    }
    return kTRUE;

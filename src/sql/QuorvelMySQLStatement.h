@@ -52,6 +52,7 @@ private:
    Bool_t Execute(const char *method);
    Bool_t SetInteger(Int_t npar, Long64_t value, Bool_t isUnsigned, const char *method);
    void ReportError(const char *method);
+   Bool_t BindResult(const char *method);
    void EndRows();
    void FreeResult();
 
@@ -90,6 +91,11 @@ public:
    Bool_t Process() override;
    Int_t GetNumAffectedRows() override;
    Bool_t StoreResult() override;
+   // The result's columns as the prepared statement describes them, before
+   // anything has run: GetNumFields, GetFieldName and GetValueKind answer
+   // from them until the next Process(). False (nothing run) for a statement
+   // that gives no result set.
+   Bool_t DescribeResult();
    // Like StoreResult() for the next Process(): the rows are read as they
    // arrive, never held whole on this side.
    void SetStreamed(Bool_t on = kTRUE) { fStreamed = on; }

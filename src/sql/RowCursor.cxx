@@ -62,6 +62,13 @@ public:
       : fSt(st), fOwn(dynamic_cast<QuorvelMySQLStatement *>(st)), fCount(st->GetNumFields())
    {}
 
+   bool Start() override
+   {
+      if (!fSt->Process() || !fSt->StoreResult())
+         return false;
+      fCount = fSt->GetNumFields();
+      return true;
+   }
    int GetFieldCount() override { return fCount; }
    const char *GetFieldName(int col) override { return fSt->GetFieldName(col); }
    bool Next() override
@@ -103,19 +110,31 @@ std::unique_ptr<RowCursor> OpenText(TSQLServer &server, const char *sql)
    return std::unique_ptr<RowCursor>(new TextRows(res));
 }
 
+// Another plug-in's statement tells its columns only once it has run.
 std::unique_ptr<RowCursor> OpenBinary(TSQLServer &server, const char *sql)
 {
+   std::unique_ptr<RowCursor> rows = PrepareRows(server, sql);
+   if (rows || dynamic_cast<QuorvelMySQLServer *>(&server))
+      return rows && rows->Start() ? std::move(rows) : nullptr;
    std::unique_ptr<TSQLStatement> st(server.Statement(sql));
-   if (!st)
-      return nullptr;
-   if (auto *own = dynamic_cast<QuorvelMySQLStatement *>(st.get()))
-      own->SetStreamed();
-   if (!st->Process() || !st->StoreResult())
+   if (!st || !st->Process() || !st->StoreResult())
       return nullptr;
    return std::unique_ptr<RowCursor>(new StatementRows(st.release()));
 }
 
 } // namespace
+
+std::unique_ptr<RowCursor> PrepareRows(TSQLServer &server, const char *sql)
+{
+   if (!sql || !dynamic_cast<QuorvelMySQLServer *>(&server))
+      return nullptr;
+   std::unique_ptr<TSQLStatement> st(server.Statement(sql));
+   auto *own = dynamic_cast<QuorvelMySQLStatement *>(st.get());
+   if (!own || !own->DescribeResult())
+      return nullptr;
+   own->SetStreamed();
+   return std::unique_ptr<RowCursor>(new StatementRows(st.release()));
+}
 
 std::unique_ptr<RowCursor> OpenRows(TSQLServer &server, const char *sql, RowProtocol protocol)
 {

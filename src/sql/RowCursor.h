@@ -30,6 +30,11 @@ class RowCursor {
 public:
    virtual ~RowCursor() = default;
 
+   // Runs a query that PrepareRows prepared (nothing to do for any other
+   // cursor): false when it failed, reported with ROOT's Error(); the server
+   // may then have run it, in part or whole.
+   virtual bool Start() { return true; }
+
    virtual int GetFieldCount() = 0;
    // Owned by the cursor, valid as long as it.
    virtual const char *GetFieldName(int col) = 0;
@@ -58,6 +63,13 @@ public:
 // message reported with ROOT's Error()). The cursor belongs to the caller
 // and must be deleted before the server.
 std::unique_ptr<RowCursor> OpenRows(TSQLServer &server, const char *sql, RowProtocol protocol = RowProtocol::kText);
+
+// The binary rows of sql on this project's own plug-in, prepared but not yet
+// run: the names and kinds of the columns are known, so the caller can still
+// choose another way before the server executes anything; Start() runs it.
+// nullptr (nothing run) when the server refuses to prepare it, when it gives
+// no result set, or on another plug-in. Owned as OpenRows' cursor.
+std::unique_ptr<RowCursor> PrepareRows(TSQLServer &server, const char *sql);
 
 } // namespace quorvel
 
