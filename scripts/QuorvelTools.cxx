@@ -205,8 +205,13 @@ bool CutConfirmed(const Options &o, const quorvel::RecordedQuery &recorded, cons
 int Reextract(Options &o, OpenTree &t)
 {
    quorvel::ProvenanceRecord r;
-   if (!quorvel::ReadProvenance(t.tree, &r)) {
-      std::fprintf(stderr, "quorvel: %s holds no provenance record: nothing to re-extract\n", o.file.c_str());
+   std::string damage;
+   if (!quorvel::ReadProvenance(t.tree, &r, &damage)) {
+      if (damage.empty())
+         std::fprintf(stderr, "quorvel: %s holds no provenance record: nothing to re-extract\n", o.file.c_str());
+      else
+         std::fprintf(stderr, "quorvel: %s not re-extracted: damaged provenance record: %s\n", o.file.c_str(),
+                      quorvel::TerminalText(damage).c_str());
       return kNotRun;
    }
    // What cannot run at all is refused by the re-extraction itself.

@@ -457,6 +457,11 @@ TEST(ToolsInfo, InfoNamesADamagedRecordWithItsFirstProblemAndFails)
       ASSERT_TRUE(j.is_object()) << json;
       EXPECT_TRUE(j["provenance"].is_null()) << json;
       EXPECT_EQ(j.value("provenance_damaged", "").rfind(problem, 0), 0u) << json;
+      // A repeat names the damage too, rather than calling the record absent.
+      std::string refused;
+      EXPECT_EQ(RunTools("reextract '" + file + "'", &refused), 3) << refused;
+      EXPECT_NE(refused.find("not re-extracted: damaged provenance record: " + std::string(problem)), std::string::npos)
+         << refused;
    }
 }
 
