@@ -216,3 +216,32 @@ TEST(FileFaults, ReadersOfATreeWithoutTheirBranches)
       EXPECT_EQ(t->GetEntries(), 3);
    }
 }
+
+TEST(FileFaults, ExtractionWhileAReadOnlyFileIsCurrent)
+{
+   SetTZ("UTC");
+   Tables();
+   TempDir tmp;
+   const std::string path = tmp / "read.root";
+   {
+      TDirectory::TContext ctx;
+      TFile f(path.c_str(), "recreate");
+   }
+   std::unique_ptr<TFile> f(TFile::Open(path.c_str()));
+   ASSERT_TRUE(f && !f->IsZombie());
+   ASSERT_EQ(gDirectory, f.get());
+   TreeMaker m(0);
+   Extraction x;
+   TTree *t = x.Run(m, 0);
+   ASSERT_NE(t, nullptr);
+   EXPECT_EQ(x.err.find("Error"), std::string::npos) << x.err;
+   ASSERT_EQ(t->GetEntries(), 4096);
+   Double_t T00 = 0;
+   Int_t seqnr = 0;
+   t->SetBranchAddress("T00", &T00);
+   t->SetBranchAddress("seqnr", &seqnr);
+   t->GetEntry(4095);
+   EXPECT_EQ(T00, 20.5);
+   EXPECT_EQ(seqnr, 13);
+   t->ResetBranchAddresses();
+}

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class TDirectory;
 class TTree;
 
 namespace quorvel {
@@ -57,7 +58,7 @@ private:
    bool Query(CdbRowSource &rows, ExtractionGuard &guard);
    bool RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const std::string &query);
    bool ReadsAsText(CdbRowSource &rows);
-   std::unique_ptr<TTree> MakeTree() const;
+   static TDirectory *TreeHome();
    void BindColumns(CdbRowSource &rows, TTree &tree);
    bool FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &tree);
    void ConvertColumn(CdbRowSource &rows, int c);
