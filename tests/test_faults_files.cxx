@@ -1,9 +1,12 @@
 // Files and directories that fail under the extraction and the exports: a
 // working directory that is missing or cannot hold files, a full disk, an
-// empty ROOT file, and a tree whose every text is empty.
+// empty ROOT file, a tree whose every text is empty, and calibration files
+// that are no files.
+#include "CalibrationTable.h"
 #include "PanelTestSupport.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
+#include "Sha256.h"
 #include "TreeMaker.h"
 #include "TreeTextExport.h"
 #include "tempa.h"
@@ -15,12 +18,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace quorvel_test;
 using namespace panel_test;
@@ -65,6 +75,35 @@ void UsePath(const std::string &path)
 {
    setenv("QUORVELPATH", path.c_str(), 1);
    QuorvelSettings::Reload();
+}
+
+// Runs body in a child process, which is killed if it has not ended after
+// `seconds`; what it writes on standard output and error goes to *out.
+// Returns the child's wait status.
+int InChild(int seconds, const std::function<void()> &body, std::string *out)
+{
+   TempDir tmp;
+   const std::string log = tmp / "child.log";
+   std::fflush(nullptr);
+   const pid_t pid = fork();
+   if (pid == 0) {
+      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      alarm(seconds);
+      body();
+      std::fflush(nullptr);
+      _exit(0);
+   }
+   int status = -1;
+   waitpid(pid, &status, 0);
+   *out = ReadFile(log);
+   return status;
+}
+
+bool EndedWell(int status)
+{
+   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -244,4 +283,68 @@ TEST(FileFaults, ExtractionWhileAReadOnlyFileIsCurrent)
    EXPECT_EQ(T00, 20.5);
    EXPECT_EQ(seqnr, 13);
    t->ResetBranchAddresses();
+}
+
+TEST(FileFaults, CalibrationFilesThatAreNoFilesCountAsMissing)
+{
+   // A FIFO would block the reader until a writer came, and /dev/zero never
+   // ends; a link to a regular file is read as that file.
+   TempDir tmp;
+   const std::string monitor = tmp / "monitor";
+   const std::string good = " a 1 2 3 4 5\n b 1 2 3 4 5\n c 1 2 3 4 5\n d 1 2 3 4 5\n";
+   ASSERT_TRUE(WriteFile(monitor + "/bol1/db.dat", good));
+   Shell("mkdir -p '" + monitor + "/bol2' '" + monitor + "/bol3' '" + monitor + "/bol4' '" + tmp / "cwd" + "'");
+   ASSERT_EQ(symlink((monitor + "/bol1/db.dat").c_str(), (monitor + "/bol2/db.dat").c_str()), 0);
+   ASSERT_EQ(mkfifo((monitor + "/bol3/db.dat").c_str(), 0600), 0);
+   ASSERT_EQ(symlink("/dev/zero", (monitor + "/bol4/db.dat").c_str()), 0);
+   const struct {
+      const char *what;
+      std::function<int(const std::string &)> make;
+   } verticals[] = {
+      {"FIFO", [](const std::string &p) { return mkfifo(p.c_str(), 0600); }},
+      {"link to /dev/zero", [](const std::string &p) { return symlink("/dev/zero", p.c_str()); }},
+   };
+   for (const auto &v : verticals) {
+      SCOPED_TRACE(v.what);
+      const std::string vertical = tmp / "cwd/vertcal.dat";
+      std::remove(vertical.c_str());
+      ASSERT_EQ(v.make(vertical), 0);
+      std::string out;
+      const int status = InChild(
+         60,
+         [&] {
+            setenv("QUORVEL_MONITOR_DIR", monitor.c_str(), 1);
+            QuorvelSettings::Reload();
+            if (chdir((tmp / "cwd").c_str()) != 0)
+               _exit(3);
+            TreeMaker made;
+            // Read again for the digests, its lines not counted.
+            std::fflush(stdout);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            static Float_t x[301][4], y[301][4], sc[301][4], rz[301][4], rm[301][4];
+            std::vector<quorvel::CalibrationDigest> digests;
+            quorvel::ReadCalibrationFiles(monitor, "vertcal.dat", {x, y, sc, rz, rm}, &digests);
+            for (const auto &d : digests)
+               std::fprintf(stderr, "digest %s %s\n", d.file.c_str(), d.sha256.c_str());
+         },
+         &out);
+      ASSERT_TRUE(EndedWell(status)) << "status " << status << "\n" << out;
+      const std::vector<std::string> lines = Lines(out);
+      auto has = [&lines](const std::string &l) { return std::count(lines.begin(), lines.end(), l); };
+      EXPECT_EQ(has(" Calibratie read in for bol1"), 1) << out;
+      EXPECT_EQ(has(" Calibratie read in for bol2"), 1) << out;
+      EXPECT_EQ(has("TOLVEN CALIBRATIE FILE CORRUPT: " + monitor + "/bol3/db.dat"), 1) << out;
+      EXPECT_EQ(has("TOLVEN CALIBRATIE FILE CORRUPT: " + monitor + "/bol4/db.dat"), 1) << out;
+      for (int k = 0; k < 12; ++k)
+         EXPECT_EQ(has("VERTCAL CALIBRATIE FILE CORRUPT: " + std::to_string(k) + " vertcal.dat"), 1) << out;
+      EXPECT_EQ(has(" Problem in calibration reading for bol200"), 1) << out;
+      // Only the files read have a digest, that of the bytes read.
+      const std::string sha = quorvel::Sha256Hex(good);
+      EXPECT_EQ(has("digest bol1/db.dat " + sha), 1) << out;
+      EXPECT_EQ(has("digest bol2/db.dat " + sha), 1) << out;
+      EXPECT_EQ(out.find("digest bol3"), std::string::npos) << out;
+      EXPECT_EQ(out.find("digest bol4"), std::string::npos) << out;
+      EXPECT_EQ(out.find("digest vertcal"), std::string::npos) << out;
+   }
 }
