@@ -1,12 +1,13 @@
 // Files and directories that fail under the extraction and the exports: a
-// working directory that is missing or cannot hold files, a full disk, an
-// empty ROOT file, a tree whose every text is empty, and calibration files
-// that are no files.
+// working directory that is missing or cannot hold files, a full disk and
+// the file-size limit, links as targets, an empty ROOT file, a tree whose
+// every text is empty, and calibration files that are no files.
 #include "CalibrationTable.h"
 #include "PanelTestSupport.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "Sha256.h"
+#include "TreeFileWriter.h"
 #include "TreeMaker.h"
 #include "TreeTextExport.h"
 #include "tempa.h"
@@ -19,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +102,49 @@ int InChild(int seconds, const std::function<void()> &body, std::string *out)
    return status;
 }
 
+// Lowers this process's file-size limit (ulimit -f) while it lives: every
+// file it writes is then full at `bytes`, as on a full disk, with no mount.
+class FileSizeLimit {
+public:
+   explicit FileSizeLimit(rlim_t bytes)
+   {
+      getrlimit(RLIMIT_FSIZE, &fSaved);
+      struct rlimit lower = fSaved;
+      lower.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &lower);
+   }
+   ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &fSaved); }
+   FileSizeLimit(const FileSizeLimit &) = delete;
+   FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+   struct rlimit fSaved;
+};
+
+// Names in dir of work files left behind.
+std::string WorkFilesIn(const std::string &dir)
+{
+   std::string found;
+   Shell("ls -a '" + dir + "' | grep saving", &found);
+   return found;
+}
+
+// The 4096-row temperature tree, written to path.
+void WriteBigTree(const std::string &path)
+{
+   Tables();
+   TreeMaker m(0);
+   Extraction x;
+   TTree *t = x.Run(m, 1);
+   ASSERT_NE(t, nullptr);
+   ASSERT_TRUE(quorvel::WriteTreeFile(t, path, "test"));
+}
+
+std::string Tools()
+{
+   return "'" + BinaryDir() + "/bin/quorvel-tools'";
+}
+
 bool EndedWell(int status)
 {
    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -142,33 +186,106 @@ TEST(FileFaults, FullDiskIsReportedAndEarlierFilesStay)
 {
    SetTZ("UTC");
    Tables();
-   TempDir tmp;
-   const std::string disk = tmp / "disk";
-   Shell("mkdir -p '" + disk + "'");
-   if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-      GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
-   struct Unmount {
-      std::string d;
-      ~Unmount() { umount(d.c_str()); }
-   } unmount{disk};
-   Shell("mkdir -p '" + disk + "/data'");
-   ASSERT_TRUE(WriteFile(disk + "/earlier.txt", "kept\n"));
-   UsePath(disk);
-
+   TempDir disk;
+   Shell("mkdir -p '" + disk / "data" + "'");
+   ASSERT_TRUE(WriteFile(disk / "earlier.txt", "kept\n"));
+   UsePath(disk.Path());
    TreeMaker m(0);
    Extraction x;
-   TTree *t = x.Run(m, 1);
-   ASSERT_NE(t, nullptr);
-   EXPECT_EQ(t->GetEntries(), 4096);
-   EXPECT_NE(x.err.find("writing the dump file " + disk + "/data/tree_temporary.dat failed"), std::string::npos)
-      << x.err;
-
-   // The text export onto the full disk says it failed, with the reason.
    std::string why;
-   EXPECT_EQ(TreeTextExport::WriteFile(t, (disk + "/export.txt").c_str(), &why), -1);
-   EXPECT_NE(why.find("space"), std::string::npos) << why;
-   EXPECT_EQ(ReadFile(disk + "/earlier.txt"), "kept\n");
+   long exported = 0;
+   {
+      FileSizeLimit full(64 * 1024);
+      TTree *t = x.Run(m, 1);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->GetEntries(), 4096);
+      // The text export onto the full disk says it failed, with the reason.
+      exported = TreeTextExport::WriteFile(t, (disk / "earlier.txt").c_str(), &why);
+   }
+   EXPECT_NE(x.err.find("writing the dump file " + disk / "data/tree_temporary.dat failed: file size limit reached"),
+             std::string::npos)
+      << x.err;
+   EXPECT_EQ(exported, -1);
+   EXPECT_EQ(why, "file size limit reached");
+   EXPECT_EQ(ReadFile(disk / "earlier.txt"), "kept\n");
+   EXPECT_EQ(WorkFilesIn(disk.Path()) + WorkFilesIn(disk / "data"), "");
    UsePath(WorkDir());
+}
+
+TEST(FileFaults, WritersAtTheFileSizeLimitSayItAndKeepTheOldFile)
+{
+   SetTZ("UTC");
+   TempDir tmp;
+   WriteBigTree(tmp / "big.root");
+   const struct {
+      const char *what;
+      std::function<std::string(const std::string &)> write; // what the user is told
+   } writers[] = {
+      {"quorvel export",
+       [](const std::string &target) {
+          // The shell runs it with SIGXFSZ as the system sets it, not as
+          // this process has it.
+          std::string out;
+          const int status = Shell("ulimit -f 32 && env --default-signal=XFSZ " + Tools() + " export '" +
+                                      target.substr(0, target.rfind('/')) + "/big.root' --csv '" + target +
+                                      "' 2>&1 </dev/null",
+                                   &out);
+          return "status " + std::to_string(status) + "\n" + out;
+       }},
+      {"Save Tree",
+       [&tmp](const std::string &target) {
+          TFile in((tmp / "big.root").c_str());
+          TTree *t = in.Get<TTree>("tree");
+          Capture err(2);
+          bool ok;
+          {
+             FileSizeLimit full(16 * 1024);
+             ok = quorvel::WriteTreeFile(t, target, "SaveTree");
+          }
+          return std::string(ok ? "status 0" : "status 1") + "\n" + err.Stop();
+       }},
+   };
+   for (const auto &w : writers) {
+      SCOPED_TRACE(w.what);
+      const std::string target = tmp / "old.out";
+      ASSERT_TRUE(WriteFile(target, "kept\n"));
+      const std::string told = w.write(target);
+      EXPECT_EQ(told.find("status 0\n"), std::string::npos) << told;
+      EXPECT_NE(told.find("file size limit reached"), std::string::npos) << told;
+      EXPECT_EQ(ReadFile(target), "kept\n");
+      EXPECT_EQ(WorkFilesIn(tmp.Path()), "");
+   }
+}
+
+TEST(FileFaults, ExportThroughALinkWritesTheFileItNamesDanglingOrNot)
+{
+   SetTZ("UTC");
+   TempDir tmp;
+   WriteBigTree(tmp / "big.root");
+   ASSERT_EQ(Shell("cd '" + tmp.Path() + "' && " + Tools() + " export big.root --csv plain.csv </dev/null"), 0);
+   const std::string csv = ReadFile(tmp / "plain.csv");
+   ASSERT_FALSE(csv.empty());
+   ASSERT_TRUE(WriteFile(tmp / "real.csv", "old\n"));
+   const struct {
+      const char *link, *to;
+   } links[] = {{"live.csv", "real.csv"}, {"dangling.csv", "absent.csv"}, {"chain.csv", "dangling.csv"}};
+   for (const auto &l : links)
+      ASSERT_EQ(symlink(l.to, (tmp / l.link).c_str()), 0);
+   for (const auto &l : links) {
+      SCOPED_TRACE(l.link);
+      EXPECT_EQ(Shell("cd '" + tmp.Path() + "' && " + Tools() + " export big.root --csv " + l.link + " </dev/null"), 0);
+      struct stat st;
+      ASSERT_EQ(lstat((tmp / l.link).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+      EXPECT_EQ(ReadFile(tmp / l.link), csv);
+   }
+   EXPECT_EQ(ReadFile(tmp / "absent.csv"), csv);
+   EXPECT_EQ(WorkFilesIn(tmp.Path()), "");
+   // A loop of links names no file: nothing is written, and the user hears why.
+   ASSERT_EQ(symlink("loop.csv", (tmp / "loop.csv").c_str()), 0);
+   std::string out;
+   EXPECT_NE(Shell("cd '" + tmp.Path() + "' && " + Tools() + " export big.root --csv loop.csv 2>&1 </dev/null", &out), 0);
+   EXPECT_NE(out.find("loop.csv: Too many levels of symbolic links"), std::string::npos) << out;
 }
 
 TEST(FileFaults, EntriesWhoseTextsAreAllEmptyAreExported)
