@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -91,13 +92,18 @@ int InChild(int seconds, const std::function<void()> &body, std::string *out)
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fd, 1);
       dup2(fd, 2);
-      alarm(seconds);
       body();
       std::fflush(nullptr);
       _exit(0);
    }
+   // Killed from here: ROOT takes SIGALRM for its timers, so an alarm in the
+   // child would not end it.
    int status = -1;
-   waitpid(pid, &status, 0);
+   for (int tenths = 0; waitpid(pid, &status, WNOHANG) == 0; ++tenths) {
+      if (tenths == seconds * 10)
+         kill(pid, SIGKILL);
+      usleep(100000);
+   }
    *out = ReadFile(log);
    return status;
 }
@@ -277,9 +283,9 @@ TEST(FileFaults, ExportThroughALinkWritesTheFileItNamesDanglingOrNot)
       struct stat st;
       ASSERT_EQ(lstat((tmp / l.link).c_str(), &st), 0);
       EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
-      EXPECT_EQ(ReadFile(tmp / l.link), csv);
+      EXPECT_TRUE(ReadFile(tmp / l.link) == csv) << "not the CSV of the tree";
    }
-   EXPECT_EQ(ReadFile(tmp / "absent.csv"), csv);
+   EXPECT_TRUE(ReadFile(tmp / "absent.csv") == csv) << "not the CSV of the tree";
    EXPECT_EQ(WorkFilesIn(tmp.Path()), "");
    // A loop of links names no file: nothing is written, and the user hears why.
    ASSERT_EQ(symlink("loop.csv", (tmp / "loop.csv").c_str()), 0);
