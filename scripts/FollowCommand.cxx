@@ -3,21 +3,26 @@
 #include "ExtractionPresets.h"
 #include "FileReplacement.h"
 #include "IsoTime.h"
+#include "LastErrorCapture.h"
 #include "Provenance.h"
 #include "QuorvelSettings.h"
 #include "TreeFileWriter.h"
 #include "TreeFollower.h"
 
 #include "TCanvas.h"
+#include "TError.h"
 #include "TFile.h"
 #include "TImage.h"
 #include "TROOT.h"
 #include "TSystem.h"
 #include "TTree.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +36,12 @@ const char *kUsage =
    "  follows the table of data type N (0 to 4): the last H hours (default 24) first, then every S seconds\n"
    "  (default Quorvel.FollowSeconds) the rows that came; FILE is rewritten at each update with the plot of\n"
    "  EXPR under CUT, and FILE.root with the tree if asked. K updates (default 0: until stopped).\n";
+
+// Why each requested output of the last update was not written; empty for
+// one that was written.
+struct Unwritten {
+   std::string png, save;
+};
 
 struct FollowOptions {
    int type = -1, ticks = 0, seconds = 0;
@@ -106,14 +117,27 @@ bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
    int size = 0;
    image->GetImageBuffer(&bytes, &size, TImage::kPng);
    std::FILE *f = bytes && size > 0 ? std::fopen(out.WorkPath().c_str(), "wb") : nullptr;
+   if (bytes && size > 0 && !f)
+      Error("quorvel follow", "cannot write %s: %s", o.png.c_str(), std::strerror(errno));
    const bool written = f && std::fwrite(bytes, 1, size, f) == static_cast<std::size_t>(size);
    const bool closed = f && std::fclose(f) == 0;
    free(bytes);
    return written && closed && out.Commit();
 }
 
-// One update; false when it failed (the tree is then unchanged).
-bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOptions &o, TCanvas &canvas)
+// Empty when write succeeded, else the first error it reported.
+std::string FailureOf(const std::function<bool()> &write)
+{
+   LastErrorCapture capture;
+   if (write())
+      return "";
+   const std::string why = capture.Reason();
+   return why.empty() ? "the write failed" : why;
+}
+
+// One update; false when it failed (the tree and *unwritten are then unchanged).
+bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOptions &o, TCanvas &canvas,
+          Unwritten *unwritten)
 {
    const long long now = std::time(nullptr);
    // The tree is this command's own: its fields and cut are those given.
@@ -124,12 +148,23 @@ bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOpti
       return false;
    }
    tree = std::move(u.tree);
-   const bool png = WritePng(tree.get(), o, canvas);
-   const bool saved = o.save.empty() || WriteTreeFile(tree.get(), o.save, "quorvel follow");
+   unwritten->png = FailureOf([&] { return WritePng(tree.get(), o, canvas); });
+   unwritten->save = o.save.empty() ? "" : FailureOf([&] { return WriteTreeFile(tree.get(), o.save, "quorvel follow"); });
    std::printf("%s updated: %lld new rows, %lld entries%s%s\n", UtcIso8601(now).c_str(),
                static_cast<long long>(u.added), static_cast<long long>(tree->GetEntries()),
-               png ? "" : "; the PNG file was not written", saved ? "" : "; the tree file was not written");
+               unwritten->png.empty() ? "" : "; the PNG file was not written",
+               unwritten->save.empty() ? "" : "; the tree file was not written");
    return true;
+}
+
+// False, with a line on standard error for each, when an output was not written.
+bool AllWritten(const Unwritten &u, const FollowOptions &o)
+{
+   if (!u.png.empty())
+      std::fprintf(stderr, "quorvel follow: the PNG file %s was not written: %s\n", o.png.c_str(), u.png.c_str());
+   if (!u.save.empty())
+      std::fprintf(stderr, "quorvel follow: the tree file %s was not written: %s\n", o.save.c_str(), u.save.c_str());
+   return u.png.empty() && u.save.empty();
 }
 
 } // namespace
@@ -147,13 +182,14 @@ int RunFollowCommand(int argc, char **argv)
    TCanvas canvas("follow", "follow", 800, 400);
    TreeFollower follower;
    std::unique_ptr<TTree> tree;
+   Unwritten unwritten;
    for (int k = 0; o.ticks == 0 || k < o.ticks; ++k) {
       if (k > 0)
          gSystem->Sleep(static_cast<UInt_t>(o.seconds) * 1000);
-      Tick(follower, tree, o, canvas);
+      Tick(follower, tree, o, canvas, &unwritten);
       std::fflush(stdout);
    }
-   return tree ? 0 : 1;
+   return tree && AllWritten(unwritten, o) ? 0 : 1;
 }
 
 } // namespace quorvel

@@ -271,3 +271,39 @@ TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
    EXPECT_FALSE(waitFor("new rows, 6 entries", 60)); // three ticks' time
    browser->CloseWindow();
 }
+
+TEST_F(Follow, BatchFollowExitsWithAFailureWhenAnOutputWasNotWritten)
+{
+   FreshTable();
+   Insert("Ch1", {std::time(nullptr) - 60});
+   panel_test::WorkDir();
+   Shell("rm -rf outputs && mkdir -p outputs/picture.png");
+   const struct {
+      const char *png, *save;
+      int status;
+      std::vector<std::string> lines; // on standard error
+   } cases[] = {
+      {"outputs/one.png", "outputs/one.root", 0, {}},
+      {"outputs/picture.png", "outputs/missing/one.root", 1,
+       {"quorvel follow: the PNG file outputs/picture.png was not written: ",
+        "quorvel follow: the tree file outputs/missing/one.root was not written: "}},
+   };
+   for (const auto &c : cases) {
+      SCOPED_TRACE(c.png);
+      const std::string cmd = "'" + BinaryDir() + "/bin/quorvel-tools' follow --type 2 --select T00:stime --png " +
+                              c.png + " --save " + c.save + " --ticks 1 --hours 1 2>follow.err >follow.out </dev/null";
+      EXPECT_EQ(Shell(cmd), c.status) << ReadFile("follow.out") << ReadFile("follow.err");
+      const std::string err = ReadFile("follow.err");
+      for (const std::string &line : c.lines)
+         EXPECT_NE(err.find(line), std::string::npos) << err;
+      if (c.status == 0) {
+         EXPECT_TRUE(FileExists(c.png));
+         EXPECT_TRUE(FileExists(c.save));
+      }
+   }
+   // The reasons are the causes, not a repetition of what failed.
+   const std::string err = ReadFile("follow.err");
+   EXPECT_NE(err.find("picture.png was not written: outputs/picture.png is not a regular file"), std::string::npos)
+      << err;
+   EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
+}

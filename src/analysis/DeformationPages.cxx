@@ -119,9 +119,9 @@ public:
       if (!fOutput.Ok())
          return; // reported by the replacement
       if (fOut.fail() || fError) {
-         printf("%s: cannot write the torque file %s: %s\n", kWhere, fName.c_str(),
-                std::strerror(fError ? fError : EIO));
-         fOutput.Discard();
+         const int err = fOutput.ReachedSizeLimit() ? EFBIG : (fError ? fError : EIO);
+         printf("%s: cannot write the torque file %s: %s\n", kWhere, fName.c_str(), WriteErrorText(err));
+         fOutput.Discard(true);
          return;
       }
       fOutput.Commit();

@@ -1,5 +1,7 @@
 #include "Sha256.h"
 
+#include "DigestedFile.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -24,102 +26,85 @@ std::uint32_t Rotr(std::uint32_t x, int n)
    return (x >> n) | (x << (32 - n));
 }
 
-// Running state of one digest: blocks of 64 bytes are compressed as they
-// fill, so a file is hashed in one pass with a fixed buffer.
-class Sha256State {
-public:
-   void Add(const unsigned char *p, std::size_t n)
-   {
-      fLength += n;
-      while (n > 0) {
-         std::size_t take = std::min(n, sizeof fBlock - fFill);
-         std::memcpy(fBlock + fFill, p, take);
-         fFill += take;
-         p += take;
-         n -= take;
-         if (fFill == sizeof fBlock) {
-            Compress();
-            fFill = 0;
-         }
-      }
-   }
-
-   std::string Finish()
-   {
-      const std::uint64_t bits = fLength * 8;
-      const unsigned char one = 0x80, zero = 0;
-      Add(&one, 1);
-      while (fFill != 56)
-         Add(&zero, 1);
-      unsigned char len[8];
-      for (int i = 0; i < 8; ++i)
-         len[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-      Add(len, 8);
-      char hex[65];
-      for (int i = 0; i < 8; ++i)
-         std::snprintf(hex + 8 * i, 9, "%08x", fH[i]);
-      return std::string(hex, 64);
-   }
-
-private:
-   void Compress()
-   {
-      std::uint32_t w[64];
-      for (int i = 0; i < 16; ++i)
-         w[i] = std::uint32_t(fBlock[4 * i]) << 24 | std::uint32_t(fBlock[4 * i + 1]) << 16 |
-                std::uint32_t(fBlock[4 * i + 2]) << 8 | std::uint32_t(fBlock[4 * i + 3]);
-      for (int i = 16; i < 64; ++i) {
-         std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-         std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-      }
-      std::uint32_t v[8];
-      std::memcpy(v, fH, sizeof v);
-      for (int i = 0; i < 64; ++i) {
-         std::uint32_t s1 = Rotr(v[4], 6) ^ Rotr(v[4], 11) ^ Rotr(v[4], 25);
-         std::uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
-         std::uint32_t t1 = v[7] + s1 + ch + kRound[i] + w[i];
-         std::uint32_t s0 = Rotr(v[0], 2) ^ Rotr(v[0], 13) ^ Rotr(v[0], 22);
-         std::uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-         std::memmove(v + 1, v, 7 * sizeof v[0]);
-         v[4] += t1;
-         v[0] = t1 + s0 + maj;
-      }
-      for (int i = 0; i < 8; ++i)
-         fH[i] += v[i];
-   }
-
-   std::uint32_t fH[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-   unsigned char fBlock[64] = {};
-   std::size_t fFill = 0;
-   std::uint64_t fLength = 0;
-};
-
 } // namespace
+
+void Sha256::Add(const void *data, std::size_t n)
+{
+   const unsigned char *p = static_cast<const unsigned char *>(data);
+   fLength += n;
+   while (n > 0) {
+      std::size_t take = std::min(n, sizeof fBlock - fFill);
+      std::memcpy(fBlock + fFill, p, take);
+      fFill += take;
+      p += take;
+      n -= take;
+      if (fFill == sizeof fBlock) {
+         Compress();
+         fFill = 0;
+      }
+   }
+}
+
+std::string Sha256::Finish()
+{
+   const std::uint64_t bits = fLength * 8;
+   const unsigned char one = 0x80, zero = 0;
+   Add(&one, 1);
+   while (fFill != 56)
+      Add(&zero, 1);
+   unsigned char len[8];
+   for (int i = 0; i < 8; ++i)
+      len[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+   Add(len, 8);
+   char hex[65];
+   for (int i = 0; i < 8; ++i)
+      std::snprintf(hex + 8 * i, 9, "%08x", fH[i]);
+   return std::string(hex, 64);
+}
+
+void Sha256::Compress()
+{
+   std::uint32_t w[64];
+   for (int i = 0; i < 16; ++i)
+      w[i] = std::uint32_t(fBlock[4 * i]) << 24 | std::uint32_t(fBlock[4 * i + 1]) << 16 |
+             std::uint32_t(fBlock[4 * i + 2]) << 8 | std::uint32_t(fBlock[4 * i + 3]);
+   for (int i = 16; i < 64; ++i) {
+      std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+   }
+   std::uint32_t v[8];
+   std::memcpy(v, fH, sizeof v);
+   for (int i = 0; i < 64; ++i) {
+      std::uint32_t s1 = Rotr(v[4], 6) ^ Rotr(v[4], 11) ^ Rotr(v[4], 25);
+      std::uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
+      std::uint32_t t1 = v[7] + s1 + ch + kRound[i] + w[i];
+      std::uint32_t s0 = Rotr(v[0], 2) ^ Rotr(v[0], 13) ^ Rotr(v[0], 22);
+      std::uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+      std::memmove(v + 1, v, 7 * sizeof v[0]);
+      v[4] += t1;
+      v[0] = t1 + s0 + maj;
+   }
+   for (int i = 0; i < 8; ++i)
+      fH[i] += v[i];
+}
 
 std::string Sha256Hex(const std::string &bytes)
 {
-   Sha256State s;
-   s.Add(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+   Sha256 s;
+   s.Add(bytes.data(), bytes.size());
    return s.Finish();
 }
 
 bool Sha256File(const std::string &path, std::string *hex)
 {
-   std::FILE *f = std::fopen(path.c_str(), "rb");
-   if (!f)
+   DigestedFile f(path);
+   std::string digest;
+   if (!f.IsOpen() || !f.Finish(&digest))
       return false;
-   Sha256State s;
-   unsigned char buf[1 << 16];
-   std::size_t n;
-   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-      s.Add(buf, n);
-   const bool ok = !std::ferror(f);
-   std::fclose(f);
-   if (ok && hex)
-      *hex = s.Finish();
-   return ok;
+   if (hex)
+      *hex = digest;
+   return true;
 }
 
 } // namespace quorvel

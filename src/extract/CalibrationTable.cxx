@@ -1,9 +1,10 @@
 #include "CalibrationTable.h"
 
+#include "DigestedFile.h"
 #include "WorkFiles.h"
 
 #include <cstdio>
-#include <fstream>
+#include <istream>
 
 namespace quorvel {
 
@@ -18,13 +19,23 @@ bool AllFieldsRead(const std::istream &in)
    return !in.fail();
 }
 
-// The chamber file of production number n; returns false if it failed.
-bool ReadChamber(const std::string &file, int n, CalibrationTables &t)
+// The digest of a file that was read, under the name given.
+void Digest(DigestedFile &file, const std::string &shown, std::vector<CalibrationDigest> *digests)
 {
-   std::ifstream in(file);
+   std::string hex;
+   if (digests && file.Finish(&hex))
+      digests->push_back({shown, hex});
+}
+
+// The chamber file of production number n; returns false if it failed.
+bool ReadChamber(const std::string &monitorDir, int n, CalibrationTables &t, std::vector<CalibrationDigest> *digests)
+{
+   DigestedFile file(ChamberCalibrationFile(monitorDir, n));
+   std::istream in(file.IsOpen() ? &file : nullptr);
    std::string label;
    for (int s = 0; s < 4; ++s)
       in >> label >> t.x[n][s] >> t.y[n][s] >> t.scale[n][s] >> t.rotZ[n][s] >> t.rotM[n][s];
+   Digest(file, ChamberCalibrationName(n), digests);
    if (AllFieldsRead(in))
       return true;
    for (int s = 0; s < 4; ++s)
@@ -33,10 +44,11 @@ bool ReadChamber(const std::string &file, int n, CalibrationTables &t)
 }
 
 // Returns false if any record failed.
-bool ReadVertical(const char *file, CalibrationTables &t)
+bool ReadVertical(const char *name, CalibrationTables &t, std::vector<CalibrationDigest> *digests)
 {
-   printf("Calibratie vertical alignment file %s\n", file);
-   std::ifstream in(file);
+   printf("Calibratie vertical alignment file %s\n", name);
+   DigestedFile file(name);
+   std::istream in(file.IsOpen() ? &file : nullptr);
    bool whole = true;
    for (int k = 0; k < kVerticalRecords; ++k) {
       std::string label;
@@ -44,7 +56,7 @@ bool ReadVertical(const char *file, CalibrationTables &t)
       Float_t x, y, s, rz;
       in >> label >> unused >> x >> y >> s >> rz;
       if (!AllFieldsRead(in)) {
-         printf("VERTCAL CALIBRATIE FILE CORRUPT: %d %s\n", k, file);
+         printf("VERTCAL CALIBRATIE FILE CORRUPT: %d %s\n", k, name);
          whole = false;
          continue;
       }
@@ -56,6 +68,7 @@ bool ReadVertical(const char *file, CalibrationTables &t)
       t.rotZ[c][sensor] = rz;
       t.rotM[c][sensor] = 0;
    }
+   Digest(file, name, digests);
    return whole;
 }
 
@@ -63,20 +76,21 @@ bool ReadVertical(const char *file, CalibrationTables &t)
 
 // The lines printed here ("Calibratie ...", "TOLVEN CALIBRATIE FILE CORRUPT: ")
 // are part of the output users know, spelling and blanks included.
-int ReadCalibrationFiles(const std::string &monitorDir, const char *verticalFile, CalibrationTables tables)
+int ReadCalibrationFiles(const std::string &monitorDir, const char *verticalFile, CalibrationTables tables,
+                         std::vector<CalibrationDigest> *digests)
 {
    int problem = 0;
    for (int n = 0; n <= kLastCalibrationChamber; ++n) {
       const std::string file = ChamberCalibrationFile(monitorDir, n);
       printf("Calibratie file %s\n", file.c_str());
-      if (ReadChamber(file, n, tables)) {
+      if (ReadChamber(monitorDir, n, tables, digests)) {
          printf(" Calibratie read in for bol%d\n", n);
       } else {
          printf("TOLVEN CALIBRATIE FILE CORRUPT: %s\n", file.c_str());
          problem = n == 0 ? -1 : n;
       }
    }
-   if (!ReadVertical(verticalFile, tables))
+   if (!ReadVertical(verticalFile, tables, digests))
       problem = 200;
    return problem;
 }

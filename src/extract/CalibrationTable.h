@@ -7,9 +7,12 @@
 // prints the lines the users know from the start of a session. It needs no
 // database and no ROOT object, so it can be exercised on its own.
 
+#include "Provenance.h"
+
 #include "Rtypes.h"
 
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -32,7 +35,12 @@ struct CalibrationTables {
 // a vertical record failed; otherwise the last chamber whose file failed,
 // with chamber 0 given as -1. A failed chamber gets kCorruptCalibration in
 // all five tables; a failed vertical record leaves its place as it was.
-int ReadCalibrationFiles(const std::string &monitorDir, const char *verticalFile, CalibrationTables tables);
+// A file that is no regular file (a FIFO, a link to a device) counts as a
+// missing one and is never opened. digests, if given, gets the SHA-256 of
+// each file read, of the very bytes the constants came from: chamber files
+// as "bolN/db.dat", the vertical file under verticalFile.
+int ReadCalibrationFiles(const std::string &monitorDir, const char *verticalFile, CalibrationTables tables,
+                         std::vector<CalibrationDigest> *digests = nullptr);
 
 } // namespace quorvel
 

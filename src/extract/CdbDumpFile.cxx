@@ -101,7 +101,9 @@ bool CdbDumpFile::Commit()
    const bool bad = std::ferror(f) != 0;
    const bool closeFailed = std::fclose(f) != 0;
    if (bad || closeFailed) {
-      Error(fWhere, "writing the dump file %s failed: %s", fPath.c_str(), std::strerror(errno));
+      const int err = fRows->ReachedSizeLimit() ? EFBIG : errno;
+      Error(fWhere, "writing the dump file %s failed: %s", fPath.c_str(), WriteErrorText(err));
+      fRows->Discard(true);
       return false;
    }
    return fRows->Commit();

@@ -157,13 +157,15 @@ bool CdbExtraction::ReadsAsText(CdbRowSource &rows)
    return true;
 }
 
-std::unique_ptr<TTree> CdbExtraction::MakeTree() const
+// A read-only file as current directory cannot take the tree's baskets: the
+// tree is then made in memory. A tree in memory writes its full baskets to
+// the file current at that moment (ROOT's memory directory hands them on to
+// it), so memory stays current until the tree is filled.
+TDirectory *CdbExtraction::TreeHome()
 {
-   // A read-only file as current directory could not take the tree's
-   // baskets: the tree then stays in memory.
-   TFile *current = gDirectory ? gDirectory->GetFile() : nullptr;
-   TDirectory::TContext context(current && !current->IsWritable() ? gROOT : gDirectory);
-   return std::unique_ptr<TTree>(new TTree("tree", "MySql plot", 99));
+   TDirectory *current = gDirectory;
+   TFile *file = current ? current->GetFile() : nullptr;
+   return file && !file->IsWritable() ? gROOT : current;
 }
 
 void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
@@ -325,7 +327,8 @@ std::unique_ptr<TTree> CdbExtraction::Run()
       return nullptr;
    // The new tree is filled beside the previous one, which its owner
    // releases only once the new one is whole.
-   std::unique_ptr<TTree> tree = MakeTree();
+   TDirectory::TContext home(TreeHome());
+   std::unique_ptr<TTree> tree(new TTree("tree", "MySql plot", 99));
    BindColumns(rows, *tree);
    const bool whole = FillRows(rows, guard, *tree);
    const int nrows = rows.RowCount();

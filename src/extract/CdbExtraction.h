@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class TDirectory;
 class TTree;
 
 namespace quorvel {
@@ -58,7 +59,7 @@ private:
    void LimitServerTime(CdbRowSource &rows, const ExtractionGuard &guard) const;
    bool RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const std::string &query);
    bool ReadsAsText(CdbRowSource &rows);
-   std::unique_ptr<TTree> MakeTree() const;
+   static TDirectory *TreeHome();
    void BindColumns(CdbRowSource &rows, TTree &tree);
    bool FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &tree);
    void ConvertColumn(CdbRowSource &rows, int c);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 ClassImp(TreeMaker);
@@ -161,14 +162,18 @@ const char *TreeMaker::GetTreeName()
 int TreeMaker::InitCal()
 {
    const std::string monitor = QuorvelSettings::MonitorDir();
-   const int problem =
-      quorvel::ReadCalibrationFiles(monitor, quorvel::kVerticalCalibrationFile, {xcal, ycal, scal, rotzcal, rotmcal});
-   // Digested right after reading, so that a record names the files whose
-   // constants the tables hold, also when they are edited later.
+   // Digested as they are read, so that a record names the very bytes whose
+   // constants the tables hold, also when the files are edited later.
+   std::vector<quorvel::CalibrationDigest> files;
+   const int problem = quorvel::ReadCalibrationFiles(monitor, quorvel::kVerticalCalibrationFile,
+                                                     {xcal, ycal, scal, rotzcal, rotmcal}, &files);
+   for (quorvel::CalibrationDigest &d : files)
+      if (d.file == quorvel::kVerticalCalibrationFile)
+         d.file = AbsolutePath(quorvel::kVerticalCalibrationFile);
    if (!fCalibration)
       fCalibration = new quorvel::CalibrationSnapshot;
    fCalibration->directory = monitor;
-   fCalibration->files = quorvel::DigestCalibrationFiles(monitor, AbsolutePath(quorvel::kVerticalCalibrationFile));
+   fCalibration->files = std::move(files);
    return problem;
 }
 

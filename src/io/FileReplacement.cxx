@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,38 @@ void OnSignal(int sig)
    raise(sig);
 }
 
+// Past the file-size limit (ulimit -f) the kernel kills a writing process
+// with SIGXFSZ, without a word and with its work file left. Ignored, the
+// write fails with EFBIG instead, which the writer sees and reports. Set
+// when the library is loaded, as files are written outside a replacement too
+// (the tree files of an extraction); a handler of the user's own is kept.
+const bool gFileSizeSignalIgnored = [] {
+   struct sigaction prev;
+   if (sigaction(SIGXFSZ, nullptr, &prev) != 0 || prev.sa_handler != SIG_DFL || (prev.sa_flags & SA_SIGINFO))
+      return false;
+   signal(SIGXFSZ, SIG_IGN);
+   return true;
+}();
+
+// The file path names once the links in its last part are followed, whether
+// that file exists or not: a dangling link is written through, as a shell
+// redirection does, and never replaced by a file. Empty for a loop of links.
+std::string FollowLinks(std::string path)
+{
+   for (int hops = 0; hops < 40; ++hops) {
+      char to[PATH_MAX];
+      const ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+      if (n <= 0)
+         return path;
+      std::string next(to, static_cast<std::size_t>(n));
+      const std::size_t slash = path.rfind('/');
+      if (next[0] != '/' && slash != std::string::npos)
+         next = path.substr(0, slash + 1) + next;
+      path = next;
+   }
+   return "";
+}
+
 void InstallHandlers()
 {
    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -90,6 +123,11 @@ void FileReplacement::RemovePendingWorkFiles()
          unlink(gPending[i]);
 }
 
+const char *WriteErrorText(int err)
+{
+   return err == EFBIG ? "file size limit reached" : std::strerror(err);
+}
+
 bool IsRegularFile(const std::string &path)
 {
    struct stat st;
@@ -102,14 +140,13 @@ FileReplacement::FileReplacement(const std::string &target, const char *where) :
       Error(fWhere, "no file name given");
       return;
    }
-   struct stat st;
-   fExisted = (lstat(target.c_str(), &st) == 0);
-   if (fExisted && S_ISLNK(st.st_mode)) {
-      char resolved[PATH_MAX];
-      if (realpath(target.c_str(), resolved))
-         fTarget = resolved;
-      fExisted = (stat(fTarget.c_str(), &st) == 0);
+   fTarget = FollowLinks(target);
+   if (fTarget.empty()) {
+      Error(fWhere, "cannot write %s: %s", target.c_str(), std::strerror(ELOOP));
+      return;
    }
+   struct stat st;
+   fExisted = (stat(fTarget.c_str(), &st) == 0);
    if (fExisted && !S_ISREG(st.st_mode)) {
       Error(fWhere, "%s is not a regular file; nothing was written", target.c_str());
       return;
@@ -131,6 +168,10 @@ bool FileReplacement::Commit()
 {
    if (!fOk || fDone)
       return false;
+   if (ReachedSizeLimit()) {
+      Discard();
+      return false;
+   }
    fDone = true;
    if (fExisted)
       chmod(fWork.c_str(), fMode);
@@ -144,8 +185,18 @@ bool FileReplacement::Commit()
    return true;
 }
 
-void FileReplacement::Discard()
+bool FileReplacement::ReachedSizeLimit() const
 {
+   struct rlimit limit;
+   struct stat st;
+   return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && stat(fWork.c_str(), &st) == 0 &&
+          static_cast<rlim_t>(st.st_size) >= limit.rlim_cur;
+}
+
+void FileReplacement::Discard(bool quiet)
+{
+   if (!quiet && ReachedSizeLimit())
+      Error(fWhere, "cannot write %s: %s", fTarget.c_str(), WriteErrorText(EFBIG));
    fDone = true;
    std::remove(fWork.c_str());
    ForgetPending(fWork);

@@ -18,7 +18,8 @@ class FileReplacement {
 public:
    // target: the file to be replaced or created. where: the function name
    // used in messages (ROOT's Error). Symbolic links are followed, so the
-   // link stays and the file it names is replaced. A target that exists and
+   // link stays and the file it names is replaced or, for a dangling link,
+   // created, as a shell redirection does. A target that exists and
    // is no regular file (directory, device, FIFO) is refused: replacing it
    // would remove it, and opening it could block for ever.
    FileReplacement(const std::string &target, const char *where);
@@ -33,11 +34,17 @@ public:
    const std::string &Target() const { return fTarget; }
 
    // Moves the work file into place, keeping an existing target's
-   // permissions. Returns false, with a message, if that fails; the work
-   // file is then removed and the target is untouched.
+   // permissions. Returns false, with a message, if that fails or the work
+   // file reached the file-size limit (it may then be cut short, whether or
+   // not the writer noticed); the work file is then removed and the target
+   // is untouched.
    bool Commit();
-   // Removes the work file; the target stays as it was.
-   void Discard();
+   // Removes the work file; the target stays as it was. A work file that
+   // reached the file-size limit is reported as such, unless `quiet` (the
+   // caller reports it).
+   void Discard(bool quiet = false);
+   // The work file is as large as the file-size limit (ulimit -f) allows.
+   bool ReachedSizeLimit() const;
 
    // Work files of this process not yet committed are removed by a handler
    // of SIGINT, SIGTERM and SIGHUP before the signal takes its usual course.
@@ -52,6 +59,10 @@ private:
    unsigned fMode = 0;
    bool fDone = false;
 };
+
+// The reason for a failed write with errno err, as users are told it:
+// "file size limit reached" for EFBIG, else the system's text.
+const char *WriteErrorText(int err);
 
 // True for a path that names a regular file (links followed). Used before
 // opening a file the user named, so a FIFO or device never blocks the session.

@@ -22,13 +22,17 @@ bool WriteReplacing(const std::string &path, const char *where, const std::funct
       return fail("cannot replace " + path);
    std::FILE *out = std::fopen(target.WorkPath().c_str(), "w");
    if (!out)
-      return fail(std::strerror(errno));
+      return fail(WriteErrorText(errno));
    errno = 0;
    bool ok = writer(out) && std::fflush(out) == 0 && !std::ferror(out);
-   const int err = errno;
+   int err = errno;
    ok = std::fclose(out) == 0 && ok;
-   if (!ok)
-      return fail(err ? std::strerror(err) : "read or write error");
+   if (target.ReachedSizeLimit())
+      err = EFBIG;
+   if (!ok || err == EFBIG) {
+      target.Discard(true);
+      return fail(err ? WriteErrorText(err) : "read or write error");
+   }
    return target.Commit() || fail("cannot move the work file onto " + path);
 }
 
