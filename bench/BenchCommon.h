@@ -5,7 +5,12 @@
 // Every program prints its measurements as lines
 //   sample <row> <side> <value>
 // (side "quorvel" or "baseline", value in seconds unless the row says
-// otherwise), and facts about the run as
+// otherwise), the same measurements of its warm-up runs as
+//   warmup <row> <side> <value>
+// a row whose measurement is not what it claims (a baseline that did other
+// work) as
+//   fail <row> <why>
+// and facts about the run as
 //   info <key> <value>
 // scripts/bench.sh collects them; bench/summarize.py pairs the k-th
 // quorvel sample of a row with its k-th baseline sample.
@@ -30,6 +35,20 @@ inline double Now()
 inline void Sample(const char *row, const char *side, double value)
 {
    printf("sample %s %s %.6g\n", row, side, value);
+   fflush(stdout);
+}
+
+// The measurement of run RUN of a row; the runs before 0 are its warm-up,
+// kept in the samples but out of the figures.
+inline void Sample(int run, const char *row, const char *side, double value)
+{
+   printf("%s %s %s %.6g\n", run < 0 ? "warmup" : "sample", row, side, value);
+   fflush(stdout);
+}
+
+inline void Fail(const char *row, const std::string &why)
+{
+   printf("fail %s %s\n", row, why.c_str());
    fflush(stdout);
 }
 

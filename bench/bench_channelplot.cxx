@@ -68,10 +68,8 @@ int main(int argc, char **argv)
          tree->Draw(TString(q) + ":stime", prefix + "!(" + cut + ")", "goff");
       }
       const double bare = bench::Now() - t0;
-      if (run >= 0) {
-         bench::Sample(row.c_str(), "quorvel", ours);
-         bench::Sample(row.c_str(), "baseline", bare);
-      }
+      bench::Sample(run, row.c_str(), "quorvel", ours);
+      bench::Sample(run, row.c_str(), "baseline", bare);
    }
    // The browser's quit button would end the application; leave quietly.
    gSystem->Exit(0);

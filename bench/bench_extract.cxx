@@ -153,8 +153,7 @@ int main(int argc, char **argv)
       rows = t->GetEntries();
       last = t;
       if (alone) {
-         if (run >= 0)
-            bench::Sample(clientRow.c_str(), "quorvel", ours);
+         bench::Sample(run, clientRow.c_str(), "quorvel", ours);
          continue;
       }
 
@@ -174,16 +173,17 @@ int main(int argc, char **argv)
       }
       const double viaText = bench::Now() - t0;
       gSystem->Unlink(textFile.c_str());
+      // A text route that reads other rows than the extraction times other
+      // work: the row fails instead of comparing the two.
       if (read != rows)
-         fprintf(stderr, "bench_extract: ReadFile read %lld rows, the extraction %lld\n", read, rows);
+         bench::Fail(textRow.c_str(), "TTree::ReadFile read " + std::to_string(read) + " rows, the extraction " +
+                                         std::to_string(rows));
 
-      if (run >= 0) {
-         bench::Sample(clientRow.c_str(), "quorvel", ours);
-         bench::Sample(clientRow.c_str(), "baseline", raw);
-         // "At least 1.5 times faster": the text route's time over ours.
-         bench::Sample(textRow.c_str(), "quorvel", ours);
-         bench::Sample(textRow.c_str(), "baseline", viaText);
-      }
+      bench::Sample(run, clientRow.c_str(), "quorvel", ours);
+      bench::Sample(run, clientRow.c_str(), "baseline", raw);
+      // "At least 1.5 times faster": the text route's time over ours.
+      bench::Sample(run, textRow.c_str(), "quorvel", ours);
+      bench::Sample(run, textRow.c_str(), "baseline", viaText);
    }
    bench::Info((row + "_rows").c_str(), std::to_string(rows));
 

@@ -159,10 +159,8 @@ int main(int argc, char **argv)
          delete canv;
       }
       const double merge = bench::Now() - t;
-      if (run >= 0) {
-         bench::Sample(row, "baseline", baseline);
-         bench::Sample(row, "quorvel", merge);
-      }
+      bench::Sample(run, row, "baseline", baseline);
+      bench::Sample(run, row, "quorvel", merge);
       if (floor) {
          if (floorCopy.Entries() == 0) {
             if (!floorCopy.Load("dcs.root")) {
@@ -175,10 +173,8 @@ int main(int argc, char **argv)
          floorCopy.Write("floor.root");
          const double write = bench::Now() - t;
          gSystem->Unlink("floor.root");
-         if (run >= 0) {
-            bench::Sample("merge_floor", "quorvel", merge);
-            bench::Sample("merge_floor", "baseline", write);
-         }
+         bench::Sample(run, "merge_floor", "quorvel", merge);
+         bench::Sample(run, "merge_floor", "baseline", write);
       }
    }
 

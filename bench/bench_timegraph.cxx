@@ -63,10 +63,8 @@ int main(int argc, char **argv)
          a = Paint(tg, ours, x0, x1, y0, y1);
          b = Paint(g, plain, x0, x1, y0, y1);
       }
-      if (run >= 0) {
-         bench::Sample("timegraph", "quorvel", a);
-         bench::Sample("timegraph", "baseline", b);
-      }
+      bench::Sample(run, "timegraph", "quorvel", a);
+      bench::Sample(run, "timegraph", "baseline", b);
    }
    gSystem->Unlink(ours.c_str());
    gSystem->Unlink(plain.c_str());

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Turns the samples of a benchmark run into bench/RESULTS.md.
 
-Input: lines "sample <row> <side> <value>" and "info <key> <value>" (other
-lines are ignored), plus "command <row> <text>" lines naming the command that
-reproduces a row. The k-th quorvel sample of a row is paired with its k-th
-baseline sample; the ratio column gives the median and range of those
+Input: lines "sample <row> <side> <value>", "warmup <row> <side> <value>"
+(the same of a warm-up run), "fail <row> <why>" and "info <key> <value>"
+(other lines are ignored), plus "command <row> <text>" lines naming the
+command that reproduces a row. The k-th quorvel sample of a row is paired with
+its k-th baseline sample; the ratio column gives the median and range of those
 pair-by-pair ratios. Standard library only.
+
+Exits 1, after writing the results, when a row failed, when a row the run
+names a command for has no samples, or when a timed row had fewer warm-up
+runs than the run's "info warmup" promises.
 """
 import argparse
+import os
 import statistics
 import sys
 
@@ -77,20 +83,24 @@ def main(argv=None):
     ap = argparse.ArgumentParser()
     ap.add_argument("samples")
     ap.add_argument("--out", required=True)
-    ap.add_argument("--title", default="Quorvel benchmarks")
+    ap.add_argument("--title", help="default: the samples' \"info title\", else \"Quorvel benchmarks\"")
     args = ap.parse_args(argv)
 
-    samples, info, commands = {}, {}, {}
+    samples, warmups, info, commands, failed = {}, {}, {}, {}, {}
     for line in open(args.samples):
         parts = line.rstrip("\n").split(" ", 3)
-        if parts[0] == "sample" and len(parts) == 4:
-            samples.setdefault(parts[1], {}).setdefault(parts[2], []).append(float(parts[3]))
+        if parts[0] in ("sample", "warmup") and len(parts) == 4:
+            into = samples if parts[0] == "sample" else warmups
+            into.setdefault(parts[1], {}).setdefault(parts[2], []).append(float(parts[3]))
+        elif parts[0] == "fail" and len(parts) >= 3:
+            failed.setdefault(parts[1], " ".join(parts[2:]))
         elif parts[0] == "info" and len(parts) >= 3:
             info[parts[1]] = " ".join(parts[2:])
         elif parts[0] == "command" and len(parts) >= 3:
             commands[parts[1]] = " ".join(parts[2:])
+    warmup = int(info.get("warmup", "0"))
 
-    out = ["# " + args.title, ""]
+    out = ["# " + (args.title or info.get("title", "Quorvel benchmarks")), ""]
     for key in ("date", "machine", "cores", "memory", "root", "sizes", "runs", "command"):
         if key in info:
             out.append("- %s: %s" % (key, info[key]))
@@ -98,32 +108,49 @@ def main(argv=None):
     for key in sorted(k for k in info if k.startswith(("data_", "load_"))):
         what, rows = key.split("_", 1)
         out.append("- %s, %s rows: %s" % (what, rows, info[key]))
-    out += ["", "Medians of the runs after a warm-up, with the range in brackets; the ratio is formed run by run "
-            "(Quorvel over baseline, or baseline over Quorvel for a speed-up target) and its median and range "
-            "given.", "",
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    kept, table = os.path.relpath(args.samples, top), os.path.relpath(args.out, top)
+    out.append("- raw samples: `%s` (from the project directory, `python3 bench/summarize.py %s --out %s` "
+               "derives this table again)" % (kept, kept, table))
+    out += ["", "Medians of the timed runs after %d warm-up run(s) of each row, with the range in brackets; the "
+            "ratio is formed run by run (Quorvel over baseline, or baseline over Quorvel for a speed-up target) "
+            "and its median and range given." % warmup, "",
             "| what | measure | Quorvel | baseline in the same run | baseline | ratio | target | met |",
             "| --- | --- | --- | --- | --- | --- | --- | --- |"]
-    missed = 0
+    problems = []
     fields = {k: info.get(k, "?") for k in ("rows", "merge_entries", "merge_temps", "channel_entries", "points",
                                             "big_rows", "big_merge", "big_temps", "big_channel_entries",
                                             "merge_layout", "panel_size")}
     for row, what, measure, base, target, limit, sense, unit, *source in ROWS:
-        s = samples.get(source[0] if source else row, {})
+        src = source[0] if source else row
+        s = samples.get(src, {})
         ours, theirs = s.get("quorvel", []), s.get("baseline", [])
         n = min(len(ours), len(theirs))
         if n == 0:
-            out.append("| %s | %s | not run | %s | | | %s | |" % (what.format(**fields), measure,
-                                                                 base.format(**fields), target))
+            ran = row in commands
+            if ran:
+                problems.append("%s: not run" % row)
+            out.append("| %s | %s | not run | %s | | | %s | %s |" % (what.format(**fields), measure,
+                                                                    base.format(**fields), target,
+                                                                    "**failed**: no samples" if ran else ""))
             continue
         ratios = [(o / t if sense == "le" else t / o) if (t if sense == "le" else o) > 0 else float("inf")
                   for o, t in zip(ours[:n], theirs[:n])]
         r = statistics.median(ratios)
         ok = r <= limit if sense == "le" else r >= limit
-        missed += not ok
+        met = "yes" if ok else "**no**"
+        w = warmups.get(src, {})
+        had = min(len(w.get("quorvel", [])), len(w.get("baseline", [])))
+        why = failed.get(src) or failed.get(row)
+        if not why and unit == "s" and had < warmup:
+            why = "%d warm-up run(s), not %d" % (had, warmup)
+        if why:
+            problems.append("%s: %s" % (row, why))
+            met = "**failed**: " + why
         out.append("| %s | %s | %s | %s | %s | %.2fx (%.2f – %.2f) | %s | %s |" % (
             what.format(**fields), measure, spread(ours[:n], unit), base.format(**fields), spread(theirs[:n], unit), r,
             min(ratios),
-            max(ratios), target, "yes" if ok else "**no**"))
+            max(ratios), target, met))
     out += ["", "Commands that reproduce each row (from the project directory, after `./quorvel build`; the "
             "suite starts its own server and display, so use `./quorvel bench --only ROW`):", ""]
     for row, *_ in ROWS:
@@ -143,7 +170,9 @@ def main(argv=None):
     with open(args.out, "w") as f:
         f.write("\n".join(out) + "\n")
     sys.stdout.write("\n".join(out) + "\n")
-    return 0
+    for p in problems:
+        sys.stderr.write("summarize: %s\n" % p)
+    return 1 if problems else 0
 
 
 if __name__ == "__main__":

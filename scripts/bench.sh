@@ -4,10 +4,16 @@
 #
 #   ./quorvel bench [--smoke] [--runs N] [--only GROUP[,GROUP]] [--out FILE]
 #
-#   --smoke     small sizes, one run, no warm-up: checks that everything runs
+#   --smoke     small sizes, one warm-up and one timed run: checks that
+#               everything runs, warm-up included
 #   --runs N    timed runs per row after the warm-up (default 3)
 #   --only G    extract, merge, channelplot, timegraph, startup (default all)
-#   --out FILE  where the results go (default bench/RESULTS.md)
+#   --out FILE  where the results go (default bench/RESULTS.md); the raw
+#               samples they are derived from go beside it (FILE without .md,
+#               then .samples.txt)
+#
+# Every timed row has one warm-up run before its timed runs. The run fails
+# (after writing FILE) when a row it ran has no samples or failed.
 #
 # Sizes: QUORVEL_BENCH_ROWS (alignment rows in the database, default 1000000),
 # QUORVEL_BENCH_MERGE (merge entries, default 1000000; the scaling row doubles
@@ -36,7 +42,7 @@ while [ $# -gt 0 ]; do
       --runs) RUNS=$2; shift 2 ;;
       --only) ONLY=$2; shift 2 ;;
       --out) OUT=$2; shift 2 ;;
-      -h|--help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+      -h|--help) sed -n '2,26p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
       *) echo "bench: unknown option '$1'" >&2; exit 2 ;;
    esac
 done
@@ -48,12 +54,13 @@ if [ "${QUORVEL_BENCH_DISPLAY:-}" != 1 ]; then
    exec bash "$TOP/tests/harness/with-display.sh" bash "${BASH_SOURCE[0]}" "${ARGS[@]}"
 fi
 
+WARMUP=1
 if [ "$SMOKE" = 1 ]; then
    ROWS=${QUORVEL_BENCH_ROWS:-3000}; MERGE=${QUORVEL_BENCH_MERGE:-3000}; POINTS=${QUORVEL_BENCH_POINTS:-5000}
-   RUNS=${RUNS:-1}; WARMUP=0
+   RUNS=${RUNS:-1}
 else
    ROWS=${QUORVEL_BENCH_ROWS:-1000000}; MERGE=${QUORVEL_BENCH_MERGE:-1000000}; POINTS=${QUORVEL_BENCH_POINTS:-1000000}
-   RUNS=${RUNS:-3}; WARMUP=1
+   RUNS=${RUNS:-3}
 fi
 for v in "$ROWS" "$MERGE" "$POINTS"; do
    [[ "$v" =~ ^[1-9][0-9]*$ ]] || { echo "bench: sizes must be positive numbers" >&2; exit 2; }
@@ -94,19 +101,22 @@ trap 'exit 130' INT TERM
 record() { echo "$*" >>"$SAMPLES"; }
 # pair_samples ROW FILE1 ROW1 FILE2 ROW2: a row whose k-th baseline is the
 # k-th Quorvel sample of ROW1 in FILE1 and whose k-th Quorvel sample is the
-# k-th of ROW2 in FILE2 (a size against another).
+# k-th of ROW2 in FILE2 (a size against another); the same for the warm-up.
 pair_samples() {
-   local row=$1
-   paste -d' ' <(awk -v r="$3" '$1=="sample" && $2==r && $3=="quorvel" {print $4}' "$2") \
-               <(awk -v r="$5" '$1=="sample" && $2==r && $3=="quorvel" {print $4}' "$4") |
-      while read -r base ours; do
-         [ -n "$base" ] && [ -n "$ours" ] || continue
-         record "sample $row quorvel $ours"
-         record "sample $row baseline $base"
-      done
+   local row=$1 kind
+   for kind in warmup sample; do
+      paste -d' ' <(awk -v k="$kind" -v r="$3" '$1==k && $2==r && $3=="quorvel" {print $4}' "$2") \
+                  <(awk -v k="$kind" -v r="$5" '$1==k && $2==r && $3=="quorvel" {print $4}' "$4") |
+         while read -r base ours; do
+            [ -n "$base" ] && [ -n "$ours" ] || continue
+            record "$kind $row quorvel $ours"
+            record "$kind $row baseline $base"
+         done
+   done
    grep "^sample $row " "$SAMPLES" >&2 || true
 }
-run_bench() { "$@" | tee -a "$SAMPLES" | grep -E '^(sample|info)' >&2; }
+measured() { grep -E '^(sample|warmup|fail) ' "$@" || true; }
+run_bench() { "$@" | tee -a "$SAMPLES" | grep -E '^(sample|info|fail)' >&2; }
 
 # --- machine ---------------------------------------------------------------
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
@@ -121,6 +131,7 @@ record "info sizes $ROWS and $BIG_ROWS alignment rows in the database, merge $ME
 STARTUP_RUNS=$RUNS
 [ "$SMOKE" = 1 ] || [ "$RUNS" -ge 11 ] || STARTUP_RUNS=11
 record "info runs $RUNS timed runs per row after $WARMUP warm-up run(s) ($STARTUP_RUNS for the start-up rows)"
+record "info warmup $WARMUP"
 record "info command ./quorvel bench ${ARGS[*]}"
 record "info rows $ROWS"
 record "info merge_entries $MERGE"
@@ -227,7 +238,7 @@ if want extract || want channelplot; then
    if [ "$BIG" = 1 ]; then
       load_data "$BIG_CACHE"
       bench_log "extraction of $BIG_ROWS rows"
-      extract_bench --runs "$RUNS" --warmup 0 --alone --row extract_big --save "$WORK/tolven_big.root"
+      extract_bench --runs "$RUNS" --warmup "$WARMUP" --alone --row extract_big --save "$WORK/tolven_big.root"
       for _ in $(seq 1 "$RUNS"); do
          extract_bench --memory --row extract_big
       done
@@ -256,19 +267,23 @@ if want merge; then
    record "command merge $BUILD_DIR/bin/bench_merge --entries $MERGE --runs $RUNS"
    record "command merge_floor $BUILD_DIR/bin/bench_merge --entries $MERGE --runs $RUNS --floor"
    bench_log "merge of $((2 * MERGE)) entries"
-   "$BIN/bench_merge" --entries $((2 * MERGE)) --runs "$RUNS" --warmup 0 --row merge2x >"$TMP/merge2x.txt"
+   "$BIN/bench_merge" --entries $((2 * MERGE)) --runs "$RUNS" --warmup "$WARMUP" --row merge2x >"$TMP/merge2x.txt"
+   measured "$TMP/merge2x.txt" >>"$SAMPLES"
    pair_samples merge_scaling "$SAMPLES" merge "$TMP/merge2x.txt" merge2x
    record "command merge_scaling ./quorvel bench --only merge ($sizes)"
    if [ "$BIG_MERGE" -gt 0 ]; then
       bench_log "merge of $BIG_MERGE entries"
-      "$BIN/bench_merge" --entries "$BIG_MERGE" --runs "$RUNS" --warmup 0 --row merge_big_alone >"$TMP/merge_big.txt"
+      "$BIN/bench_merge" --entries "$BIG_MERGE" --runs "$RUNS" --warmup "$WARMUP" --row merge_big_alone \
+         >"$TMP/merge_big.txt"
+      measured "$TMP/merge_big.txt" >>"$SAMPLES"
       pair_samples merge_big "$SAMPLES" merge "$TMP/merge_big.txt" merge_big_alone
       record "command merge_big ./quorvel bench --only merge ($sizes)"
    fi
    bench_log "merge of $MERGE entries with the readable PDF report"
-   QUORVEL_REPORTS=both "$BIN/bench_merge" --entries "$MERGE" --runs "$RUNS" --warmup 0 --floor --row merge_pdf_read \
-      >"$TMP/merge_pdf.txt"
-   awk '$1=="sample" && $2=="merge_floor" {print "sample merge_pdf", $3, $4}' "$TMP/merge_pdf.txt" >>"$SAMPLES"
+   QUORVEL_REPORTS=both "$BIN/bench_merge" --entries "$MERGE" --runs "$RUNS" --warmup "$WARMUP" --floor \
+      --row merge_pdf_read >"$TMP/merge_pdf.txt"
+   # Its floor pairs are the row merge_pdf, not the PostScript merge's floor.
+   measured "$TMP/merge_pdf.txt" | awk '$2=="merge_floor" {$2="merge_pdf"} {print}' >>"$SAMPLES"
    record "command merge_pdf QUORVEL_REPORTS=both $BUILD_DIR/bin/bench_merge --entries $MERGE --runs $RUNS --floor"
    unset QUORVEL_REPORTS
 fi
@@ -320,18 +335,18 @@ if want startup; then
       session -l -q -e "$declared"
       floor=$WALL floor_peak=$PEAK
       session -l -b -q
-      if [ "$i" -ge 1 ]; then
-         record "sample startup quorvel $ours"
-         record "sample startup baseline $WALL"
-         record "sample startup_window quorvel $ours"
-         record "sample startup_window baseline $window"
-         record "sample startup_memory quorvel $ours_peak"
-         record "sample startup_memory baseline $window_peak"
-         record "sample startup_floor quorvel $ours"
-         record "sample startup_floor baseline $floor"
-         record "sample startup_floor_memory quorvel $ours_peak"
-         record "sample startup_floor_memory baseline $floor_peak"
-      fi
+      kind=sample
+      [ "$i" -ge 1 ] || kind=warmup
+      record "$kind startup quorvel $ours"
+      record "$kind startup baseline $WALL"
+      record "$kind startup_window quorvel $ours"
+      record "$kind startup_window baseline $window"
+      record "$kind startup_memory quorvel $ours_peak"
+      record "$kind startup_memory baseline $window_peak"
+      record "$kind startup_floor quorvel $ours"
+      record "$kind startup_floor baseline $floor"
+      record "$kind startup_floor_memory quorvel $ours_peak"
+      record "$kind startup_floor_memory baseline $floor_peak"
    done
    grep '^sample startup' "$SAMPLES" >&2 || true
    for r in startup startup_window startup_memory startup_floor startup_floor_memory; do
@@ -341,5 +356,13 @@ fi
 
 title="Quorvel benchmarks"
 [ "$SMOKE" = 1 ] && title="Quorvel benchmarks (smoke sizes: not a measurement)"
-python3 "$TOP/bench/summarize.py" "$SAMPLES" --out "$OUT" --title "$title" >/dev/null
-bench_log "results in $OUT"
+record "info title $title"
+# The samples stay beside the results, so that every figure can be derived
+# again from them.
+KEPT="${OUT%.md}.samples.txt"
+cp "$SAMPLES" "$KEPT"
+if ! python3 "$TOP/bench/summarize.py" "$KEPT" --out "$OUT" >/dev/null; then
+   bench_log "results in $OUT, samples in $KEPT: rows failed or not run (above)"
+   exit 1
+fi
+bench_log "results in $OUT, samples in $KEPT"

@@ -31,6 +31,43 @@ quorvel_missing_packages() {
    echo "${missing[@]:-}"
 }
 
+# The package manager's lock files (QUORVEL_APT_LOCKS, blank-separated; a
+# test names lock files of its own) and how long the set-up waits for another
+# package manager holding one of them (QUORVEL_APT_LOCK_SECONDS).
+QUORVEL_APT_LOCKS=${QUORVEL_APT_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock}
+QUORVEL_APT_LOCK_SECONDS=${QUORVEL_APT_LOCK_SECONDS:-300}
+
+# Prints the first of the lock files that a process holds a lock on, from the
+# kernel's list of locks (readable without root; a waiter holds nothing).
+quorvel_held_package_lock() {
+   local f key
+   for f in $QUORVEL_APT_LOCKS; do
+      [ -e "$f" ] || continue
+      key=$(stat -L -c '%Hd %Ld %i' "$f" | { read -r major minor inode; printf '%02x:%02x:%s' "$major" "$minor" "$inode"; })
+      if awk -v key="$key" '$2 != "->" && $6 == key { held = 1 } END { exit !held }' /proc/locks; then
+         echo "$f"
+         return 0
+      fi
+   done
+   return 1
+}
+
+# Waits while another package manager (apt-get, an unattended upgrade) holds
+# a lock, saying so once; fails after QUORVEL_APT_LOCK_SECONDS.
+quorvel_wait_for_package_lock() {
+   local held waited=0
+   held=$(quorvel_held_package_lock) || return 0
+   quorvel_log "another package manager holds $held: waiting up to ${QUORVEL_APT_LOCK_SECONDS}s for it to finish"
+   while held=$(quorvel_held_package_lock); do
+      if [ "$waited" -ge "$QUORVEL_APT_LOCK_SECONDS" ]; then
+         quorvel_log "$held is still held after ${QUORVEL_APT_LOCK_SECONDS}s: no packages installed; run again when the other package manager is done"
+         return 1
+      fi
+      sleep 1
+      waited=$((waited + 1))
+   done
+}
+
 quorvel_system_packages() {
    local missing
    missing=$(quorvel_missing_packages)
@@ -41,9 +78,13 @@ quorvel_system_packages() {
       sudo="sudo"
    fi
    quorvel_log "installing Debian packages: $missing"
-   $sudo apt-get update -qq
+   # A package manager that starts between the wait and apt-get is waited
+   # for by apt-get itself.
+   local wait=(-o "DPkg::Lock::Timeout=$QUORVEL_APT_LOCK_SECONDS")
+   quorvel_wait_for_package_lock && $sudo apt-get "${wait[@]}" update -qq || return 1
    # shellcheck disable=SC2086
-   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+   quorvel_wait_for_package_lock &&
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq --no-install-recommends $missing >/dev/null
 }
 
 quorvel_python() {

@@ -56,17 +56,21 @@ void session(const char *url, const char *user)
    delete db;
 }
 C
-# Where the system allows, the source and build trees are hidden from the
-# session, so that nothing can come from them.
+# The source and build trees are hidden from the session, so that nothing
+# can come from them. A machine that allows no private mounts cannot show
+# that: the rest is checked, and the test ends as skipped.
 run_session() { PREFIX="$prefix" "$QUORVEL_ROOT_EXE" -l -b -q "$macro(\"$url\",\"$QT_DB_USER\")" </dev/null 2>&1 || true; }
+mkdir -p "$work/nothing" "$work/probe"
 hidden=no
-mkdir -p "$work/nothing"
-if unshare -m true 2>/dev/null; then
-   export -f run_session
-   export prefix macro url QT_DB_USER QUORVEL_ROOT_EXE
-   out=$(unshare -m bash -c "mount --bind '$work/nothing' '$src/src' && mount --bind '$work/nothing' '$QUORVEL_BINARY_DIR/lib' && run_session") && hidden=yes
-fi
-[ "$hidden" = yes ] || out=$(run_session)
+unshare -m mount --bind "$work/nothing" "$work/probe" 2>/dev/null && hidden=yes
+# Runs the function $1 with the trees hidden (where they can be).
+without_trees() {
+   if [ "$hidden" = no ]; then "$1"; return; fi
+   export -f "$1"
+   unshare -m bash -c "mount --bind '$work/nothing' '$src/src' && mount --bind '$work/nothing' '$QUORVEL_BINARY_DIR/lib' || exit 99; $1"
+}
+export prefix macro url QT_DB_USER QUORVEL_ROOT_EXE work root_lib
+out=$(without_trees run_session) || fail "could not hide the source and build trees: $out"
 
 # The installed batch tools in ROOT's environment, the prefix only on the
 # include path (the library comes from beside bin/): a CSV export of a small
@@ -76,13 +80,7 @@ fi
    for (seqnr = 1; seqnr <= 3; ++seqnr) { T00 = 20 + 0.5 * seqnr; t.Fill(); } t.Write(); f.Close();" </dev/null >/dev/null 2>&1 ||
    fail "could not write the small tree"
 run_tools() { LD_LIBRARY_PATH="$root_lib" ROOT_INCLUDE_PATH="$prefix/include/Quorvel" "$prefix/bin/quorvel-tools" export "$work/small.root" --csv - </dev/null 2>"$work/tools.err"; }
-tools_hidden=no
-if [ "$hidden" = yes ]; then
-   export -f run_tools
-   export work root_lib
-   csv=$(unshare -m bash -c "mount --bind '$work/nothing' '$src/src' && mount --bind '$work/nothing' '$QUORVEL_BINARY_DIR/lib' && run_tools") && tools_hidden=yes
-fi
-[ "$tools_hidden" = yes ] || csv=$(run_tools) || { cat "$work/tools.err" >&2; fail "installed quorvel-tools export"; }
+csv=$(without_trees run_tools) || { cat "$work/tools.err" >&2; fail "installed quorvel-tools export (trees hidden: $hidden)"; }
 [ "$csv" = "$(printf 'seqnr,T00\n1,20.5\n2,21.0\n3,21.5')" ] || { echo "$csv" >&2; fail "installed quorvel-tools: wrong CSV"; }
 linked=$(LD_LIBRARY_PATH="$root_lib" ldd "$prefix/bin/quorvel-tools")
 grep -q "libQuorvel.so => $prefix/bin/../lib/libQuorvel.so" <<<"$linked" || { echo "$linked" >&2; fail "quorvel-tools not linked against the installed copy"; }
@@ -92,4 +90,8 @@ for line in "panel class yes" "handler QuorvelMySQLServer" "from prefix yes"; do
 done
 [ "$session_chamber" = "$(grep '^chamber ' <<<"$(PREFIX= "$work/other/uses_quorvel" "$url" "$QT_DB_USER" 2>&1)")" ] ||
    { echo "$out" >&2; fail "installed session: interpreted class gives another answer"; }
-echo "install tests passed (trees hidden: $hidden, for the tools: $tools_hidden)"
+if [ "$hidden" = no ]; then
+   echo "SKIPPED: this machine allows no private mount (unshare -m), so the installed copy was not run with the source and build trees hidden"
+   exit 77
+fi
+echo "install tests passed (the source and build trees hidden)"

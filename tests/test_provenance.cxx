@@ -339,13 +339,17 @@ TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)
       quorvel::AttachProvenance(&t, r);
       t.Write();
    }
+   {
+      TFile f("merged.root", "recreate");
+      TTree t("tree", "MySql plot");
+      quorvel::AttachProvenance(&t, quorvel::NewProvenanceRecord("merge"));
+      t.Write();
+   }
    struct Case {
       const char *file, *message;
    } cases[] = {{"plain.root", "holds no provenance record"},
-                {"dcs.root", "made by a merge; re-extract its inputs"},
+                {"merged.root", "made by a merge; re-extract its inputs"},
                 {"gone.root", "not re-extracted: the extraction could not run"}};
-   if (!FileExists("dcs.root"))
-      GTEST_SKIP() << "dcs.root comes from the first test";
    for (const Case &c : cases) {
       std::string out;
       EXPECT_EQ(Shell("'" + Tools() + "' reextract " + c.file + " 2>&1 </dev/null", &out), 3) << c.file;

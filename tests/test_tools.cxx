@@ -11,6 +11,7 @@
 #include "QuorvelTest.h"
 #include "Sha256.h"
 #include "TolvenTempaMerge.h"
+#include "TreeLayouts.h"
 #include "TreeMaker.h"
 
 #include "TCanvas.h"
@@ -24,6 +25,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -202,7 +204,62 @@ TEST_F(Tools, CsvOfTextsAndTypesNoExtractionWrites)
    EXPECT_EQ(Lines(ReadFile("types.csv")).at(0), "text,big,fl,flag,arr_0,arr_1,arr_2,byte,wide");
    // RDataFrame reads neither line breaks in texts nor 64-bit values above 2^63.
    ASSERT_EQ(Check("csv types.root types.csv --pandas-only", &out), 0) << out;
-   EXPECT_NE(ReadFile("types.csv").find("\n\"two\nlines\",0,"), std::string::npos);
+   // pandas keeps unquoted blanks too: only the bytes show the quoting.
+   const std::string csv = ReadFile("types.csv");
+   for (const char *field : {"\n\"two\nlines\",0,", "\n\" lead\",2,", "\n\"trail \",18446744073709551615,"})
+      EXPECT_NE(csv.find(field), std::string::npos) << field << " not in\n" << csv;
+}
+
+// The merge's entries before the first temperature match keep its initial
+// -9999 in the temperature part; in the unsigned 64-bit Tsince_t and Ttill_t
+// the tree stores 2^64 - 9999, which RDataFrame's CSV source cannot read as
+// a number and pandas reads only as unsigned.
+TEST_F(Tools, CsvOfTheMergedLayoutWritesItsUnsetMarkAsMinus9999)
+{
+   const quorvel::TreeLayout layout = quorvel::MergedLayout();
+   std::vector<std::array<char, 64>> slots(layout.nfields);
+   Double_t dtime = -9999.0;
+   TFile f("unset.root", "recreate");
+   TTree t("tree", "MySql plot");
+   quorvel::MakeBranches(t, layout, [&slots](const quorvel::LeafSpec &, int i) { return slots[i].data(); });
+   t.Branch("dtime", &dtime, "dtime/D");
+   auto set = [&](const char *name, double value) {
+      const int i = static_cast<int>(quorvel::FindLeaf(layout, name) - layout.fields);
+      switch (layout.fields[i].kind) {
+         case quorvel::kULong64:
+            *reinterpret_cast<ULong64_t *>(slots[i].data()) =
+               value < 0 ? quorvel::kMergedUnsetULong64 : ULong64_t(value);
+            break;
+         case quorvel::kInt:
+            *reinterpret_cast<Int_t *>(slots[i].data()) = Int_t(value);
+            break;
+         case quorvel::kDouble:
+            *reinterpret_cast<Double_t *>(slots[i].data()) = value;
+            break;
+         default:
+            slots[i][0] = '\0';
+      }
+   };
+   for (int i = 0; i < layout.nfields; ++i)
+      set(layout.fields[i].name, quorvel::kMergedUnset);
+   set("since_t", 1088632802e9);
+   set("till_t", 1088633102e9);
+   set("stime", 1088632802);
+   t.Fill();
+   set("Tsince_t", 1088633400e9);
+   set("Ttill_t", 1088634000e9);
+   dtime = 598.0;
+   t.Fill();
+   t.Write();
+   f.Close();
+   std::string out;
+   ASSERT_EQ(RunTools("export unset.root --csv unset.csv", &out), 0) << out;
+   ASSERT_EQ(Check("csv unset.root unset.csv", &out), 0) << out;
+   const std::vector<std::string> lines = Lines(ReadFile("unset.csv"));
+   ASSERT_EQ(lines.size(), 3u);
+   EXPECT_NE(lines[1].find(",-9999.0,-9999,-9999,,-9999,-9999,,-9999.0,"), std::string::npos) << lines[1];
+   EXPECT_NE(lines[2].find(",-9999.0,1088633400000000000,1088634000000000000,,"), std::string::npos) << lines[2];
+   EXPECT_EQ(lines[1].find("18446744073709541617"), std::string::npos) << lines[1];
 }
 
 TEST_F(Tools, RefusalsNameTheProblemAndWriteNothing)

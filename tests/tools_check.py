@@ -17,6 +17,9 @@ import pandas  # noqa: E402
 import ROOT  # noqa: E402
 
 TIME_BRANCHES = ("stime", "tsec", "Tstime")
+# The merge starts every slot at -9999: in its unsigned 64-bit leaves that is
+# stored as 2^64 - 9999, and the CSV gives the -9999 meant.
+MERGED_UNSET = (1 << 64) - 9999
 MISSING = -100000.0
 ALIGNMENT_CUT = "anal_err==0 && glob_err==0 && rotZ<0.707 && rotZ>-0.707"
 
@@ -58,6 +61,7 @@ def tree_columns(tree):
             if n == 1 and kind == "int" and base in TIME_BRANCHES:
                 cols.append((base + "_iso", "iso", leaf, i))
     values = {c[0]: [] for c in cols}
+    merged = bool(tree.GetBranch("Tsince_t")) and bool(tree.GetBranch("dtime"))
     for e in range(tree.GetEntries()):
         tree.GetEntry(e)
         for name, kind, leaf, i in cols:
@@ -73,6 +77,7 @@ def tree_columns(tree):
                 v = datetime.datetime.fromtimestamp(t).astimezone().isoformat() if t > 0 else ""
             elif leaf.GetTypeName() in ("ULong64_t", "ULong_t"):
                 v = int(leaf.GetValueLong64(i)) % (1 << 64)
+                v = -9999 if merged and v == MERGED_UNSET else v
             else:
                 v = int(leaf.GetValueLong64(i))
             values[name].append(v)
@@ -122,8 +127,8 @@ ROOT::RDataFrame QuorvelFromCsv(const std::string &path, const std::vector<std::
 
 def check_rdf(csv, cols, values):
     # RDataFrame has no unsigned 64-bit column type: a column holding values
-    # above 2^63 (the merge's initial -9999 in Tsince_t, Ttill_t) is read as
-    # text, as its documentation tells users to.
+    # above 2^63 is read as text, as its documentation tells users to. The
+    # merge's unset mark is no such value: it is read as written.
     big = [n for n, k in cols if k == "int" and any(v >= 1 << 63 for v in values[n])]
     df = ROOT.QuorvelFromCsv(csv, big)
     names = [str(c) for c in df.GetColumnNames()]

@@ -122,6 +122,14 @@ std::string LeafDescriptor(const LeafSpec &leaf)
    return std::string(leaf.name) + "/" + leaf.code;
 }
 
+bool HasLayoutLeaves(TTree &tree, const TreeLayout &layout)
+{
+   for (int i = 0; i < layout.nfields; ++i)
+      if (!tree.GetLeaf(layout.fields[i].name))
+         return false;
+   return layout.nfields > 0;
+}
+
 void MakeBranch(TTree &tree, const char *name, void *address, const LeafSpec &leaf)
 {
    const std::string descriptor = LeafDescriptor(leaf);

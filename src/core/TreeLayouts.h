@@ -27,6 +27,9 @@ constexpr Int_t kMissingInt = -100000;
 constexpr ULong64_t kMissingULong64 = 0;
 // Unset mark of the merged tree's fields (a reading without its partner).
 constexpr Int_t kMergedUnset = -9999;
+// The same mark in the merged tree's 64-bit unsigned leaves ("l"), where it
+// is stored as 2^64 - 9999.
+constexpr ULong64_t kMergedUnsetULong64 = static_cast<ULong64_t>(static_cast<Long64_t>(kMergedUnset));
 
 struct LeafSpec {
    const char *name;
@@ -53,6 +56,9 @@ TreeLayout MergedLayout();
 const LeafSpec *FindLeaf(const TreeLayout &layout, const char *name);
 // "name/code".
 std::string LeafDescriptor(const LeafSpec &leaf);
+// True when the tree has a leaf of every field's name of layout (the
+// merged tree of "dcs.root" for MergedLayout(), whatever it was saved as).
+bool HasLayoutLeaves(TTree &tree, const TreeLayout &layout);
 
 // A branch named name for leaf at address, buffer 32000 bytes. The text
 // codes name the buffer size ("C50"); ROOT reads the first letter and warns

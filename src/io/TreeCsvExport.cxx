@@ -3,6 +3,7 @@
 #include "CsvField.h"
 #include "IsoTime.h"
 #include "ReplacingWrite.h"
+#include "TreeLayouts.h"
 
 #include "TBranch.h"
 #include "TError.h"
@@ -72,9 +73,14 @@ void AppendValue(std::string &line, const TreeCsvExport::Column &c)
       case EKind::kUnsigned:
          AppendCsvUnsigned(line, static_cast<unsigned long long>(c.leaf->GetValueLong64(c.index)));
          break;
-      case EKind::kUnsigned64:
-         AppendCsvUnsigned(line, static_cast<const ULong64_t *>(c.leaf->GetValuePointer())[c.index]);
+      case EKind::kUnsigned64: {
+         const ULong64_t v = static_cast<const ULong64_t *>(c.leaf->GetValuePointer())[c.index];
+         if (c.unset && v == kMergedUnsetULong64)
+            AppendCsvInteger(line, kMergedUnset);
+         else
+            AppendCsvUnsigned(line, v);
          break;
+      }
       // A float is written as the double it converts to: readers read doubles.
       case EKind::kFloat:
       case EKind::kDouble:
@@ -96,7 +102,7 @@ bool TreeCsvExport::IsTimeBranch(const char *name)
    return false;
 }
 
-TreeCsvExport::TreeCsvExport(TTree *tree) : fTree(tree)
+TreeCsvExport::TreeCsvExport(TTree *tree) : fTree(tree), fMerged(tree && HasLayoutLeaves(*tree, MergedLayout()))
 {
    TObjArray *leaves = tree ? tree->GetListOfLeaves() : nullptr;
    if (!leaves)
@@ -121,8 +127,10 @@ void TreeCsvExport::AddLeaf(TLeaf *leaf)
    const int n = kind == EKind::kText ? 1 : leaf->GetLenStatic();
    const bool iso =
       n == 1 && kind != EKind::kText && kind != EKind::kFloat && kind != EKind::kDouble && IsTimeBranch(name.c_str());
+   const LeafSpec *merged = fMerged ? FindLeaf(MergedLayout(), name.c_str()) : nullptr;
+   const bool unset = kind == EKind::kUnsigned64 && merged && merged->kind == kULong64;
    for (int i = 0; i < n; ++i) {
-      fColumns.push_back({leaf, kind, i, iso});
+      fColumns.push_back({leaf, kind, i, iso, unset});
       fHeader.push_back(n == 1 ? name : name + "_" + std::to_string(i));
       if (iso)
          fHeader.push_back(name + "_iso");

@@ -26,9 +26,13 @@
 // What readers make of it: pandas reads every field back exactly with
 // float_precision="round_trip" (its default parser may miss a double by its
 // last bit) and keep_default_na=False (which keeps empty texts as "").
-// RDataFrame's CSV source reads integers as Long64_t: a column with unsigned
-// 64-bit values above 2^63 (the merged tree's initial -9999 in Tsince_t and
-// Ttill_t) must be given type 'T' in RCsvDS::ROptions::fColumnTypes. It shows
+// - The merged tree's unset mark in its 64-bit unsigned leaves (Tsince_t and
+//   Ttill_t before the first temperature match; stored as 2^64 - 9999) is
+//   written as the -9999 it stands for, as in every other leaf of that tree.
+//
+// RDataFrame's CSV source reads integers as Long64_t: a column with other
+// unsigned 64-bit values above 2^63 must be given type 'T' in
+// RCsvDS::ROptions::fColumnTypes. It shows
 // an empty field of a text column as "nan" and does not read a line break
 // inside a quoted text; extracted trees hold no such texts.
 //
@@ -69,8 +73,9 @@ public:
    struct Column {
       TLeaf *leaf;
       EKind kind;
-      int index; // array element
-      bool iso;  // followed by its ISO 8601 column
+      int index;  // array element
+      bool iso;   // followed by its ISO 8601 column
+      bool unset; // kUnsigned64 of the merged tree: its unset mark is written signed
    };
 
 private:
@@ -78,6 +83,7 @@ private:
    void AppendRecord(std::string &line) const;
 
    TTree *fTree;
+   bool fMerged; // the tree has the merged tree's layout
    std::vector<Column> fColumns;
    std::vector<std::string> fHeader;
 };
