@@ -35,6 +35,8 @@ const char *const kStyleName = "QuorvelReport";
 constexpr double kPageWidth = kA4Width - 2, kPageHeight = kA4Height - 2; // cm
 constexpr double kHeadingShare = 0.05; // of the page height
 constexpr double kNoteShare = 0.06;    // the same for the note under the pads
+// The gap between a time axis and its two lines of labels.
+constexpr double kTimeLabelGapCm = 0.13;
 constexpr double kLabelCm = 0.30, kAxisTitleCm = 0.32, kPadTitleCm = 0.38, kHeadingCm = 0.50, kNoteCm = 0.30;
 
 // The report's own style, kept in ROOT's list of styles; the session's
@@ -249,7 +251,15 @@ void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int 
    g->GetYaxis()->SetMaxDigits(6);
    if (axis.time) {
       ShowAsCalendar(x, cols > 3 ? 3 : 4, false); // the heading names the year
-      x->SetLabelOffset(0.03);
+      // The offset is a share of the pad's height: kept at a fixed distance
+      // on paper, so that the title under the labels stays clear of them.
+      x->SetLabelOffset(kTimeLabelGapCm / (gPad->GetAbsHNDC() * kPageHeight));
+      // Labels at even steps between the ends, none at the ends: there a
+      // date would run under the lowest label of the vertical axis or off
+      // the pad. Fewer of them the narrower the pads.
+      x->SetNdivisions(std::max(3, 8 - cols), kFALSE);
+      x->ChangeLabel(1, -1, 0);
+      x->ChangeLabel(-1, -1, 0);
    }
 }
 
