@@ -808,11 +808,7 @@ TEST_F(ChannelPlotTest, SaveAsPngAndPdfFromTheMainMenuWriteTheCanvas)
    EXPECT_NE(PdfText(pdf).find("good readings"), std::string::npos);
    // The PDF is a landscape A4 sheet filled with the four pads, whatever
    // the window's size; no word printed over another.
-   EXPECT_EQ(pdf_pages::ShownSize(pdf), "842 x 595");
-   const pdf_pages::Spread ink = pdf_pages::InkSpread(pdf, dir->Path() + "/sheet");
-   EXPECT_GT(ink.width, 0.85);
-   EXPECT_GT(ink.height, 0.8);
-   EXPECT_EQ(pdf_pages::Collisions(pdf_pages::Words(pdf)), std::vector<std::string>{});
+   EXPECT_EQ(pdf_pages::SheetFaults(pdf, dir->Path() + "/sheet"), std::vector<std::string>{});
 
    // An empty canvas still saves; a directory in the way is refused and
    // left alone.

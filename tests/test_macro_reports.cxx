@@ -132,11 +132,7 @@ TEST_F(MacroReports, EveryPostScriptFileGetsItsReadableReport)
       EXPECT_EQ(RenderPages(ps, dir / (std::string(c.ps) + "-ps")), c.psPages);
       EXPECT_EQ(RenderPages(pdf, dir / (std::string(c.ps) + "-pdf")), c.reportPages);
       // A landscape A4 sheet filled with the plots, no word printed over another.
-      EXPECT_EQ(pdf_pages::ShownSize(pdf), "842 x 595");
-      const pdf_pages::Spread ink = pdf_pages::InkSpread(pdf, dir / (std::string(c.ps) + "-sheet"));
-      EXPECT_GT(ink.width, 0.85);
-      EXPECT_GT(ink.height, 0.8);
-      EXPECT_EQ(pdf_pages::Collisions(pdf_pages::Words(pdf)), std::vector<std::string>{});
+      EXPECT_EQ(pdf_pages::SheetFaults(pdf, dir / (std::string(c.ps) + "-sheet")), std::vector<std::string>{});
       const std::string words = PdfText(pdf);
       for (const char *title : c.titles)
          EXPECT_NE(words.find(title), std::string::npos) << title << " not in\n" << words.substr(0, 2000);

@@ -561,11 +561,7 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
    for (const char *want : {"BOL 8 torque y", "BOL 2 roxlen", "01 Jul 2004 12:00", "torque y [\u00b5rad]",
                             "chasag y [mm]", "temccd [K]", "roxlen [\u00b5rad]", "sag at the mask, CCD and lens ends"})
       EXPECT_NE(words.find(want), std::string::npos) << want << "\n" << words;
-   EXPECT_EQ(pdf_pages::ShownSize(pdf), "842 x 595");
-   const pdf_pages::Spread ink = pdf_pages::InkSpread(pdf, fDir / "sheet");
-   EXPECT_GT(ink.width, 0.85);
-   EXPECT_GT(ink.height, 0.8);
-   EXPECT_EQ(pdf_pages::Collisions(pdf_pages::Words(pdf)), std::vector<std::string>{});
+   EXPECT_EQ(pdf_pages::SheetFaults(pdf, fDir / "sheet"), std::vector<std::string>{});
 
    // With the PostScript files alone, the same PostScript file and no report.
    const std::string withReport = macro_fixtures::WithoutCreationDate(ReadFile(ps));

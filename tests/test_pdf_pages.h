@@ -2,7 +2,7 @@
 #define QUORVEL_TEST_PDF_PAGES_H
 // What a reader sees on the pages of a PDF file: the sheet's size as shown,
 // the words with their boxes (pdftotext), the words that run into each
-// other, and how much of a page carries ink.
+// other, how much of a page carries ink, and all of it for a report sheet.
 
 #include "QuorvelTest.h"
 
@@ -110,6 +110,24 @@ inline Spread InkSpread(const std::string &pdf, const std::string &prefix, int p
    if (x1 < 0)
       return {0, 0};
    return {double(x1 - x0 + 1) / w, double(y1 - y0 + 1) / h};
+}
+
+// What keeps `pdf` from being landscape A4 sheets filled with their plots
+// (on the first page, the ink over more than 85 % of the width and 80 % of
+// the height) on which no word runs into another: one line per fault.
+inline std::vector<std::string> SheetFaults(const std::string &pdf, const std::string &prefix)
+{
+   std::vector<std::string> faults;
+   const std::string size = ShownSize(pdf);
+   if (size != "842 x 595")
+      faults.push_back("shown as '" + size + "', not as landscape A4");
+   const Spread ink = InkSpread(pdf, prefix);
+   if (ink.width <= 0.85 || ink.height <= 0.8)
+      faults.push_back("ink over " + std::to_string(ink.width) + " of the width and " + std::to_string(ink.height) +
+                       " of the height");
+   for (const std::string &c : Collisions(Words(pdf)))
+      faults.push_back(c);
+   return faults;
 }
 
 } // namespace pdf_pages
