@@ -4,6 +4,7 @@
 #include "FileReplacement.h"
 #include "IsoTime.h"
 #include "LastErrorCapture.h"
+#include "PlotDecoration.h"
 #include "Provenance.h"
 #include "QuorvelSettings.h"
 #include "TreeFileWriter.h"
@@ -94,7 +95,8 @@ ProvenanceRecord Source(const FollowOptions &o)
    return r;
 }
 
-// The plot as the panel's " Plot " draws it, into the PNG file at once.
+// The plot as the panel's " Plot " draws it, dates and units included, into
+// the PNG file at once.
 bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
 {
    FileReplacement out(o.png, "quorvel follow");
@@ -104,8 +106,9 @@ bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
    canvas.Clear();
    tree->SetMarkerStyle(8);
    tree->SetMarkerColor(4);
-   if (tree->GetEntries() > 0)
-      tree->Draw(o.select.c_str(), o.cut.c_str(), "", 1000000000, 0);
+   const Long64_t drawn = tree->GetEntries() > 0 ? tree->Draw(o.select.c_str(), o.cut.c_str(), "", 1000000000, 0) : 0;
+   if (drawn > 0)
+      DecoratePlot(&canvas, o.select, drawn);
    canvas.Update();
    // The image writer takes a file's type from its name, which the work
    // file does not end in: the PNG bytes are written here.

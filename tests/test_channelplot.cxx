@@ -3,6 +3,7 @@
 // the buttons.
 #include "QuorvelTest.h"
 #include "test_channelplot_psscan.h"
+#include "test_pdf_pages.h"
 
 #include "ChannelPlot.h"
 #include "InputBox.h"
@@ -757,7 +758,8 @@ TEST_F(ChannelPlotTest, DrawingShowsALegendDatesUnitsAndMarkersSizedForTheirNumb
       while (TObject *o = next())
          if (auto *l = dynamic_cast<TLegend *>(o)) {
             ++legends;
-            EXPECT_EQ(l->GetNRows(), 3);
+            EXPECT_EQ(l->GetNRows(), 4); // headed by the zone of the times
+            EXPECT_STREQ(l->GetHeader(), "times in UTC");
          }
    }
    EXPECT_EQ(legends, 1);
@@ -766,7 +768,7 @@ TEST_F(ChannelPlotTest, DrawingShowsALegendDatesUnitsAndMarkersSizedForTheirNumb
    const std::string pdf = dir->Path() + "/inp1.pdf";
    EXPECT_TRUE(p->SaveCanvas(pdf.c_str(), "pdf"));
    const std::string text = PdfText(pdf);
-   for (const char *want : {"good readings", "failed readings", "interval marks", "x [mm]", "inp1", "01.07.04"})
+   for (const char *want : {"good readings", "failed readings", "interval marks", "x [mm]", "inp1", "01 Jul 2004", "times in UTC"})
       EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 
    // A month of readings every minute gets small markers.
@@ -804,6 +806,9 @@ TEST_F(ChannelPlotTest, SaveAsPngAndPdfFromTheMainMenuWriteTheCanvas)
    EXPECT_GT(InkedPixels(png), 2000);
    EXPECT_EQ(ReadFile(pdf).compare(0, 5, "%PDF-"), 0);
    EXPECT_NE(PdfText(pdf).find("good readings"), std::string::npos);
+   // The PDF is a landscape A4 sheet filled with the four pads, whatever
+   // the window's size; no word printed over another.
+   EXPECT_EQ(pdf_pages::SheetFaults(pdf, dir->Path() + "/sheet"), std::vector<std::string>{});
 
    // An empty canvas still saves; a directory in the way is refused and
    // left alone.

@@ -388,6 +388,12 @@ for f in "$q"/plots/*.eps; do
    [ "$(identify -format '%w' "$art/ps-$(basename "${f%.eps}").png")" -gt 100 ] || fail "$(basename "$f"): an empty first page"
 done
 
+# The first page of every readable report, as the guide shows it (100 dpi).
+for f in "$q"/plots/*.pdf; do
+   pdftoppm -q -r 100 -png -f 1 -l 1 -singlefile "$f" "$art/pdf-$(basename "${f%.pdf}")" ||
+      fail "$(basename "$f") does not render"
+done
+
 # --- 10. "  &Exit  " -------------------------------------------------------------
 panel=$(wait_window "$P"); raise "$panel"
 click button "$P" "  Exit  "

@@ -12,6 +12,7 @@
 #include "TDatime.h"
 #include "TFile.h"
 #include "TGButton.h"
+#include "TImage.h"
 #include "TLeaf.h"
 #include "TTree.h"
 
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,52 @@ std::string N(long long v)
 }
 
 // The temperature table of data type 2, emptied.
+// The lines of text under the frame of a plot in a PNG file, left of the
+// frame's last tenth, where the axis's factor (x10^6) and a title pushed to
+// the right end would stand: a calendar axis shows the day, the hour and
+// its centred title; -1 when no frame is found.
+int TextLinesUnderTheFrame(const std::string &png)
+{
+   std::unique_ptr<TImage> img(TImage::Open(png.c_str()));
+   if (!img || !img->IsValid())
+      return -1;
+   const UInt_t *argb = img->GetArgbArray();
+   const int w = img->GetWidth(), h = img->GetHeight();
+   auto dark = [&](int x, int y) {
+      const UInt_t c = argb[y * w + x];
+      return ((c >> 16) & 0xff) < 128 && ((c >> 8) & 0xff) < 128 && (c & 0xff) < 128;
+   };
+   // The frame's bottom: the lowest row dark over more than half the width.
+   int bottom = -1, left = w, right = -1;
+   for (int y = h - 1; y >= 0 && bottom < 0; --y) {
+      int n = 0, x0 = w, x1 = -1;
+      for (int x = 0; x < w; ++x)
+         if (dark(x, y)) {
+            ++n;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+         }
+      if (n > w / 2) {
+         bottom = y;
+         left = x0;
+         right = x1;
+      }
+   }
+   if (bottom < 0)
+      return -1;
+   const int end = right - (right - left) / 10;
+   int lines = 0;
+   bool inLine = false;
+   for (int y = bottom + 2; y < h; ++y) {
+      bool ink = false;
+      for (int x = left + 1; x < end && !ink; ++x)
+         ink = dark(x, y);
+      lines += ink && !inLine;
+      inLine = ink;
+   }
+   return lines;
+}
+
 void FreshTable()
 {
    ASSERT_EQ(Database().Exec("CREATE DATABASE IF NOT EXISTS cosmics; USE cosmics; DROP TABLE IF EXISTS " +
@@ -207,6 +255,9 @@ TEST_F(Follow, BatchFollowRewritesThePngAndTheTreeAcrossAServerRestart)
    std::string colours;
    ASSERT_EQ(Shell("identify -format '%k' live.png", &colours), 0);
    EXPECT_GT(std::atoi(colours.c_str()), 2) << colours;
+   // Drawn as " Plot " draws it: the time axis in dates over hours, titled
+   // under them, not in a count of seconds.
+   EXPECT_EQ(TextLinesUnderTheFrame("live.png"), 3);
    std::string stray;
    Shell("ls | grep -c saving", &stray);
    EXPECT_EQ(std::atoi(stray.c_str()), 0) << "work files left behind";

@@ -5,6 +5,7 @@
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "test_macro_fixtures.h"
+#include "test_pdf_pages.h"
 
 #include "TCanvas.h"
 #include "TH1.h"
@@ -130,6 +131,8 @@ TEST_F(MacroReports, EveryPostScriptFileGetsItsReadableReport)
       ASSERT_TRUE(FileExists(pdf)) << text;
       EXPECT_EQ(RenderPages(ps, dir / (std::string(c.ps) + "-ps")), c.psPages);
       EXPECT_EQ(RenderPages(pdf, dir / (std::string(c.ps) + "-pdf")), c.reportPages);
+      // A landscape A4 sheet filled with the plots, no word printed over another.
+      EXPECT_EQ(pdf_pages::SheetFaults(pdf, dir / (std::string(c.ps) + "-sheet")), std::vector<std::string>{});
       const std::string words = PdfText(pdf);
       for (const char *title : c.titles)
          EXPECT_NE(words.find(title), std::string::npos) << title << " not in\n" << words.substr(0, 2000);
@@ -154,8 +157,8 @@ TEST_F(MacroReports, CalendarAxesFollowTheLocalZone)
       const char *tz;
       const char *period;
    };
-   for (const Zone &z : {Zone{"UTC", "03.08.2004 00:00 to 03.08.2004 03:00 UTC"},
-                         Zone{"Europe/Zurich", "03.08.2004 02:00 to 03.08.2004 05:00 CEST"}}) {
+   for (const Zone &z : {Zone{"UTC", "03 Aug 2004 00:00 to 03 Aug 2004 03:00 UTC"},
+                         Zone{"Europe/Zurich", "03 Aug 2004 02:00 to 03 Aug 2004 05:00 CEST"}}) {
       setenv("TZ", z.tz, 1);
       tzset();
       Macro m(nullptr);

@@ -20,6 +20,7 @@
 
 #include "test_macro_fixtures.h"
 #include "test_macro_screen.h"
+#include "test_pdf_pages.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -554,11 +555,13 @@ TEST_F(Merge, DeformationPagesTorqueFileAndSummary)
       << gsOut;
    EXPECT_TRUE(FileExists(fDir / "report5.png"));
    EXPECT_FALSE(FileExists(fDir / "report6.png"));
-   std::string words;
-   ASSERT_EQ(Shell("pdftotext '" + pdf + "' -", &words), 0);
-   EXPECT_NE(words.find("BOL 8 torque y"), std::string::npos) << words;
-   EXPECT_NE(words.find("BOL 2 roxlen"), std::string::npos) << words;
-   EXPECT_NE(words.find("01.07.2004 12:00"), std::string::npos) << words;
+   // Units where the readings fix them, a legend of the names, on a filled
+   // landscape A4 sheet with no word over another.
+   const std::string words = macro_fixtures::PdfText(pdf);
+   for (const char *want : {"BOL 8 torque y", "BOL 2 roxlen", "01 Jul 2004 12:00", "torque y [\u00b5rad]",
+                            "chasag y [mm]", "temccd [K]", "roxlen [\u00b5rad]", "sag at the mask, CCD and lens ends"})
+      EXPECT_NE(words.find(want), std::string::npos) << want << "\n" << words;
+   EXPECT_EQ(pdf_pages::SheetFaults(pdf, fDir / "sheet"), std::vector<std::string>{});
 
    // With the PostScript files alone, the same PostScript file and no report.
    const std::string withReport = macro_fixtures::WithoutCreationDate(ReadFile(ps));

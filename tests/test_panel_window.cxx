@@ -669,10 +669,10 @@ TEST(PanelWindow, PlotShowsTimesAsDatesWithUnitsAndMarkersForTheirNumber)
       bool xIsTime;
    };
    const Case cases[] = {
-      {few.get(), "T00:stime", "stime (local time)", "T00 [#circC]", true},
-      {many.get(), "T03:stime", "stime (local time)", "T03 [#circC]", true},
-      {few.get(), "seqnr:T29", "T29 [#circC]", "", false},
-      {few.get(), "stime", "stime (local time)", nullptr, true},
+      {few.get(), "T00:stime", "time [CEST]", "T00 [#circC]", true},
+      {many.get(), "T03:stime", "time [CEST]", "T03 [#circC]", true},
+      {few.get(), "seqnr:T29", "T29 [#circC]", "seqnr", false}, // named even without a unit
+      {few.get(), "stime", "time [CEST]", nullptr, true},
    };
    for (const Case &c : cases) {
       p->CurrentTree = c.tree;

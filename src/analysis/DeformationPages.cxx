@@ -40,26 +40,43 @@ struct DeformPad {
    const char *histogram;
    const char *label;
    const char *readable; // the quantity in the report
+   const char *unit;     // its unit there, "" where the readings do not fix one
+   double scale;         // the report shows the values multiplied by it
 };
 
+// The units follow from the readings' (x and y in mm, rotZ in µrad) through
+// the reconstruction: a mean rotation, sums of offsets, offsets over a
+// length (an angle in rad, shown in µrad) and offsets over the thermal
+// expansion of a length (a temperature difference). The sags at the ends
+// of the lines add offsets to rotations times lengths and have no unit of
+// their own.
 const DeformPad kPads[10] = {
-   {"torqrotz:(stime-%d)/(24*3600.)>>htorqrz", "htorqrz", "Torque Rotz", "torque rotZ"},
-   {"torqy:(stime-%d)/(24*3600.)>>htorqy", "htorqy", "Torque y", "torque y"},
-   {"chasag:(stime-%d)/(24*3600.)>>hchasag", "hchasag", "chasag y", "chasag y"},
-   {"chasagz:(stime-%d)/(24*3600.)>>hchasagz", "hchasagz", "chasag zglo", "chasag zglo"},
-   {"sagmsk:(stime-%d)/(24*3600.) >> hsagmsk", "hsagmsk", "sagmsk", "sagmsk"},
-   {"sagccd:(stime-%d)/(24*3600.) >> hsagccd", "hsagccd", "sagccd", "sagccd"},
-   {"saglen:(stime-%d)/(24*3600.) >> hsaglen", "hsaglen", "saglen", "saglen"},
-   {"temmsk:(stime-%d)/(24*3600.) >> htemmsk", "htemmsk", "temmsk", "temmsk"},
-   {"temccd:(stime-%d)/(24*3600.) >> htemccd", "htemccd", "temccd", "temccd"},
-   {"roxlen:(stime-%d)/(24*3600.) >> hroxlen", "hroxlen", "roxlen", "roxlen"},
+   {"torqrotz:(stime-%d)/(24*3600.)>>htorqrz", "htorqrz", "Torque Rotz", "torque rotZ", "µrad", 1},
+   {"torqy:(stime-%d)/(24*3600.)>>htorqy", "htorqy", "Torque y", "torque y", "µrad", 1e6},
+   {"chasag:(stime-%d)/(24*3600.)>>hchasag", "hchasag", "chasag y", "chasag y", "mm", 1},
+   {"chasagz:(stime-%d)/(24*3600.)>>hchasagz", "hchasagz", "chasag zglo", "chasag zglo", "mm", 1},
+   {"sagmsk:(stime-%d)/(24*3600.) >> hsagmsk", "hsagmsk", "sagmsk", "sagmsk", "", 1},
+   {"sagccd:(stime-%d)/(24*3600.) >> hsagccd", "hsagccd", "sagccd", "sagccd", "", 1},
+   {"saglen:(stime-%d)/(24*3600.) >> hsaglen", "hsaglen", "saglen", "saglen", "", 1},
+   {"temmsk:(stime-%d)/(24*3600.) >> htemmsk", "htemmsk", "temmsk", "temmsk", "K", 1},
+   {"temccd:(stime-%d)/(24*3600.) >> htemccd", "htemccd", "temccd", "temccd", "K", 1},
+   {"roxlen:(stime-%d)/(24*3600.) >> hroxlen", "hroxlen", "roxlen", "roxlen", "µrad", 1e6},
 };
+
+// What the names of the pads mean, two lines under them in the report.
+const char *const kLegend =
+   "#splitline{torque rotZ: -1/2 of the mean rotation rotZ;  torque y: torsion from the y readings;  "
+   "chasag y, chasag zglo: sag of the chamber in y and in x;  roxlen: rotation at the lens}"
+   "{sagmsk, sagccd, saglen: sag at the mask, CCD and lens ends of the lines;  "
+   "temmsk, temccd: temperature differences implied by thermal expansion at the mask and CCD sides}";
 
 std::vector<ReportPad> ReadablePads(int bolnr)
 {
    std::vector<ReportPad> pads;
-   for (const DeformPad &p : kPads)
-      pads.push_back({TString::Format("BOL %d %s", bolnr, p.readable).Data(), p.readable});
+   for (const DeformPad &p : kPads) {
+      const std::string ytitle = *p.unit ? std::string(p.readable) + " [" + p.unit + "]" : p.readable;
+      pads.push_back({TString::Format("BOL %d %s", bolnr, p.readable).Data(), ytitle, p.scale});
+   }
    return pads;
 }
 constexpr int kSummed = 4; // the quantities whose mean and RMS are printed
@@ -239,7 +256,7 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
       PrintSpreads(k, bolnr, spread);
       torq.Line(bolnr, spread[0], spread[1]);
       pages.Describe(TString::Format("DEFORM INPLANE: position %d, BOL %d (%s)", c, bolnr, SensorName(k)).Data(),
-                     ReadablePads(bolnr));
+                     ReadablePads(bolnr), kLegend);
       if (!drawing || !pages.Show())
          continue;
       pages.NewPage();

@@ -1,6 +1,7 @@
 #include "ChannelDrawing.h"
 
 #include "DeleteHistogram.h"
+#include "PlotDecoration.h"
 #include "TimeGraph.h"
 
 #include "TAxis.h"
@@ -40,15 +41,6 @@ void AddMargins(double &lo, double &hi)
    lo -= 0.05 * (hi - lo);
    hi += 0.05 * (hi - lo);
 }
-
-struct Unit {
-   const char *quantity, *title;
-};
-const Unit kUnits[] = {
-   {"x", "x [mm]"},
-   {"y", "y [mm]"},
-   {"rotZ", "rotZ [#murad]"},
-};
 
 } // namespace
 
@@ -118,18 +110,17 @@ TH2F *DrawFrame(TVirtualPad *pad, const TString &channel, const TString &q, cons
    const TString hname = TString("htemp") + pad->GetName();
    quorvel::DeleteHistogram(hname);
    auto *frame = new TH2F(hname, "", 100, range.xmin, range.xmax, 10000, range.ymin, range.ymax);
-   // stime is UNIX seconds: calendar labels in the process's zone.
+   // stime is UNIX seconds: calendar labels in the process's zone, which the
+   // legend names (the axis keeps its title "stime").
    TAxis *time = frame->GetXaxis();
-   time->SetTimeDisplay(1);
-   time->SetTimeFormat("#splitline{%d.%m.%y}{%H:%M}");
-   time->SetTimeOffset(0, "local");
-   time->SetLabelOffset(0.02);
-   time->SetNdivisions(505);
+   quorvel::ShowAsCalendar(time);
    frame->SetTitle(channel);
    frame->GetYaxis()->SetTitle(QuantityTitle(q));
+   frame->GetYaxis()->SetTitleOffset(0); // beside the labels, however wide
    time->SetTitle("stime");
    time->SetTitleOffset(1.6);
    pad->SetBottomMargin(0.16);
+   pad->SetLeftMargin(0.14); // room for labels of six digits and the title
    // An empty frame with axes and titles. The axis-only option shows the
    // same as the default one, without its pass over a million empty cells at
    // every paint.
@@ -137,27 +128,16 @@ TH2F *DrawFrame(TVirtualPad *pad, const TString &channel, const TString &q, cons
    return frame;
 }
 
-double MarkerSizeFor(int n)
-{
-   const int kFull = 300;
-   if (n <= kFull)
-      return 1.;
-   return std::max(0.3, std::sqrt(double(kFull) / n));
-}
-
 TString QuantityTitle(const TString &q)
 {
-   for (const Unit &u : kUnits)
-      if (q == u.quantity)
-         return u.title;
-   return q;
+   return quorvel::TitleWithUnit(q.Data()).c_str();
 }
 
-void DrawReadings(ChannelReadings &r, TimeGraph *marks, bool showBad, bool legend)
+void DrawReadings(ChannelReadings &r, TimeGraph *marks, bool showBad, bool legend, const FrameRange &range)
 {
    const int n = (r.good ? r.good->GetN() : 0) + (r.bad && showBad ? r.bad->GetN() : 0);
    const double size = MarkerSizeFor(n);
-   TLegend *key = legend ? new TLegend(0.70, 0.80, 0.985, 0.985) : nullptr;
+   TLegend *key = legend ? new TLegend(0.70, 0.76, 0.985, 0.985) : nullptr;
    if (r.good) {
       r.good->SetMarkerSize(size);
       r.good->Draw("p");
@@ -179,6 +159,7 @@ void DrawReadings(ChannelReadings &r, TimeGraph *marks, bool showBad, bool legen
          key->AddEntry(marks, "interval marks", "l");
    }
    if (key) {
+      key->SetHeader(("times in " + quorvel::ZoneName(range.xmin, range.xmax)).c_str());
       key->SetBorderSize(1);
       key->SetFillStyle(1001);
       key->SetFillColor(0);

@@ -43,13 +43,10 @@ FrameRange FrameRangeOf(const ChannelReadings &r);
 TH2F *DrawFrame(TVirtualPad *pad, const TString &channel, const TString &q, const FrameRange &range);
 
 // Draws the graphs over the frame (the failed ones only when shown), with
-// markers sized for their number, and a legend of what is drawn when
-// `legend` is set. Graphs not drawn are deleted.
-void DrawReadings(ChannelReadings &r, TimeGraph *marks, bool showBad, bool legend);
-
-// Marker size for n points: full size for a few hundred, smaller for more,
-// so that a month of readings does not merge into a band.
-double MarkerSizeFor(int n);
+// markers sized for their number, and a legend of what is drawn, headed by
+// the zone of the frame's times, when `legend` is set. Graphs not drawn are
+// deleted.
+void DrawReadings(ChannelReadings &r, TimeGraph *marks, bool showBad, bool legend, const FrameRange &range);
 
 // The axis title of a quantity with its unit where it is known ("x [mm]").
 TString QuantityTitle(const TString &q);

@@ -4,15 +4,18 @@
 #include "ChannelDrawing.h"
 #include "ChannelList.h"
 #include "ChannelStatisticsReport.h"
+#include "DeleteHistogram.h"
 #include "ErrorLevelGuard.h"
 #include "FileNameDialog.h"
 #include "FileReplacement.h"
 #include "InputBox.h"
 #include "IntervalMarks.h"
+#include "OffScreenPage.h"
 #include "TimeGraph.h"
 #include "WorkFiles.h"
 
 #include "TCanvas.h"
+#include "TPad.h"
 #include "TDirectory.h"
 #include "TGButton.h"
 #include "TGClient.h"
@@ -395,13 +398,17 @@ void ChannelPlot::DoDraw(Int_t id)
 {
    if (!CanDraw(id))
       return;
+   DrawChannel(_eCanvas->GetCanvas(), id);
+}
+
+void ChannelPlot::DrawChannel(TVirtualPad *canvas, Int_t id)
+{
    // The draw buffers must hold every selected row; the tree may have grown
    // since the window was made.
    if (_tree->GetEstimate() < _tree->GetEntries())
       _tree->SetEstimate(_tree->GetEntries());
 
    gStyle->SetOptStat(0);
-   TCanvas *canvas = _eCanvas->GetCanvas();
    canvas->Clear("");
    canvas->Divide(2, 2, 0.01, 0.01, 0);
    _tree->SetMarkerStyle(8);
@@ -431,9 +438,10 @@ Bool_t ChannelPlot::DrawQuantity(TVirtualPad *pad, const TString &channel, const
       delete marks;
       return kFALSE;
    }
-   quorvel::DrawFrame(pad, channel, q, quorvel::FrameRangeOf(r));
+   const quorvel::FrameRange range = quorvel::FrameRangeOf(r);
+   quorvel::DrawFrame(pad, channel, q, range);
    pad->Update(); // the frame's ranges, before any graph is added
-   quorvel::DrawReadings(r, marks, _displayBad, withLegend);
+   quorvel::DrawReadings(r, marks, _displayBad, withLegend, range);
    return withLegend;
 }
 
@@ -472,7 +480,10 @@ Bool_t ChannelPlot::SaveCanvas(const char *file, const char *type)
    quorvel::FileReplacement out(file, "ChannelPlot::SaveCanvas");
    if (!out.Ok())
       return kFALSE;
-   WriteCanvas(_eCanvas->GetCanvas(), out.WorkPath().c_str(), type);
+   if (TString(type) == "pdf" && CanDraw(_lastDrawId))
+      WritePdfPage(out.WorkPath());
+   else
+      WriteCanvas(_eCanvas->GetCanvas(), out.WorkPath().c_str(), type);
    FileStat_t st;
    if (gSystem->GetPathInfo(out.WorkPath().c_str(), st) != 0 || st.fSize <= 0) {
       Error("SaveCanvas", "cannot write %s", file);
@@ -483,4 +494,21 @@ Bool_t ChannelPlot::SaveCanvas(const char *file, const char *type)
       return kFALSE;
    printf("Channel browser saved into %s\n", file);
    return kTRUE;
+}
+
+void ChannelPlot::WritePdfPage(const std::string &path)
+{
+   // The channel drawn again on a landscape A4 sheet, off screen; its frames
+   // (named after the sheet's pads) go with it.
+   quorvel::ErrorLevelGuard quiet(kWarning); // the writer's note names the work file
+   quorvel::SessionAside aside(nullptr);
+   aside.OffScreen();
+   std::unique_ptr<TCanvas> page = quorvel::NewA4Canvas("ChannelPlotPage");
+   TPad *sheet = quorvel::NewA4Sheet(*page);
+   DrawChannel(sheet, _lastDrawId);
+   quorvel::WriteA4Pdf(*page, path);
+   for (Int_t i = 1; i <= 4; ++i)
+      if (TVirtualPad *pad = sheet->GetPad(i))
+         quorvel::DeleteHistogram(TString("htemp") + pad->GetName());
+   page.reset();
 }

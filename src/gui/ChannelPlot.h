@@ -7,6 +7,7 @@
 #include "TGFrame.h"
 #include "TString.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,10 @@ private:
    void CreateButtons();
    void ResetCut();
    void DoDraw(Int_t id);
+   // Draws channel id on four pads of canvas (a canvas or a pad of one).
+   void DrawChannel(TVirtualPad *canvas, Int_t id);
+   // The drawing of the current channel as one landscape A4 page at path.
+   void WritePdfPage(const std::string &path);
    void Watch(TTree *tree);
    Bool_t CanDraw(Int_t id);
    Bool_t DrawQuantity(TVirtualPad *pad, const TString &channel, const TString &q, Bool_t withLegend);

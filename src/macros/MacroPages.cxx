@@ -279,10 +279,10 @@ void MacroPages::SetDaysSince(int t0)
       fReport->SetDaysSince(t0);
 }
 
-void MacroPages::Describe(const std::string &heading, const std::vector<ReportPad> &pads)
+void MacroPages::Describe(const std::string &heading, const std::vector<ReportPad> &pads, const std::string &note)
 {
    if (fReport)
-      fReport->Describe(heading, pads);
+      fReport->Describe(heading, pads, note);
 }
 
 bool MacroPages::Close()

@@ -54,8 +54,8 @@ public:
 
    // The horizontal values of the report's pads are days since t0.
    void SetDaysSince(int t0);
-   // The report's heading and pad titles of the pages that follow.
-   void Describe(const std::string &heading, const std::vector<ReportPad> &pads);
+   // The report's heading, pad titles and note of the pages that follow.
+   void Describe(const std::string &heading, const std::vector<ReportPad> &pads, const std::string &note = "");
 
    void NewPage();
    // Paints the page into the PostScript file and onto the screen. False

@@ -2,6 +2,8 @@
 
 #include "FileReplacement.h"
 #include "MacroPages.h"
+#include "OffScreenPage.h"
+#include "PlotDecoration.h"
 #include "ReportPdf.h"
 
 #include "TAxis.h"
@@ -19,6 +21,7 @@
 #include "TVirtualX.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -28,15 +31,13 @@ namespace quorvel {
 namespace {
 
 const char *const kStyleName = "QuorvelReport";
-// Day and month over the hour on the axes; the year stands in the heading.
-const char *const kTimeFormat = "#splitline{%d %b}{%H:%M}";
-// Landscape A4 (29.7 x 21 cm): the PDF writer keeps the drawing 0.7 cm
-// from the top and right edges and extends it by the paper size of the
-// style, so this size gives the same border all around. The page canvas
-// has its proportions.
-constexpr double kPageWidth = 28.3, kPageHeight = 19.6; // cm
-constexpr double kHeadingShare = 0.05;                  // of the page height
-constexpr double kLabelCm = 0.30, kAxisTitleCm = 0.32, kPadTitleCm = 0.38, kHeadingCm = 0.50;
+// Landscape A4 less its border of 1 cm (NewA4Sheet), which the page fills.
+constexpr double kPageWidth = kA4Width - 2, kPageHeight = kA4Height - 2; // cm
+constexpr double kHeadingShare = 0.05; // of the page height
+constexpr double kNoteShare = 0.06;    // the same for the note under the pads
+// The gap between a time axis and its two lines of labels.
+constexpr double kTimeLabelGapCm = 0.13;
+constexpr double kLabelCm = 0.30, kAxisTitleCm = 0.32, kPadTitleCm = 0.38, kHeadingCm = 0.50, kNoteCm = 0.30;
 
 // The report's own style, kept in ROOT's list of styles; the session's
 // gStyle is only set aside while a report page is made.
@@ -47,7 +48,7 @@ TStyle *ReportStyle()
    TStyle *session = gStyle;
    auto *style = new TStyle(kStyleName, "readable report pages");
    gStyle = session;
-   style->SetPaperSize(kPageWidth, kPageHeight);
+   SetA4Paper(style);
    style->SetOptStat(0);
    style->SetOptTitle(1);
    style->SetCanvasColor(0);
@@ -72,53 +73,31 @@ TStyle *ReportStyle()
 
 // Text sizes are fractions of the smaller side of a pad: a fixed size on
 // paper whatever the number of pads.
-void SizeText(TStyle *style, int cols, int rows)
+void SizeText(TStyle *style, int cols, int rows, bool note)
 {
-   const double width = kPageWidth / cols, height = kPageHeight * (1 - kHeadingShare) / rows; // cm
+   const double width = kPageWidth / cols;
+   const double height = kPageHeight * (1 - kHeadingShare - (note ? kNoteShare : 0)) / rows; // cm
    const double side = std::min(width, height);
    style->SetLabelSize(kLabelCm / side, "xy");
    style->SetTitleSize(kAxisTitleCm / side, "xy");
    style->SetTitleFontSize(kPadTitleCm / side);
-   // The vertical title's distance grows with the pad's width: a wide pad
-   // would put it beyond the pad's left edge.
-   style->SetTitleOffset(1.9 * std::min(1.0, height / width), "y");
+   // The vertical title beside its labels, however wide they are; the left
+   // margin leaves room for six characters of label and the title.
+   style->SetTitleOffset(0, "y");
+   style->SetPadLeftMargin(std::min(0.3, (0.35 + 6 * 0.55 * kLabelCm + 1.6 * kAxisTitleCm) / width));
    style->SetTitleOffset(1.6, "x");
 }
 
-// Sets aside what a report page must not disturb: the session's style,
-// the output PostScript is being written to, the current pad, and the
-// screen: the page canvas is made and painted with the display's drawing
-// set aside, as in a batch session, so it never reaches a window.
-class SessionAside {
-public:
-   explicit SessionAside(TStyle *style)
-      : fStyle(gStyle), fPs(gVirtualPS), fPad(gPad), fX(gVirtualX), fBatch(gROOT->IsBatch())
-   {
-      gStyle = style;
-      gVirtualPS = nullptr;
-   }
-   ~SessionAside()
-   {
-      gStyle = fStyle;
-      gVirtualPS = fPs;
-      gPad = fPad;
-      gVirtualX = fX;
-      gROOT->SetBatch(fBatch);
-   }
-   void OffScreen()
-   {
-      gROOT->SetBatch(kTRUE);
-      if (gGXBatch)
-         gVirtualX = gGXBatch;
-   }
-
-private:
-   TStyle *fStyle;
-   TVirtualPS *fPs;
-   TVirtualPad *fPad;
-   TVirtualX *fX;
-   bool fBatch;
-};
+// The power of ten, a multiple of three, that the values from lo to hi are
+// shown in, so that no axis puts its own factor over the pad's title; 0 for
+// values that read well as they are.
+int ThousandsOf(double lo, double hi)
+{
+   const double top = std::max(std::fabs(lo), std::fabs(hi));
+   if (!(top > 0) || (top >= 1e-2 && top < 1e4))
+      return 0;
+   return 3 * static_cast<int>(std::floor(std::log10(top) / 3));
+}
 
 // The PDF's standard fonts are Latin-1: U+0080 to U+00FF become single
 // bytes, other characters outside ASCII a question mark.
@@ -196,17 +175,6 @@ TGraph *FirstGraph(TVirtualPad *pad)
    return nullptr;
 }
 
-// A time in the local time of the process, as the time labels show it.
-std::string LocalTime(double t, const char *format)
-{
-   const time_t tt = static_cast<time_t>(t);
-   struct tm parts;
-   char text[64] = "";
-   if (localtime_r(&tt, &parts))
-      std::strftime(text, sizeof text, format, &parts);
-   return text;
-}
-
 // A text at NDC (x, y) of the current pad, which owns and deletes it.
 void Text(double x, double y, const std::string &text, double size, short align)
 {
@@ -251,13 +219,25 @@ void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int 
    }
    const int n = shown->GetN();
    auto *g = new TGraph(n);
+   double first = 0, last = 0, lo = 0, hi = 0;
    for (int k = 0; k < n; ++k) {
       const double x = axis.time ? axis.t0 + 86400.0 * shown->GetX()[k] : shown->GetX()[k];
-      g->SetPoint(k, x, shown->GetY()[k]);
+      const double y = about.scale * shown->GetY()[k];
+      g->SetPoint(k, x, y);
       span.Add(x);
+      first = k ? std::min(first, x) : x;
+      last = k ? std::max(last, x) : x;
+      lo = k ? std::min(lo, y) : y;
+      hi = k ? std::max(hi, y) : y;
    }
-   const std::string xtitle = axis.time ? "time [" + LocalTime(span.first, "%Z") + "]" : axis.xtitle;
-   g->SetTitle(Latin1(about.title + ";" + xtitle + ";" + about.ytitle).c_str());
+   std::string ytitle = about.ytitle;
+   if (const int power = ThousandsOf(lo, hi)) {
+      for (int k = 0; k < n; ++k)
+         g->GetY()[k] *= std::pow(10.0, -power);
+      ytitle += " / 10^{" + std::to_string(power) + "}";
+   }
+   const std::string xtitle = axis.time ? TimeTitle(first, last) : axis.xtitle;
+   g->SetTitle(Latin1(about.title + ";" + xtitle + ";" + ytitle).c_str());
    // A one-pixel dot vanishes on paper.
    g->SetMarkerStyle(shown->GetMarkerStyle() == 1 ? 20 : shown->GetMarkerStyle());
    g->SetMarkerColor(shown->GetMarkerColor());
@@ -268,11 +248,18 @@ void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int 
    x->SetNdivisions(cols > 4 ? 503 : 505);
    x->CenterTitle();
    g->GetYaxis()->CenterTitle();
+   g->GetYaxis()->SetMaxDigits(6);
    if (axis.time) {
-      x->SetTimeDisplay(1);
-      x->SetTimeFormat(kTimeFormat);
-      x->SetTimeOffset(0, "local");
-      x->SetLabelOffset(0.03);
+      ShowAsCalendar(x, cols > 3 ? 3 : 4, false); // the heading names the year
+      // The offset is a share of the pad's height: kept at a fixed distance
+      // on paper, so that the title under the labels stays clear of them.
+      x->SetLabelOffset(kTimeLabelGapCm / (gPad->GetAbsHNDC() * kPageHeight));
+      // Labels at even steps between the ends, none at the ends: there a
+      // date would run under the lowest label of the vertical axis or off
+      // the pad. Fewer of them the narrower the pads.
+      x->SetNdivisions(std::max(3, 8 - cols), kFALSE);
+      x->ChangeLabel(1, -1, 0);
+      x->ChangeLabel(-1, -1, 0);
    }
 }
 
@@ -318,10 +305,11 @@ std::string ReadableReport::PathBeside(const std::string &psFile)
    return (hasExtension ? psFile.substr(0, dot) : psFile) + ".pdf";
 }
 
-void ReadableReport::Describe(const std::string &heading, const std::vector<ReportPad> &pads)
+void ReadableReport::Describe(const std::string &heading, const std::vector<ReportPad> &pads, const std::string &note)
 {
    fHeading = heading;
    fPads = pads;
+   fNote = note;
 }
 
 void ReadableReport::AddPage(TCanvas *source)
@@ -333,19 +321,21 @@ void ReadableReport::AddPage(TCanvas *source)
    int cols = 1, rows = 1;
    Layout(pads, cols, rows);
    TStyle *style = ReportStyle();
-   SizeText(style, cols, rows);
+   SizeText(style, cols, rows, !fNote.empty());
 
    SessionAside aside(style);
    aside.OffScreen();
    // One page canvas for the whole report, made and removed off screen.
    if (!fPage)
-      fPage = std::make_unique<TCanvas>("QuorvelReportPage", "report page", 1400,
-                                        static_cast<int>(1400 * kPageHeight / kPageWidth));
+      fPage = NewA4Canvas("QuorvelReportPage");
    TCanvas &page = *fPage;
    page.Clear();
    page.cd();
-   Text(0.01, 1 - kHeadingShare / 2, fHeading, kHeadingCm / kPageHeight, 12);
-   auto *body = new TPad("body", "pads", 0, 0, 1, 1 - kHeadingShare);
+   TPad *sheet = NewA4Sheet(page);
+   Text(0, 1 - kHeadingShare / 2, fHeading, kHeadingCm / kPageHeight, 12);
+   if (!fNote.empty())
+      Text(0, kNoteShare / 2, fNote, kNoteCm / kPageHeight, 12);
+   auto *body = new TPad("body", "pads", 0, fNote.empty() ? 0 : kNoteShare, 1, 1 - kHeadingShare);
    body->SetBit(kCanDelete);
    body->Draw();
    body->Divide(cols, rows, 0.002, 0.002);
@@ -357,11 +347,9 @@ void ReadableReport::AddPage(TCanvas *source)
       const ReportPad about = i < fPads.size() ? fPads[i] : ReportPad{pads[i]->GetName(), ""};
       DrawPad(FirstGraph(pads[i]), about, axis, cols, span);
    }
-   page.cd();
+   sheet->cd();
    if (fTime && span.any)
-      Text(0.99, 1 - kHeadingShare / 2,
-           LocalTime(span.first, "%d.%m.%Y %H:%M") + " to " + LocalTime(span.last, "%d.%m.%Y %H:%M %Z"),
-           kHeadingCm / kPageHeight, 32);
+      Text(1, 1 - kHeadingShare / 2, CalendarPeriod(span.first, span.last), kHeadingCm / kPageHeight, 32);
    if (fPdf || Open(&page))
       PaintPage(&page);
 }

@@ -30,6 +30,7 @@ class ReportPdf;
 struct ReportPad {
    std::string title;  // "Ch0 T00 [°C]"
    std::string ytitle; // "T [°C]"
+   double scale = 1;   // the values are shown multiplied by it (1e6: rad as µrad)
 };
 
 class ReadableReport {
@@ -55,8 +56,9 @@ public:
       fTime = true;
    }
    void SetXTitle(const std::string &xtitle) { fXTitle = xtitle; }
-   // The heading and pad titles of the pages that follow.
-   void Describe(const std::string &heading, const std::vector<ReportPad> &pads);
+   // The heading and pad titles of the pages that follow, and a line under
+   // the pads saying what their names mean ("" for none).
+   void Describe(const std::string &heading, const std::vector<ReportPad> &pads, const std::string &note = "");
    // Adds one page made from what the pads of source show.
    void AddPage(TCanvas *source);
    // Completes the file and moves it into place; true when written.
@@ -80,6 +82,7 @@ private:
    std::string fXTitle;
    std::string fHeading;
    std::vector<ReportPad> fPads;
+   std::string fNote;
    int fPages = 0;
 };
 
