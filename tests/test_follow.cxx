@@ -83,6 +83,20 @@ std::vector<std::string> TreeRows(TTree *t)
    return rows;
 }
 
+// A panel with the temperatures of the hour before end extracted.
+std::unique_ptr<panel_test::ScriptedPanel> ExtractedLastHour(long long end)
+{
+   auto p = panel_test::NewPanel();
+   TDatime from(static_cast<UInt_t>(end - 3600)), to(static_cast<UInt_t>(end));
+   p->fEntry21->SetTime(from.GetHour(), from.GetMinute(), 0);
+   p->fEntry22->SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
+   p->fEntry23->SetTime(to.GetHour(), to.GetMinute(), 0);
+   p->fEntry24->SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
+   panel_test::Choose(*p, PannelQuorvel::kIdRadioTSensors);
+   panel_test::Press(*p, PannelQuorvel::kIdExtract);
+   return p;
+}
+
 class Follow : public ::testing::Test {
 protected:
    static void SetUpTestSuite()
@@ -219,14 +233,7 @@ TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
    FreshTable();
    const long long start = std::time(nullptr);
    Insert("Ch1", {start - 600, start - 300});
-   auto p = panel_test::NewPanel();
-   TDatime from(static_cast<UInt_t>(start - 3600)), to(static_cast<UInt_t>(start));
-   p->fEntry21->SetTime(from.GetHour(), from.GetMinute(), 0);
-   p->fEntry22->SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
-   p->fEntry23->SetTime(to.GetHour(), to.GetMinute(), 0);
-   p->fEntry24->SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
-   panel_test::Choose(*p, 18);
-   panel_test::Press(*p, PannelQuorvel::kIdExtract);
+   auto p = ExtractedLastHour(start);
    ASSERT_NE(p->CurrentTree, nullptr);
    ASSERT_EQ(p->CurrentTree->GetEntries(), 2);
    p->fTextEntry31->SetText("T00:stime");
@@ -283,14 +290,7 @@ TEST_F(Follow, UpdatesWaitWhileAMacroPagesThroughTheTree)
    FreshTable();
    const long long start = std::time(nullptr);
    Insert("Ch1", {start - 600, start - 300});
-   auto p = panel_test::NewPanel();
-   TDatime from(static_cast<UInt_t>(start - 3600)), to(static_cast<UInt_t>(start));
-   p->fEntry21->SetTime(from.GetHour(), from.GetMinute(), 0);
-   p->fEntry22->SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
-   p->fEntry23->SetTime(to.GetHour(), to.GetMinute(), 0);
-   p->fEntry24->SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
-   panel_test::Choose(*p, PannelQuorvel::kIdRadioTSensors);
-   panel_test::Press(*p, PannelQuorvel::kIdExtract);
+   auto p = ExtractedLastHour(start);
    ASSERT_NE(p->CurrentTree, nullptr);
    p->fFollowCheck->SetState(kButtonDown);
    panel_test::Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);

@@ -45,13 +45,11 @@ inline bool MainThreadWaitsForInput(pid_t pid)
    return (nr == "0" && fd == "0x0") || nr == "7" || nr == "23" || nr == "270" || nr == "271";
 }
 
-class WaitWatcher {
+// Standard input from a pipe for the object's length, as a user at the
+// terminal: Return() types one.
+class PipedStdin {
 public:
-   // dir: where the screenshots go (wait<N>.png). canvas: where the macro
-   // stores its canvas (read at each wait). closeAt: the wait (1-based) at
-   // which the window is closed, 0 for none.
-   WaitWatcher(const std::string &dir, TCanvas *const *canvas, int closeAt = 0)
-      : fDir(dir), fCanvas(canvas), fCloseAt(closeAt)
+   PipedStdin()
    {
       int p[2];
       if (pipe(p) != 0)
@@ -62,7 +60,38 @@ public:
       close(p[0]);
       clearerr(stdin);
       fWrite = p[1];
-      fThread = std::thread([this] { Loop(); });
+   }
+   ~PipedStdin() { Restore(); }
+   PipedStdin(const PipedStdin &) = delete;
+   PipedStdin &operator=(const PipedStdin &) = delete;
+   bool Ok() const { return fWrite >= 0; }
+   bool Return() const { return fWrite >= 0 && write(fWrite, "\n", 1) == 1; }
+   // Standard input is back to what it was.
+   void Restore()
+   {
+      if (fWrite < 0)
+         return;
+      close(fWrite);
+      fWrite = -1;
+      dup2(fSaved, 0);
+      close(fSaved);
+      clearerr(stdin);
+   }
+
+private:
+   int fSaved = -1, fWrite = -1;
+};
+
+class WaitWatcher {
+public:
+   // dir: where the screenshots go (wait<N>.png). canvas: where the macro
+   // stores its canvas (read at each wait). closeAt: the wait (1-based) at
+   // which the window is closed, 0 for none.
+   WaitWatcher(const std::string &dir, TCanvas *const *canvas, int closeAt = 0)
+      : fDir(dir), fCanvas(canvas), fCloseAt(closeAt)
+   {
+      if (fIn.Ok())
+         fThread = std::thread([this] { Loop(); });
    }
    ~WaitWatcher() { Stop(); }
 
@@ -73,10 +102,7 @@ public:
          return;
       fDone = true;
       fThread.join();
-      close(fWrite);
-      dup2(fSaved, 0);
-      close(fSaved);
-      clearerr(stdin);
+      fIn.Restore();
    }
    int Waits() const { return fWaits; }
    std::string Shot(int wait) const { return fDir + "/wait" + std::to_string(wait) + ".png"; }
@@ -106,14 +132,14 @@ private:
                continue;
             }
          }
-         if (write(fWrite, "\n", 1) != 1)
+         if (!fIn.Return())
             return;
       }
    }
+   PipedStdin fIn;
    std::string fDir;
    TCanvas *const *fCanvas;
    int fCloseAt;
-   int fSaved = -1, fWrite = -1;
    std::atomic<bool> fDone{false};
    std::atomic<int> fWaits{0};
    std::thread fThread;
@@ -124,33 +150,21 @@ class StdinPipe {
 public:
    StdinPipe()
    {
-      int p[2];
-      if (pipe(p) != 0)
-         return;
-      fflush(stdin);
-      fSaved = dup(0);
-      dup2(p[0], 0);
-      close(p[0]);
-      clearerr(stdin);
-      fWrite = p[1];
-      fWatchdog = std::thread([this] { Watch(); });
+      if (fIn.Ok())
+         fWatchdog = std::thread([this] { Watch(); });
    }
    ~StdinPipe()
    {
-      if (fWrite < 0)
+      if (!fWatchdog.joinable())
          return;
       fDone = true;
       fWatchdog.join();
-      close(fWrite);
-      dup2(fSaved, 0);
-      close(fSaved);
-      clearerr(stdin);
    }
    StdinPipe(const StdinPipe &) = delete;
    StdinPipe &operator=(const StdinPipe &) = delete;
    void Return()
    {
-      if (write(fWrite, "\n", 1) != 1)
+      if (!fIn.Return())
          fprintf(stderr, "no Return written\n");
    }
    // Waits that nothing in the session answered within 10 s: the user at
@@ -172,7 +186,7 @@ private:
          }
       }
    }
-   int fSaved = -1, fWrite = -1;
+   PipedStdin fIn;
    std::atomic<bool> fDone{false};
    std::atomic<int> fRescued{0};
    std::thread fWatchdog;

@@ -34,7 +34,7 @@ MacroWaitBar::MacroWaitBar(TCanvas *canvas) : TGMainFrame(gClient->GetRoot(), kW
    buttons->AddFrame(fNextButton, new TGLayoutHints(kLHintsLeft, 0, 6, 0, 0));
    buttons->AddFrame(fStopButton, new TGLayoutHints(kLHintsLeft));
    AddFrame(buttons, new TGLayoutHints(kLHintsLeft | kLHintsTop, 6, 6, 2, 6));
-   SetWindowName(canvas ? (std::string(canvas->GetTitle()) + ": pages").c_str() : "pages");
+   fTitle = canvas ? canvas->GetTitle() : "pages";
    ShowPage(0, 0, false);
    MapSubwindows();
    Resize(kWidth, kHeight);
@@ -76,6 +76,8 @@ void MacroWaitBar::ShowPage(int page, int pages, bool waiting)
    if (waiting)
       text += ": Return or Next page goes on";
    fText->SetText(text.c_str());
+   // The window's name says it too, for the window list of the desktop.
+   SetWindowName((fTitle + ": " + text).c_str());
    fNextButton->SetState(waiting && !fStopPressed ? kButtonUp : kButtonDisabled);
    Layout();
 }

@@ -42,6 +42,7 @@ public:
 private:
    void PlaceBeside(TCanvas *canvas);
 
+   std::string fTitle; // the canvas's
    TGLabel *fText;
    bool fNext = false;
    bool fStopPressed = false;
