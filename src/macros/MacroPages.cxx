@@ -314,7 +314,8 @@ bool MacroPages::Wait()
    }
    // A plot made meanwhile left its own canvas current; the next page, and
    // the page size of the file, go by the run's canvas.
-   Canvas()->cd();
+   if (TCanvas *canvas = Canvas())
+      canvas->cd();
    return true;
 }
 
