@@ -13,4 +13,5 @@
 #pragma link C++ class ChannelPlot;
 #pragma link C++ class InputBox;
 #pragma link C++ class TimeGraph;
+#pragma link C++ class MacroWaitBar;
 #endif

@@ -188,25 +188,26 @@ type_into() {
 # No window manager: the window is on top once xdotool returns.
 raise() { xdotool windowraise "$1"; }
 
-# An interactive macro waits for a character between its pages: the session
-# then blocks reading standard input. Answers each wait with one Return until
-# the shell condition $1 holds; screenshots the screen at every wait into
-# $work/waits/$2-<n>.png. Prints the number of waits answered.
+# An interactive macro waits for a character between its pages; the window
+# beside its canvas is then named "<canvas title>: page K of N: Return or Next
+# page goes on". Answers each wait with one Return until the shell condition
+# $1 holds; screenshots the screen at every wait into $work/waits/$2-<n>.png.
+# Prints the number of waits answered.
 answer_waits() {
-   local done_cond=$1 tag=$2 n=0 i j nr fd
+   local done_cond=$1 tag=$2 n=0 i j id name
    mkdir -p "$work/waits"; rm -f "$work/waits/$tag"-*.png
    for ((i = 0; i < 1800; i++)); do
       eval "$done_cond" && { echo "$n"; return 0; }
       kill -0 "$rootpid" 2>/dev/null || fail "the session ended during a macro"
-      if read -r nr fd _ <"/proc/$rootpid/syscall" 2>/dev/null && [ "$nr" = 0 ] && [ "$fd" = 0x0 ]; then
-         # Blocked in the read, the session draws nothing more until answered.
+      id=$(xdotool search --onlyvisible --name ': Return or Next page goes on$' 2>/dev/null | tail -n1 || true)
+      name=$([ -n "$id" ] && xdotool getwindowname "$id" 2>/dev/null || true)
+      if [ -n "$name" ]; then
          import -window root "$work/waits/$tag-$((n + 1)).png" || fail "screenshot of wait $((n + 1))"
          printf '\n' >&3
          n=$((n + 1))
          # Until the session has taken it.
-         for ((j = 0; j < 100; j++)); do
-            read -r nr fd _ <"/proc/$rootpid/syscall" 2>/dev/null || break
-            [ "$nr" = 0 ] && [ "$fd" = 0x0 ] || break
+         for ((j = 0; j < 200; j++)); do
+            [ "$(xdotool getwindowname "$id" 2>/dev/null || true)" = "$name" ] || break
             sleep 0.02
          done
       fi

@@ -8,12 +8,14 @@
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "TreeFollower.h"
+#include "test_macro_screen.h"
 
 #include "TDatime.h"
 #include "TFile.h"
 #include "TGButton.h"
 #include "TImage.h"
 #include "TLeaf.h"
+#include "TSystem.h"
 #include "TTree.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,20 @@ std::vector<std::string> TreeRows(TTree *t)
    }
    std::sort(rows.begin(), rows.end());
    return rows;
+}
+
+// A panel with the temperatures of the hour before end extracted.
+std::unique_ptr<panel_test::ScriptedPanel> ExtractedLastHour(long long end)
+{
+   auto p = panel_test::NewPanel();
+   TDatime from(static_cast<UInt_t>(end - 3600)), to(static_cast<UInt_t>(end));
+   p->fEntry21->SetTime(from.GetHour(), from.GetMinute(), 0);
+   p->fEntry22->SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
+   p->fEntry23->SetTime(to.GetHour(), to.GetMinute(), 0);
+   p->fEntry24->SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
+   panel_test::Choose(*p, PannelQuorvel::kIdRadioTSensors);
+   panel_test::Press(*p, PannelQuorvel::kIdExtract);
+   return p;
 }
 
 class Follow : public ::testing::Test {
@@ -268,14 +284,7 @@ TEST_F(Follow, PanelFollowsTheCurrentTreeRedrawsThePlotAndRetriesAfterAFailure)
    FreshTable();
    const long long start = std::time(nullptr);
    Insert("Ch1", {start - 600, start - 300});
-   auto p = panel_test::NewPanel();
-   TDatime from(static_cast<UInt_t>(start - 3600)), to(static_cast<UInt_t>(start));
-   p->fEntry21->SetTime(from.GetHour(), from.GetMinute(), 0);
-   p->fEntry22->SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
-   p->fEntry23->SetTime(to.GetHour(), to.GetMinute(), 0);
-   p->fEntry24->SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
-   panel_test::Choose(*p, 18);
-   panel_test::Press(*p, PannelQuorvel::kIdExtract);
+   auto p = ExtractedLastHour(start);
    ASSERT_NE(p->CurrentTree, nullptr);
    ASSERT_EQ(p->CurrentTree->GetEntries(), 2);
    p->fTextEntry31->SetText("T00:stime");
@@ -357,4 +366,52 @@ TEST_F(Follow, BatchFollowExitsWithAFailureWhenAnOutputWasNotWritten)
    EXPECT_NE(err.find("picture.png was not written: outputs/picture.png is not a regular file"), std::string::npos)
       << err;
    EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
+}
+
+// An update that comes due while a macro pages through the current tree
+// waits until the run ends: the run draws every page from the tree it began
+// with, the status line says why nothing changed, and the first tick after
+// the run brings the tree up to date.
+TEST_F(Follow, UpdatesWaitWhileAMacroPagesThroughTheTree)
+{
+   FreshTable();
+   const long long start = std::time(nullptr);
+   Insert("Ch1", {start - 600, start - 300});
+   auto p = ExtractedLastHour(start);
+   ASSERT_NE(p->CurrentTree, nullptr);
+   p->fFollowCheck->SetState(kButtonDown);
+   panel_test::Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
+   Insert("Ch2", {std::time(nullptr) - 1});
+
+   TTree *plotted = p->CurrentTree;
+   bool kept = true;
+   std::string during;
+   {
+      macro_screen::StdinPipe in;
+      // At every wait, two ticks' time with the session's events going on.
+      macro_screen::OnEachWait each(in, [&](int wait) {
+         for (int i = 0; i < 250 && wait <= 2; ++i) {
+            gSystem->ProcessEvents();
+            gSystem->Sleep(10);
+         }
+         kept = kept && p->CurrentTree == plotted;
+         if (wait == 1)
+            during = p->StatusText();
+         return false;
+      });
+      Capture noise(2);
+      const std::string out = panel_test::Press(*p, PannelQuorvel::kIdPlotPS);
+      noise.Stop();
+      EXPECT_EQ(each.Waits(), 22);
+      EXPECT_NE(out.find("Histograms saved into "), std::string::npos) << out;
+   }
+   EXPECT_TRUE(kept) << "the tree was replaced under the run";
+   EXPECT_NE(during.find("a macro is running; the update waits until it ends"), std::string::npos) << during;
+   for (int i = 0; i < 400 && p->StatusText().find("1 new rows, 3 entries") == std::string::npos; ++i) {
+      Capture quiet(1);
+      ProcessEvents(5);
+   }
+   EXPECT_NE(p->StatusText().find("1 new rows, 3 entries"), std::string::npos) << p->StatusText();
+   p->fFollowCheck->SetState(kButtonUp);
+   panel_test::Send(*p, MK_MSG(kC_COMMAND, kCM_CHECKBUTTON), PannelQuorvel::kIdFollow);
 }

@@ -798,9 +798,9 @@ TEST_F(Merge, SignalLeavesThePreviousFiles)
    }
    close(in[0]);
    // Wait until the child blocks at its first page's wait.
-   for (int i = 0; i < 3000 && !macro_screen::MainThreadReadsStdin(child); ++i)
+   for (int i = 0; i < 3000 && !macro_screen::MainThreadWaitsForInput(child); ++i)
       usleep(10000);
-   ASSERT_TRUE(macro_screen::MainThreadReadsStdin(child));
+   ASSERT_TRUE(macro_screen::MainThreadWaitsForInput(child));
    kill(child, SIGTERM);
    int status = 0;
    ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -236,6 +236,7 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
    TDirectory::TContext inMemory(gROOT);
 
    canv = new TCanvas("DEFORM", "DEFORM INPLANE", 0, 0, 1000, 1000);
+   pages.SetPageCount(5);
    pages.Watch(canv);
    canv->Divide(2, 5, 0.01, 0.01, 0);
    PreparePageTrees(in);
@@ -265,7 +266,7 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
             delete h[pad];
             DeleteHistogram(kPads[pad].histogram);
          }
-      pages.Wait(); // at end of input this returns at once
+      pages.Wait(); // at end of input this returns at once; a stop shows at the next position
    }
    pages.Close();
    torq.Close();

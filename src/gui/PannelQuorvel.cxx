@@ -5,6 +5,7 @@
 #include "FileNameDialog.h"
 #include "FileReplacement.h"
 #include "LastErrorCapture.h"
+#include "MacroRun.h"
 #include "PlotDecoration.h"
 #include "Provenance.h"
 #include "RecordedQuery.h"
@@ -19,6 +20,7 @@
 #include "WorkFiles.h"
 
 #include "TApplication.h"
+#include "TAttMarker.h"
 #include "TCanvas.h"
 #include "TDatime.h"
 #include "TDirectory.h"
@@ -557,31 +559,20 @@ void PannelQuorvel::DispatchButton(Longptr_t id)
 
 void PannelQuorvel::RunMacroCommand(const std::function<void()> &command)
 {
-   struct Running {
-      PannelQuorvel &panel;
-      explicit Running(PannelQuorvel &p) : panel(p)
-      {
-         panel.fMacroRunning = kTRUE;
-         panel.fMacroFrame = this;
-      }
-      ~Running() { panel.fMacroRunning = kFALSE; }
-   } running(*this);
+   quorvel::MacroRun running;
    command();
 }
 
-// A button pressed while a macro waits is handled deeper on the stack than
-// the macro's own frame. An interrupt at the terminal jumps back to the
-// prompt past that frame without clearing the flag; a press handled from
-// there on is not nested, and the abandoned run is forgotten.
+// One run at a time in the process, whichever panel asks: a second one would
+// take the canvases, files and tree of the first.
 bool PannelQuorvel::InsideMacroRun()
 {
-   if (!fMacroRunning)
-      return false;
-   int here;
-   if (reinterpret_cast<std::uintptr_t>(&here) < reinterpret_cast<std::uintptr_t>(fMacroFrame))
-      return true;
-   fMacroRunning = kFALSE;
-   return false;
+   return quorvel::MacroRun::Busy();
+}
+
+Bool_t PannelQuorvel::IsMacroRunning() const
+{
+   return quorvel::MacroRun::Busy();
 }
 
 void PannelQuorvel::ConfigSet()
@@ -811,6 +802,10 @@ void PannelQuorvel::DrawCurrentTree()
       Canv = new TCanvas("Ostra plotting", "Ostra", 0, 400, 800, 400);
    }
 
+   // A macro under way draws its next pages with the tree's marks: they
+   // are its own again after this plot.
+   TAttMarker macroMarks;
+   static_cast<TAttMarker *>(CurrentTree)->Copy(macroMarks);
    CurrentTree->SetMarkerStyle(8);
    CurrentTree->SetMarkerColor(4);
    Long64_t drawn;
@@ -820,6 +815,8 @@ void PannelQuorvel::DrawCurrentTree()
       drawn = CurrentTree->Draw(expr.c_str(), cut.c_str(), "", 1000000000, 0);
       failure = errors.Reason();
    }
+   if (quorvel::MacroRun::Busy())
+      macroMarks.Copy(*CurrentTree);
    fPlotted = drawn >= 0;
    if (drawn > 0)
       quorvel::DecoratePlot(Canv, expr, drawn);
@@ -1064,6 +1061,12 @@ void PannelQuorvel::FollowTick()
       fFollower = std::make_unique<quorvel::TreeFollower>();
    if (!CurrentTree) {
       ShowStatus("Follow, " + when + ": no tree to follow: extract one first");
+      return;
+   }
+   // The running macro draws from the current tree: it stays until the run
+   // ends, and the first tick after brings it up to date.
+   if (quorvel::MacroRun::Busy()) {
+      ShowStatus("Follow, " + when + ": a macro is running; the update waits until it ends");
       return;
    }
    // The tree may have been loaded since the last tick.

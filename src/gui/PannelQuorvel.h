@@ -180,9 +180,10 @@ public:
 
    // The text of the status line.
    std::string StatusText() const;
-   // True while a macro, the merge or a composite command runs (they wait
-   // for the terminal between pages and let the window's events through).
-   Bool_t IsMacroRunning() const { return fMacroRunning; }
+   // True while a macro, the merge or a composite command runs in the
+   // process, from this panel or another (they wait for the user between
+   // pages with the window's events going on).
+   Bool_t IsMacroRunning() const;
 
 protected:
    // Asks the user for a file name with the framework's modal file dialog.
@@ -206,7 +207,7 @@ private:
    void ShowWindow();
 
    void DispatchButton(Longptr_t id);
-   // Runs a command that pages on the terminal; refused while one runs.
+   // Runs a command that pages for the user; refused while one runs.
    void RunMacroCommand(const std::function<void()> &command);
    bool InsideMacroRun();
    void ConfigSet();
@@ -242,8 +243,6 @@ private:
    std::string fWarned21, fWarned22, fWarned31, fWarned32;
    quorvel::TreeViewerList fViewers;
    quorvel::WindowEntryCheck fWindowCheck;
-   Bool_t fMacroRunning = kFALSE;
-   const void *fMacroFrame = nullptr; // the running macro command's frame
    // Tree copies whose last writing failed: they hold an earlier extraction.
    std::set<std::string> fStaleCopies;
    std::unique_ptr<TTimer> fFollowTimer;             //!

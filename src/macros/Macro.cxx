@@ -209,6 +209,7 @@ void Macro::DravonMacro1()
    printf(" BOLS %d %d %d %d %d\n", P[0], P[1], P[2], P[3], P[4]);
 
    quorvel::MacroPages pages(file, "Macro");
+   pages.SetPageCount(5);
    Canv = OpenPagedCanvas(pages, t0, "Alignment", "Barrel Dravon Data", 4, 4, tree);
    tree->SetMarkerColor(4);
    const char *cut = quorvel::kAlignmentQualityCut;
@@ -312,6 +313,10 @@ void Macro::TemperatureMacro1()
    const std::string file = quorvel::PlotFile("temperature_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
+   int pageCount = 0;
+   for (int c = 0; c < 12; ++c)
+      pageCount += GetNumberTSensor(c) > 10 ? 2 : 1;
+   pages.SetPageCount(pageCount);
    Canv = OpenPagedCanvas(pages, t0, "Temperature", "Ostra MDT temperature", 2, 5, tree);
 
    for (int c = 0; c < 12; ++c) {
@@ -368,6 +373,7 @@ void Macro::TemperatureMacro3()
    const std::string file = quorvel::StepPlotFile("temperature", P);
 
    quorvel::MacroPages pages(file, "Macro");
+   pages.SetPageCount(5);
    Canv = OpenPagedCanvas(pages, t0, "Temperature", "Kolva Zentor temperature", 3, 6, tree);
 
    for (int c = 0; c < 5; ++c) {
@@ -414,6 +420,7 @@ void Macro::BSensorMacro1()
    const std::string file = quorvel::PlotFile("bfields_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
+   pages.SetPageCount(4);
    Canv = OpenPagedCanvas(pages, t0, "BField", "Ostra MDT B-Field", 2, 2, tree);
 
    const char *readings[4] = {"H1", "H2", "H3", "Tb"};
@@ -458,6 +465,7 @@ void Macro::IrvoMacro1()
 
    c1 = new TCanvas("c1", "Irvo", 300, 1, 1000, 800);
    quorvel::MacroPages pages("", "Macro");
+   pages.SetPageCount(6);
    pages.Watch(c1);
    c1->cd(0);
    c1->Divide(2, 3, 0.001, 0.001, 0);

@@ -2,6 +2,7 @@
 
 #include "FileReplacement.h"
 #include "MacroWait.h"
+#include "MacroWaitBar.h"
 #include "QuorvelSettings.h"
 
 #include "TCanvas.h"
@@ -82,6 +83,20 @@ void PaintOnScreen(TCanvas *canvas)
    canvas->Update();
    gVirtualPS = open;
 }
+
+// While the run waits, the session paints other canvases, and may save the
+// run's canvas to a file of its own; with the run's output set aside none of
+// it reaches the run's file.
+class OutputAside {
+public:
+   OutputAside() : fOpen(gVirtualPS) { gVirtualPS = nullptr; }
+   ~OutputAside() { gVirtualPS = fOpen; }
+   OutputAside(const OutputAside &) = delete;
+   OutputAside &operator=(const OutputAside &) = delete;
+
+private:
+   TVirtualPS *fOpen;
+};
 
 // A close of the window clicked during the wait is queued at the X server;
 // the framework takes the window away in more than one round of events.
@@ -203,17 +218,31 @@ MacroPages::~MacroPages()
 void MacroPages::Watch(TCanvas *canvas)
 {
    fWatch = std::make_unique<CanvasWatch>(canvas);
+   fBar.reset();
+   if (canvas && !canvas->IsBatch() && dynamic_cast<TGFrame *>(canvas->GetCanvasImp()))
+      fBar = std::make_unique<MacroWaitBar>(canvas);
 }
 
 TCanvas *MacroPages::Canvas() const
 {
+   if (fInterrupted || (fBar && fBar->StopPressed()))
+      return nullptr;
    TCanvas *canvas = fWatch ? static_cast<CanvasWatch *>(fWatch.get())->Canvas() : nullptr;
    return canvas && !WindowClosing(canvas) ? canvas : nullptr;
 }
 
 bool MacroPages::Stopped() const
 {
-   return fWatch && !Canvas();
+   return fInterrupted || (fBar && fBar->StopPressed()) || (fWatch && !Canvas());
+}
+
+const char *MacroPages::StopCause() const
+{
+   if (fInterrupted)
+      return "interrupted at the terminal";
+   if (fBar && fBar->StopPressed())
+      return "Stop was pressed";
+   return "the canvas was closed";
 }
 
 void MacroPages::ReportStop()
@@ -225,18 +254,21 @@ void MacroPages::ReportStop()
    // canvas of the same name made before that (the next run) would be
    // deleted under the pending removal. Let the removal happen now.
    auto *watch = static_cast<CanvasWatch *>(fWatch.get());
-   for (int i = 0; i < 300 && watch && watch->Canvas() && watch->Canvas()->GetCanvasImp(); ++i) {
+   const bool closing = watch && watch->Canvas() && WindowClosing(watch->Canvas());
+   for (int i = 0; i < 300 && closing && watch->Canvas() && watch->Canvas()->GetCanvasImp(); ++i) {
+      OutputAside aside;
       gSystem->ProcessEvents();
       gSystem->Sleep(10);
    }
+   const char *cause = StopCause();
    if (fPs)
-      std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere, fPages,
+      std::printf("%s: %s; the run is stopped, the %d pages so far are kept in %s\n", fWhere, cause, fPages,
                   fFile.c_str());
    else if (fReport)
-      std::printf("%s: the canvas was closed; the run is stopped, the %d pages so far are kept in %s\n", fWhere,
+      std::printf("%s: %s; the run is stopped, the %d pages so far are kept in %s\n", fWhere, cause,
                   fReport->Pages(), fReport->File().c_str());
    else
-      std::printf("%s: the canvas was closed; the run is stopped\n", fWhere);
+      std::printf("%s: %s; the run is stopped\n", fWhere, cause);
 }
 
 void MacroPages::NewPage()
@@ -259,17 +291,31 @@ bool MacroPages::Show()
    }
    if (fReport)
       fReport->AddPage(canvas);
+   ++fShown;
+   if (fBar)
+      fBar->ShowPage(fShown, fPageCount, false);
    return true;
 }
 
 bool MacroPages::Wait()
 {
-   MacroWait::Key();
-   HandleQueuedEvents();
+   if (fBar)
+      fBar->ShowPage(fShown, fPageCount, true);
+   {
+      OutputAside aside;
+      fInterrupted = MacroWait::ForPage(fBar.get(), [this] { return Stopped(); }) == MacroWait::kInterrupt;
+      HandleQueuedEvents();
+   }
+   if (fBar)
+      fBar->ShowPage(fShown, fPageCount, false);
    if (Stopped()) {
       ReportStop();
       return false;
    }
+   // A plot made meanwhile left its own canvas current; the next page, and
+   // the page size of the file, go by the run's canvas.
+   if (TCanvas *canvas = Canvas())
+      canvas->cd();
    return true;
 }
 
@@ -303,6 +349,7 @@ bool MacroPages::Close()
          fReportWritten = fReport->File();
       fReport.reset();
    }
+   fBar.reset();
    return written;
 }
 
