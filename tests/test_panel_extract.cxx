@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -315,15 +316,18 @@ TEST(PanelExtract, WindowEntriesTakeOnlyTimesAndDatesAsTyped)
    struct Case {
       TGNumberEntry *entry;
       const char *typed, *kept; // what the user typed, what the entry took of it
-      const char *named;
+      const char *named, *because;
    };
+   const char *kTimeForm = "hh:mm";
    const Case refused[] = {
-      {p->fEntry21, "25:99", "25:99", "Start Cut time"},
-      {p->fEntry21, "12:60", "12:60", "Start Cut time"},
-      {p->fEntry23, "abc", "", "End Cut time"},
-      {p->fEntry22, "31/2/2024", "31/2/2024", "Start Cut date"},
-      {p->fEntry24, "29/2/2023", "29/2/2023", "End Cut date"},
-      {p->fEntry24, "1/13/2024", "1/13/2024", "End Cut date"},
+      {p->fEntry21, "25:99", "25:99", "Start Cut time", kTimeForm},
+      {p->fEntry21, "12:60", "12:60", "Start Cut time", kTimeForm},
+      {p->fEntry23, "abc", "", "End Cut time", kTimeForm},
+      {p->fEntry22, "1/7/24", "1/7/24", "Start Cut date", "dd/mm/yyyy"},
+      // Of the right form, but no day of the calendar.
+      {p->fEntry22, "31/2/2024", "31/2/2024", "Start Cut date", "does not exist: February 2024 has 29 days"},
+      {p->fEntry24, "29/2/2023", "29/2/2023", "End Cut date", "does not exist: February 2023 has 28 days"},
+      {p->fEntry24, "1/13/2024", "1/13/2024", "End Cut date", "does not exist: there is no month 13"},
    };
    for (const Case &c : refused) {
       SetWindow(*p, 12, 0, 13, 0);
@@ -339,7 +343,8 @@ TEST(PanelExtract, WindowEntriesTakeOnlyTimesAndDatesAsTyped)
          std::string msg = err.Stop();
          EXPECT_EQ(out, "") << c.typed << " " << leftTheEntry;
          EXPECT_TRUE(Has(msg, c.named) && Has(msg, std::string("\"") + c.kept + "\"")) << msg;
-         EXPECT_TRUE(Has(msg, c.entry == p->fEntry21 || c.entry == p->fEntry23 ? "hh:mm" : "dd/mm/yyyy")) << msg;
+         EXPECT_TRUE(Has(msg, c.because)) << msg;
+         EXPECT_EQ(Has(msg, "of the form"), c.because == kTimeForm || !std::strcmp(c.because, "dd/mm/yyyy")) << msg;
          EXPECT_TRUE(Has(p->StatusText(), c.named)) << p->StatusText();
       }
    }
@@ -363,6 +368,45 @@ TEST(PanelExtract, WindowEntriesTakeOnlyTimesAndDatesAsTyped)
       std::string out = Press(*p, PannelQuorvel::kIdExtract);
       EXPECT_EQ(out.rfind("Start: 1/7/2024  12:0:0\nEnd  : 2/7/2024  13:0:0\n", 0), 0u) << out;
       EXPECT_STREQ(p->fEntry22->GetNumberEntry()->GetText(), "1/7/2024");
+   }
+}
+
+TEST(PanelExtract, DatesTypedKeyByKeyAreTheDatesTyped)
+{
+   auto p = ExtractionPanel();
+   // The text as the entry delivers it to the panel: one key at a time
+   // ('\b' is BackSpace), or one SetText per longer prefix, as a widget
+   // that completes the text would.
+   enum Way { kKeys, kPrefixes };
+   struct Case {
+      TGNumberEntry *entry;
+      const char *typed;
+      Way way;
+      const char *start, *end; // the lines of the window the extraction prints
+   };
+   const char *kStart1 = "Start: 1/7/2024  12:0:0\n", *kStart2 = "Start: 2/7/2024  12:0:0\n";
+   const char *kEnd2 = "End  : 2/7/2024  13:0:0\n", *kEnd3 = "End  : 3/7/2024  13:0:0\n";
+   const Case cases[] = {
+      {p->fEntry22, "1/7/2024", kKeys, kStart1, kEnd2},       {p->fEntry22, "1/7/2024", kPrefixes, kStart1, kEnd2},
+      {p->fEntry24, "3/7/2024", kKeys, kStart2, kEnd3},       {p->fEntry24, "3/7/2024", kPrefixes, kStart2, kEnd3},
+      {p->fEntry22, "01/07/2024", kKeys, kStart1, kEnd2},     {p->fEntry22, "1/7/20245\b", kKeys, kStart1, kEnd2},
+      {p->fEntry22, "11/7/2024\b\b\b\b\b\b\b\b/7/2024", kKeys, kStart1, kEnd2},
+      {p->fEntry22, "2024-07-01", kKeys, kStart1, kEnd2},
+   };
+   for (const Case &c : cases) {
+      SetWindow(*p, 12, 0, 13, 0, 2);
+      if (c.way == kKeys) {
+         TypeInto(c.entry, c.typed);
+      } else {
+         const std::string text = c.typed;
+         for (std::size_t n = 0; n <= text.size(); ++n)
+            c.entry->GetNumberEntry()->SetText(text.substr(0, n).c_str());
+      }
+      Capture err(2);
+      std::string out = Press(*p, PannelQuorvel::kIdExtract);
+      std::string msg = err.Stop();
+      EXPECT_EQ(out.rfind(std::string(c.start) + c.end, 0), 0u) << c.typed << " " << c.way << ": " << out << msg;
+      EXPECT_FALSE(Has(msg, "nothing was extracted")) << c.typed << ": " << msg;
    }
 }
 
