@@ -38,6 +38,7 @@
 #include <ctime>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 ClassImp(PannelQuorvel);
 
@@ -78,23 +79,33 @@ TGNumberEntry *NewTimeEntry(TGCompositeFrame *parent, Double_t value, TGNumberFo
                             TGNumberFormat::kNELNoLimits, 0, 1);
 }
 
-// The tree file `name` open for reading, or null. A name that is no regular
-// file (a FIFO would block the session for ever, a directory is no file) is
-// refused; one holding '#' or '?' is opened as the plain name it is. Owned
-// by the caller.
-TFile *OpenTreeFile(const std::string &name)
+// The tree file `name` open for reading, or null with the reason in *why. A
+// name that is no regular file (a FIFO would block the session for ever, a
+// directory is no file) is refused; one holding '#' or '?' is opened as the
+// plain name it is. Owned by the caller.
+TFile *OpenTreeFile(const std::string &name, std::string &why)
 {
-   if (name.empty())
+   if (name.empty()) {
+      why = "no file name given";
       return nullptr;
+   }
    struct stat st;
    const bool exists = stat(name.c_str(), &st) == 0;
    if (exists && !quorvel::IsRegularFile(name)) {
       Error("LoadCurrentTree", "%s is not a regular file; nothing was loaded", name.c_str());
+      why = "not a regular file";
       return nullptr;
    }
-   if (!exists && quorvel::RootFileName::NeedsLink(name)) {
-      Error("LoadCurrentTree", "file %s does not exist", name.c_str());
-      return nullptr;
+   if (!exists) {
+      why = "no such file";
+      if (quorvel::RootFileName::NeedsLink(name)) {
+         Error("LoadCurrentTree", "file %s does not exist", name.c_str());
+         return nullptr;
+      }
+   } else if (access(name.c_str(), R_OK) != 0) {
+      why = "no permission to read it";
+   } else {
+      why = "not a ROOT file, or a damaged one";
    }
    quorvel::RootFileName rootName(name);
    if (!rootName.Ok())
@@ -105,7 +116,27 @@ TFile *OpenTreeFile(const std::string &name)
       delete file;
       file = nullptr;
    }
+   if (file)
+      why.clear();
    return file;
+}
+
+// The tree "tree" of `file`, or null with the reason in *why (the terminal
+// hears it too). Owned by the file.
+TTree *TreeIn(TFile *file, const char *name, std::string &why)
+{
+   TObject *obj = file->Get("tree");
+   auto *tree = dynamic_cast<TTree *>(obj);
+   if (tree)
+      return tree;
+   if (obj) {
+      Error("LoadCurrentTree", "\"tree\" in %s is a %s, not a tree", name, obj->ClassName());
+      why = std::string("\"tree\" in it is a ") + obj->ClassName() + ", not a tree";
+   } else {
+      Error("LoadCurrentTree", "%s holds no tree named \"tree\"", name);
+      why = "it holds no tree named \"tree\"";
+   }
+   return nullptr;
 }
 
 } // namespace
@@ -892,28 +923,22 @@ void PannelQuorvel::LoadCurrentTree(char *fload)
    ReleaseLoadFile();
 
    const std::string name = fload ? fload : "";
+   std::string why;
    {
       // Opening a file makes it the current directory; objects created later
       // (histograms of plots and macros) must not end up inside it. (On the
       // heap for the same reason as in ExtractTree.)
       auto keep = std::make_unique<TDirectory::TContext>();
-      LoadFile = OpenTreeFile(name);
+      LoadFile = OpenTreeFile(name, why);
       if (LoadFile) {
          // So that the panel hears of it when the file is deleted at the prompt.
          LoadFile->SetBit(kMustCleanup);
-         TObject *obj = LoadFile->Get("tree");
-         CurrentTree = dynamic_cast<TTree *>(obj);
-         if (!CurrentTree) {
-            if (obj)
-               Error("LoadCurrentTree", "\"tree\" in %s is a %s, not a tree", fload, obj->ClassName());
-            else
-               Error("LoadCurrentTree", "%s holds no tree named \"tree\"", fload);
-         }
+         CurrentTree = TreeIn(LoadFile, fload, why);
       }
    }
    printf("%s loaded\n", name.c_str());
    ShowStatus(CurrentTree ? name + " loaded: " + std::to_string(CurrentTree->GetEntries()) + " entries"
-                          : name + ": no tree was loaded");
+                          : name + ": no tree was loaded: " + why);
 }
 
 void PannelQuorvel::SaveCurrentTreeToAscii()
