@@ -420,8 +420,26 @@ TEST(PanelExtract, StatusLineTellsTheOutcome)
    std::string out = Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->CurrentTree->GetEntries(), 0);
-   EXPECT_EQ(p->StatusText(), "no data in this window");
+   EXPECT_EQ(p->StatusText(), "no data in this window; tolven.root now holds no entries");
+   EXPECT_EQ(EntriesIn("tolven.root"), 0);
    EXPECT_TRUE(Has(out, "Start: 1/7/2024  15:0:0\n")) << out; // the terminal lines stay
+
+   // Alignment with data, temperatures without: the merge finds no
+   // temperature for any entry, and the panel says so before it starts.
+   SetWindow(*p, 12, 0, 13, 0);
+   Press(*p, PannelQuorvel::kIdExtract);
+   Choose(*p, PannelQuorvel::kIdRadioTSensors);
+   SetWindow(*p, 15, 0, 16, 0);
+   Press(*p, PannelQuorvel::kIdExtract);
+   EXPECT_EQ(p->StatusText(), "no data in this window; tempa.root now holds no entries");
+   out = Press(*p, PannelQuorvel::kIdMerger);
+   EXPECT_EQ(p->StatusText().rfind("Merger: warning: the temperature tree in tempa.root is empty: none of the 2 "
+                                   "entries of tolven.root, 2024-07-01 12:01:00 to 2024-07-01 12:02:00",
+                                   0),
+             0u)
+      << p->StatusText();
+   EXPECT_TRUE(Has(out, "\n" + p->StatusText().replace(0, 8, "Macro::MergeTolvenTempa(): ") + "\n")) << out;
+   Choose(*p, PannelQuorvel::kIdRadioTolvenDim);
 
    SetWindow(*p, 16, 0, 15, 0);
    Press(*p, PannelQuorvel::kIdExtract);

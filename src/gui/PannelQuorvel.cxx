@@ -9,6 +9,7 @@
 #include "QuorvelSettings.h"
 #include "RootFileName.h"
 #include "TimeWindow.h"
+#include "TolvenTempaMerge.h"
 #include "TreeFileWriter.h"
 #include "TreeCsvExport.h"
 #include "TreeMaker.h"
@@ -632,6 +633,8 @@ void PannelQuorvel::Merge()
    for (const std::string &name : fStaleCopies)
       Warning("MergeTolvenTempa", "%s is from an earlier extraction: the last copy into it failed", name.c_str());
    macro.MergeTolvenTempa();
+   if (!LastMergeNotice().empty())
+      ShowStatus("Merger: " + LastMergeNotice());
 }
 
 void PannelQuorvel::CloseWindow()
@@ -764,7 +767,7 @@ void PannelQuorvel::ExtractTree()
       failure = errors.Reason();
    }
 
-   std::string copyFailed;
+   std::string copyFailed, copied;
    const struct {
       int flag;
       const char *file, *begin, *end;
@@ -774,14 +777,16 @@ void PannelQuorvel::ExtractTree()
       if (TableFlag != copy.flag || !CurrentTree)
          continue;
       printf("%s\n", copy.begin);
-      if (!WriteTreeCopy(copy.file))
+      if (WriteTreeCopy(copy.file))
+         copied = copy.file;
+      else
          copyFailed = copy.file;
       printf("%s\n", copy.end);
    }
-   ShowExtractionStatus(copyFailed.empty() ? failure : "cannot create " + copyFailed);
+   ShowExtractionStatus(copyFailed.empty() ? failure : "cannot create " + copyFailed, copied);
 }
 
-void PannelQuorvel::ShowExtractionStatus(const std::string &failure)
+void PannelQuorvel::ShowExtractionStatus(const std::string &failure, const std::string &copied)
 {
    if (!CurrentTree) {
       if (TableFlag < 0)
@@ -793,6 +798,9 @@ void PannelQuorvel::ShowExtractionStatus(const std::string &failure)
    const Long64_t n = CurrentTree->GetEntries();
    std::string text = n == 0 ? std::string("no data in this window")
                              : std::to_string(n) + (n == 1 ? " row" : " rows") + " extracted from " + TableName;
+   // The merge reads the copy: an empty one is worth knowing before it runs.
+   if (n == 0 && !copied.empty())
+      text += "; " + copied + " now holds no entries";
    if (failure.rfind("cannot create ", 0) == 0)
       text += "; " + failure;
    ShowStatus(text);

@@ -215,7 +215,8 @@ private:
    // A file that could not be written: the text as ROOT's error of `method`
    // and on the status line.
    void ShowWriteFailure(const char *method, const std::string &text);
-   void ShowExtractionStatus(const std::string &failure);
+   // `copied`: the tree copy written for the merge, if any.
+   void ShowExtractionStatus(const std::string &failure, const std::string &copied);
    void ShowRadioState();
    // Closes the tree viewers of the loaded file before it goes.
    void ReleaseLoadFile();
