@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -523,4 +524,50 @@ TEST(PanelExtract, ViewerOfAnExtractedTreeClosesWithTheNextExtraction)
    Press(*p, PannelQuorvel::kIdBrowse);
    quorvel_test::ProcessEvents();
    EXPECT_EQ(TreeViewers(), 1);
+}
+
+TEST(PanelExtract, ServerThatDoesNotAnswerIsNamedWithWhatStartsIt)
+{
+   Tables();
+   const std::string work = panel_test::WorkDir();
+   // A server on a port nobody listens on; once in the demo's layout (its
+   // settings in DEMO/work, its port in DEMO/mariadb), once elsewhere.
+   struct Case {
+      const char *settingsDir;
+      const char *advice;
+   };
+   const Case cases[] = {
+      {"demo/work", ": it is the demo's server, and ./quorvel demo --server starts it; no tree made"},
+      {"elsewhere", " (settings read from WORK/elsewhere/quorvel.rc); no tree made"},
+   };
+   ASSERT_TRUE(quorvel_test::WriteFile(work + "/demo/mariadb/port", "1\n"));
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.settingsDir);
+      const std::string dir = work + "/" + c.settingsDir;
+      ASSERT_TRUE(quorvel_test::WriteFile(dir + "/quorvel.rc", "Quorvel.Main.Host: 127.0.0.1:1\n"
+                                                               "Quorvel.Main.User: nobody\n"));
+      ASSERT_EQ(chmod((dir + "/quorvel.rc").c_str(), 0600), 0);
+      ASSERT_EQ(mkdir((dir + "/data").c_str(), 0700) == 0 || errno == EEXIST, true);
+      for (const char *var : {"QUORVEL_MAIN_HOST", "QUORVEL_IRVO_HOST"})
+         unsetenv(var);
+      setenv("QUORVELPATH", dir.c_str(), 1);
+      QuorvelSettings::Reload();
+      auto p = NewPanel();
+      Choose(*p, PannelQuorvel::kIdRadioTolvenDim);
+      SetWindow(*p, 12, 0, 13, 0);
+      Capture err(2);
+      Press(*p, PannelQuorvel::kIdExtract);
+      const std::string msg = err.Stop();
+      std::string advice = c.advice;
+      const std::size_t w = advice.find("WORK");
+      if (w != std::string::npos)
+         advice.replace(w, 4, work);
+      const std::string status = p->StatusText();
+      EXPECT_EQ(status.rfind("the extraction failed: ", 0), 0u) << status;
+      EXPECT_TRUE(Has(status, "Can't connect")) << status; // the server's reason stays first
+      EXPECT_TRUE(Has(status, "; no connection to the database server at 127.0.0.1:1" + advice)) << status;
+      EXPECT_TRUE(Has(msg, "no connection to the database server at 127.0.0.1:1" + advice)) << msg;
+   }
+   setenv("QUORVELPATH", work.c_str(), 1);
+   quorvel_test::UseDatabaseSettings();
 }

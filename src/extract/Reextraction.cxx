@@ -92,6 +92,10 @@ bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep)
       rep->problem = "the tree was not extracted but made by a " + r.kind + "; re-extract its inputs";
       return false;
    }
+   if (rep->host.empty()) {
+      rep->problem = QuorvelSettings::NoHostMessage();
+      return false;
+   }
    // The alignment corrections use the calibration as it is now; other
    // tables use none, so their makers read no files.
    const bool alignment = r.tableFlag == 0;

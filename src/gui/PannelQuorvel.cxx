@@ -764,7 +764,7 @@ void PannelQuorvel::ExtractTree()
       Treemaker->DataType = DataType;
       CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields, s[0],
                                           s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5], cut, 1);
-      failure = errors.Reason();
+      failure = errors.CauseAndOutcome();
    }
 
    std::string copyFailed, copied;
