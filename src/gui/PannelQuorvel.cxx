@@ -1,4 +1,5 @@
 #include "PannelQuorvel.h"
+#include "AboutBox.h"
 #include "ChannelPlot.h"
 #include "ChannelStatisticsReport.h"
 #include "ExtractionPresets.h"
@@ -425,6 +426,8 @@ PannelQuorvel::~PannelQuorvel()
    }
    fViewers.CloseAll();
    fFollowTimer.reset();
+   delete fAbout;
+   fAbout = nullptr;
 
    // The frames go with the main frame (deep cleanup); the menus are
    // children of the root window and are the panel's to delete.
@@ -454,6 +457,16 @@ void PannelQuorvel::RecursiveRemove(TObject *obj)
       CurrentTree = nullptr;
    if (obj == LoadFile)
       LoadFile = nullptr;
+   if (obj == fAbout)
+      fAbout = nullptr;
+}
+
+void PannelQuorvel::ShowAbout()
+{
+   if (fAbout)
+      fAbout->RaiseWindow();
+   else
+      fAbout = new AboutBox(gClient->GetRoot(), this);
 }
 
 void PannelQuorvel::SetDataType(int flag)
@@ -505,6 +518,8 @@ Bool_t PannelQuorvel::ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t)
             SaveCurrentTreeToCsv();
          else if (parm1 == kIdMenuChannelStatistics)
             ShowChannelStatistics();
+         else if (parm1 == kIdMenuAbout)
+            ShowAbout();
          break;
       case kCM_BUTTON:
          DispatchButton(parm1);
