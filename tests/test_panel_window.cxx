@@ -823,11 +823,22 @@ TEST(PanelWindow, HelpAboutShowsVersionsSettingsDirectoriesAndTheGuide)
    }
    EXPECT_EQ(p->fAbout, nullptr);
 
-   // A panel closed before its About window takes the window along.
-   Send(*p, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAbout);
-   ASSERT_NE(p->fAbout, nullptr);
-   p.reset();
-   ProcessEvents(5);
+   // A panel closed before its About window takes the window along, also
+   // just after OK was pressed (the window then goes once, not twice).
+   for (bool okFirst : {false, true}) {
+      auto q = NewPanel();
+      Send(*q, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAbout);
+      ASSERT_NE(q->fAbout, nullptr);
+      const Window_t id = q->fAbout->GetId();
+      if (okFirst)
+         q->fAbout->GetOkButton()->Clicked();
+      q.reset();
+      for (int i = 0; i < 20 && gClient->GetWindowById(id); ++i) {
+         gSystem->Sleep(25);
+         ProcessEvents(2);
+      }
+      EXPECT_EQ(gClient->GetWindowById(id), nullptr) << okFirst;
+   }
 
    setenv("QUORVELPATH", work.c_str(), 1);
    QuorvelSettings::Reload();

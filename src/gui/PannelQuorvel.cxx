@@ -426,8 +426,13 @@ PannelQuorvel::~PannelQuorvel()
    }
    fViewers.CloseAll();
    fFollowTimer.reset();
-   delete fAbout;
-   fAbout = nullptr;
+   // Closed rather than deleted: an OK just pressed has its deletion on the
+   // way already, and that must stay the only one.
+   if (fAbout) {
+      fAbout->UnmapWindow();
+      fAbout->DeleteWindow();
+      fAbout = nullptr;
+   }
 
    // The frames go with the main frame (deep cleanup); the menus are
    // children of the root window and are the panel's to delete.

@@ -133,7 +133,7 @@ public:
    TGLabel *fStatusLine;
 
    // The Help > About window while it is open (it deletes itself when
-   // closed; the panel deletes it when the panel goes first).
+   // closed; the panel closes it when the panel goes first).
    AboutBox *fAbout = nullptr;
 
    PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h);
