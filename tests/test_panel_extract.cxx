@@ -567,6 +567,14 @@ TEST(PanelExtract, ServerThatDoesNotAnswerIsNamedWithWhatStartsIt)
       EXPECT_TRUE(Has(status, "Can't connect")) << status; // the server's reason stays first
       EXPECT_TRUE(Has(status, "; no connection to the database server at 127.0.0.1:1" + advice)) << status;
       EXPECT_TRUE(Has(msg, "no connection to the database server at 127.0.0.1:1" + advice)) << msg;
+      // The connection test says the same, after the framework's message.
+      Capture tested(2);
+      p->InitCdb();
+      const std::string test = tested.Stop();
+      EXPECT_TRUE(Has(test, "Can't connect")) << test;
+      EXPECT_TRUE(Has(test, "Error in <TreeMaker::InitCdb>: no connection to the database server at 127.0.0.1:1" +
+                               advice.substr(0, advice.find("; no tree made"))))
+         << test;
    }
    setenv("QUORVELPATH", work.c_str(), 1);
    quorvel_test::UseDatabaseSettings();
