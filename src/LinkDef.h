@@ -12,6 +12,7 @@
 #pragma link C++ class qreco;
 #pragma link C++ class ChannelPlot;
 #pragma link C++ class InputBox;
+#pragma link C++ class AboutBox;
 #pragma link C++ class TimeGraph;
 #pragma link C++ class MacroWaitBar;
 #endif

@@ -151,7 +151,7 @@ inline void SetTempsTable(PannelQuorvel &p, const char *database)
 }
 
 // Types `text` into a number entry as key presses do (the entry filters
-// the characters it does not take), after emptying it.
+// the characters it does not take; '\b' is BackSpace), after emptying it.
 inline void TypeInto(TGNumberEntry *entry, const std::string &text)
 {
    TGNumberEntryField *field = entry->GetNumberEntry();
@@ -165,6 +165,8 @@ inline void TypeInto(TGNumberEntry *entry, const std::string &text)
       if (c == ':' || c == '?' || c == '#') {
          ev.fState = kKeyShiftMask;
          keysym = c == ':' ? kKey_Semicolon : c == '?' ? kKey_Slash : kKey_3;
+      } else if (c == '\b') {
+         keysym = kKey_Backspace;
       }
       ev.fCode = gVirtualX->KeysymToKeycode(keysym);
       field->HandleKey(&ev);

@@ -239,9 +239,11 @@ shot 01-panel "$panel"
 click button "$P" "T sensors"
 wait_out " flag in Panel 2"
 type_into numberentry "$P" 0 "00:01"
-type_into numberentry "$P" 1 "01/07/2004"
+# Dates in the entries' own form, key by key: the last key makes the text
+# the entry's form of its value, which is still what was typed.
+type_into numberentry "$P" 1 "1/7/2004"
 type_into numberentry "$P" 2 "12:00"
-type_into numberentry "$P" 3 "01/07/2004"
+type_into numberentry "$P" 3 "1/7/2004"
 shot 02-temperature-window "$panel"
 
 # --- 3. "Extract Tree from CDB" ------------------------------------------------

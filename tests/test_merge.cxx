@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/wait.h>
@@ -601,6 +602,53 @@ TEST_F(Merge, BannerWhenChambersChange)
    // The merge goes on; the file names use the chambers of the middle entry.
    EXPECT_EQ(ReadMerged().entries.size(), 3u);
    EXPECT_TRUE(FileExists(fDir / "plots/torq_8_7_6_48_2.dat"));
+}
+
+TEST_F(Merge, InputsThatCannotMeetAreNamedOnceBeforeTheEntries)
+{
+   // Two alignment entries at 1000 s and 2000 s (UTC); a match lies less
+   // than 3600 s away.
+   const std::string kPrefix = "Macro::MergeTolvenTempa(): warning: ";
+   struct Case {
+      const char *what;
+      std::vector<TempRow> temperatures;
+      const char *warning; // null: none
+   };
+   const Case cases[] = {
+      {"empty temperature tree", {},
+       "the temperature tree in tempa.root is empty: none of the 2 entries of tolven.root, 1970-01-01 00:16:40 to "
+       "1970-01-01 00:33:20 finds a temperature; extract temperatures for that window"},
+      {"temperatures a day later", {{"Ch1", 90000}, {"Ch1", 86400}},
+       "the temperature tree does not overlap the alignment tree: the 2 entries of tempa.root, 1970-01-02 "
+       "00:00:00 to 1970-01-02 01:00:00, lie 3600 s or more away from the 2 entries of tolven.root, 1970-01-01 "
+       "00:16:40 to 1970-01-01 00:33:20; no alignment entry finds a temperature; extract both for the same window"},
+      {"just out of reach", {{"Ch1", 5600}}, "the temperature tree does not overlap"},
+      {"just in reach", {{"Ch1", 5599}}, nullptr},
+      {"before, in reach", {{"Ch1", 100}, {"Ch1", -2599}}, nullptr},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      WriteAlignment({{2006, 1000, 1, 7}, {2006, 2000, 1, 7}});
+      WriteTemperature(c.temperatures);
+      std::remove("dcs.root");
+      const std::string out = Run();
+      const std::size_t warned = out.find(kPrefix);
+      if (!c.warning) {
+         EXPECT_EQ(warned, std::string::npos) << out;
+         EXPECT_EQ(LastMergeNotice(), "");
+         continue;
+      }
+      EXPECT_EQ(Count(out, kPrefix), 1u) << out;
+      ASSERT_NE(warned, std::string::npos) << out;
+      EXPECT_EQ(out.compare(warned + kPrefix.size(), std::strlen(c.warning), c.warning), 0) << out;
+      EXPECT_LT(warned, out.find(" NO TEMPERATURE for tolven time ")) << "the warning comes first";
+      // The window that started the merge shows the same line.
+      EXPECT_EQ("Macro::MergeTolvenTempa(): " + LastMergeNotice(), out.substr(warned, out.find('\n', warned) - warned));
+      // What the merge does with such inputs is unchanged: a message per
+      // entry, and the merged tree.
+      EXPECT_EQ(Count(out, " NO TEMPERATURE for tolven time "), 2u) << out;
+      EXPECT_EQ(ReadMerged().entries.size(), 2u);
+   }
 }
 
 TEST_F(Merge, MissingOrEmptyInputsWriteNothing)

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -315,15 +317,18 @@ TEST(PanelExtract, WindowEntriesTakeOnlyTimesAndDatesAsTyped)
    struct Case {
       TGNumberEntry *entry;
       const char *typed, *kept; // what the user typed, what the entry took of it
-      const char *named;
+      const char *named, *because;
    };
+   const char *kTimeForm = "hh:mm";
    const Case refused[] = {
-      {p->fEntry21, "25:99", "25:99", "Start Cut time"},
-      {p->fEntry21, "12:60", "12:60", "Start Cut time"},
-      {p->fEntry23, "abc", "", "End Cut time"},
-      {p->fEntry22, "31/2/2024", "31/2/2024", "Start Cut date"},
-      {p->fEntry24, "29/2/2023", "29/2/2023", "End Cut date"},
-      {p->fEntry24, "1/13/2024", "1/13/2024", "End Cut date"},
+      {p->fEntry21, "25:99", "25:99", "Start Cut time", kTimeForm},
+      {p->fEntry21, "12:60", "12:60", "Start Cut time", kTimeForm},
+      {p->fEntry23, "abc", "", "End Cut time", kTimeForm},
+      {p->fEntry22, "1/7/24", "1/7/24", "Start Cut date", "dd/mm/yyyy"},
+      // Of the right form, but no day of the calendar.
+      {p->fEntry22, "31/2/2024", "31/2/2024", "Start Cut date", "does not exist: February 2024 has 29 days"},
+      {p->fEntry24, "29/2/2023", "29/2/2023", "End Cut date", "does not exist: February 2023 has 28 days"},
+      {p->fEntry24, "1/13/2024", "1/13/2024", "End Cut date", "does not exist: there is no month 13"},
    };
    for (const Case &c : refused) {
       SetWindow(*p, 12, 0, 13, 0);
@@ -339,7 +344,8 @@ TEST(PanelExtract, WindowEntriesTakeOnlyTimesAndDatesAsTyped)
          std::string msg = err.Stop();
          EXPECT_EQ(out, "") << c.typed << " " << leftTheEntry;
          EXPECT_TRUE(Has(msg, c.named) && Has(msg, std::string("\"") + c.kept + "\"")) << msg;
-         EXPECT_TRUE(Has(msg, c.entry == p->fEntry21 || c.entry == p->fEntry23 ? "hh:mm" : "dd/mm/yyyy")) << msg;
+         EXPECT_TRUE(Has(msg, c.because)) << msg;
+         EXPECT_EQ(Has(msg, "of the form"), c.because == kTimeForm || !std::strcmp(c.because, "dd/mm/yyyy")) << msg;
          EXPECT_TRUE(Has(p->StatusText(), c.named)) << p->StatusText();
       }
    }
@@ -366,6 +372,45 @@ TEST(PanelExtract, WindowEntriesTakeOnlyTimesAndDatesAsTyped)
    }
 }
 
+TEST(PanelExtract, DatesTypedKeyByKeyAreTheDatesTyped)
+{
+   auto p = ExtractionPanel();
+   // The text as the entry delivers it to the panel: one key at a time
+   // ('\b' is BackSpace), or one SetText per longer prefix, as a widget
+   // that completes the text would.
+   enum Way { kKeys, kPrefixes };
+   struct Case {
+      TGNumberEntry *entry;
+      const char *typed;
+      Way way;
+      const char *start, *end; // the lines of the window the extraction prints
+   };
+   const char *kStart1 = "Start: 1/7/2024  12:0:0\n", *kStart2 = "Start: 2/7/2024  12:0:0\n";
+   const char *kEnd2 = "End  : 2/7/2024  13:0:0\n", *kEnd3 = "End  : 3/7/2024  13:0:0\n";
+   const Case cases[] = {
+      {p->fEntry22, "1/7/2024", kKeys, kStart1, kEnd2},       {p->fEntry22, "1/7/2024", kPrefixes, kStart1, kEnd2},
+      {p->fEntry24, "3/7/2024", kKeys, kStart2, kEnd3},       {p->fEntry24, "3/7/2024", kPrefixes, kStart2, kEnd3},
+      {p->fEntry22, "01/07/2024", kKeys, kStart1, kEnd2},     {p->fEntry22, "1/7/20245\b", kKeys, kStart1, kEnd2},
+      {p->fEntry22, "11/7/2024\b\b\b\b\b\b\b\b/7/2024", kKeys, kStart1, kEnd2},
+      {p->fEntry22, "2024-07-01", kKeys, kStart1, kEnd2},
+   };
+   for (const Case &c : cases) {
+      SetWindow(*p, 12, 0, 13, 0, 2);
+      if (c.way == kKeys) {
+         TypeInto(c.entry, c.typed);
+      } else {
+         const std::string text = c.typed;
+         for (std::size_t n = 0; n <= text.size(); ++n)
+            c.entry->GetNumberEntry()->SetText(text.substr(0, n).c_str());
+      }
+      Capture err(2);
+      std::string out = Press(*p, PannelQuorvel::kIdExtract);
+      std::string msg = err.Stop();
+      EXPECT_EQ(out.rfind(std::string(c.start) + c.end, 0), 0u) << c.typed << " " << c.way << ": " << out << msg;
+      EXPECT_FALSE(Has(msg, "nothing was extracted")) << c.typed << ": " << msg;
+   }
+}
+
 TEST(PanelExtract, StatusLineTellsTheOutcome)
 {
    auto p = ExtractionPanel();
@@ -376,8 +421,26 @@ TEST(PanelExtract, StatusLineTellsTheOutcome)
    std::string out = Press(*p, PannelQuorvel::kIdExtract);
    ASSERT_NE(p->CurrentTree, nullptr);
    EXPECT_EQ(p->CurrentTree->GetEntries(), 0);
-   EXPECT_EQ(p->StatusText(), "no data in this window");
+   EXPECT_EQ(p->StatusText(), "no data in this window; tolven.root now holds no entries");
+   EXPECT_EQ(EntriesIn("tolven.root"), 0);
    EXPECT_TRUE(Has(out, "Start: 1/7/2024  15:0:0\n")) << out; // the terminal lines stay
+
+   // Alignment with data, temperatures without: the merge finds no
+   // temperature for any entry, and the panel says so before it starts.
+   SetWindow(*p, 12, 0, 13, 0);
+   Press(*p, PannelQuorvel::kIdExtract);
+   Choose(*p, PannelQuorvel::kIdRadioTSensors);
+   SetWindow(*p, 15, 0, 16, 0);
+   Press(*p, PannelQuorvel::kIdExtract);
+   EXPECT_EQ(p->StatusText(), "no data in this window; tempa.root now holds no entries");
+   out = Press(*p, PannelQuorvel::kIdMerger);
+   EXPECT_EQ(p->StatusText().rfind("Merger: warning: the temperature tree in tempa.root is empty: none of the 2 "
+                                   "entries of tolven.root, 2024-07-01 12:01:00 to 2024-07-01 12:02:00",
+                                   0),
+             0u)
+      << p->StatusText();
+   EXPECT_TRUE(Has(out, "\n" + p->StatusText().replace(0, 8, "Macro::MergeTolvenTempa(): ") + "\n")) << out;
+   Choose(*p, PannelQuorvel::kIdRadioTolvenDim);
 
    SetWindow(*p, 16, 0, 15, 0);
    Press(*p, PannelQuorvel::kIdExtract);
@@ -461,4 +524,58 @@ TEST(PanelExtract, ViewerOfAnExtractedTreeClosesWithTheNextExtraction)
    Press(*p, PannelQuorvel::kIdBrowse);
    quorvel_test::ProcessEvents();
    EXPECT_EQ(TreeViewers(), 1);
+}
+
+TEST(PanelExtract, ServerThatDoesNotAnswerIsNamedWithWhatStartsIt)
+{
+   Tables();
+   const std::string work = panel_test::WorkDir();
+   // A server on a port nobody listens on; once in the demo's layout (its
+   // settings in DEMO/work, its port in DEMO/mariadb), once elsewhere.
+   struct Case {
+      const char *settingsDir;
+      const char *advice;
+   };
+   const Case cases[] = {
+      {"demo/work", ": it is the demo's server, and ./quorvel demo --server starts it; no tree made"},
+      {"elsewhere", " (settings read from WORK/elsewhere/quorvel.rc); no tree made"},
+   };
+   ASSERT_TRUE(quorvel_test::WriteFile(work + "/demo/mariadb/port", "1\n"));
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.settingsDir);
+      const std::string dir = work + "/" + c.settingsDir;
+      ASSERT_TRUE(quorvel_test::WriteFile(dir + "/quorvel.rc", "Quorvel.Main.Host: 127.0.0.1:1\n"
+                                                               "Quorvel.Main.User: nobody\n"));
+      ASSERT_EQ(chmod((dir + "/quorvel.rc").c_str(), 0600), 0);
+      ASSERT_EQ(mkdir((dir + "/data").c_str(), 0700) == 0 || errno == EEXIST, true);
+      for (const char *var : {"QUORVEL_MAIN_HOST", "QUORVEL_IRVO_HOST"})
+         unsetenv(var);
+      setenv("QUORVELPATH", dir.c_str(), 1);
+      QuorvelSettings::Reload();
+      auto p = NewPanel();
+      Choose(*p, PannelQuorvel::kIdRadioTolvenDim);
+      SetWindow(*p, 12, 0, 13, 0);
+      Capture err(2);
+      Press(*p, PannelQuorvel::kIdExtract);
+      const std::string msg = err.Stop();
+      std::string advice = c.advice;
+      const std::size_t w = advice.find("WORK");
+      if (w != std::string::npos)
+         advice.replace(w, 4, work);
+      const std::string status = p->StatusText();
+      EXPECT_EQ(status.rfind("the extraction failed: ", 0), 0u) << status;
+      EXPECT_TRUE(Has(status, "Can't connect")) << status; // the server's reason stays first
+      EXPECT_TRUE(Has(status, "; no connection to the database server at 127.0.0.1:1" + advice)) << status;
+      EXPECT_TRUE(Has(msg, "no connection to the database server at 127.0.0.1:1" + advice)) << msg;
+      // The connection test says the same, after the framework's message.
+      Capture tested(2);
+      p->InitCdb();
+      const std::string test = tested.Stop();
+      EXPECT_TRUE(Has(test, "Can't connect")) << test;
+      EXPECT_TRUE(Has(test, "Error in <TreeMaker::InitCdb>: no connection to the database server at 127.0.0.1:1" +
+                               advice.substr(0, advice.find("; no tree made"))))
+         << test;
+   }
+   setenv("QUORVELPATH", work.c_str(), 1);
+   quorvel_test::UseDatabaseSettings();
 }

@@ -3,10 +3,12 @@
 #include "PanelTestSupport.h"
 
 #include "TFile.h"
+#include "TGFileDialog.h"
 #include "TGFrame.h"
 #include "TGTextEntry.h"
 #include "TH1F.h"
 #include "TROOT.h"
+#include "TTimer.h"
 #include "TTree.h"
 #include "TreeTextExport.h"
 
@@ -384,7 +386,17 @@ TEST(PanelFiles, LoadingBadFilesLeavesNoTreeAndAUsablePanel)
       e.Close();
    }
 
-   for (const char *bad : {"missing.root", "text.root", "truncated.root", "histo.root", "notree.root"}) {
+   const struct {
+      const char *name, *reason; // the reason the status line gives
+   } cases[] = {
+      {"missing.root", "no such file"},
+      {"text.root", "not a ROOT file, or a damaged one"},
+      {"truncated.root", "not a ROOT file, or a damaged one"},
+      {"histo.root", "\"tree\" in it is a TH1F, not a tree"},
+      {"notree.root", "it holds no tree named \"tree\""},
+   };
+   for (const auto &c : cases) {
+      const char *bad = c.name;
       char good_name[] = "good.root";
       p->LoadCurrentTree(good_name);
       ASSERT_NE(p->CurrentTree, nullptr);
@@ -396,6 +408,7 @@ TEST(PanelFiles, LoadingBadFilesLeavesNoTreeAndAUsablePanel)
       EXPECT_EQ(cap.Stop(), std::string(bad) + " loaded\n");
       EXPECT_EQ(p->CurrentTree, nullptr) << bad;
       EXPECT_FALSE(msg.empty()) << bad << ": the user is told why";
+      EXPECT_EQ(p->StatusText(), std::string(bad) + ": no tree was loaded: " + c.reason);
 
       // The panel goes on working.
       p->fTextEntry31->SetText("v");
@@ -484,6 +497,7 @@ TEST(PanelFiles, NonRegularFilesAreRefusedWithoutBlocking)
       EXPECT_EQ(Press(*p, PannelQuorvel::kIdLoad), std::string(name) + " loaded\n");
       std::string msg = err.Stop();
       EXPECT_NE(msg.find("not a regular file"), std::string::npos) << name << ": " << msg;
+      EXPECT_EQ(p->StatusText(), std::string(name) + ": no tree was loaded: not a regular file");
       EXPECT_EQ(p->CurrentTree, nullptr);
       EXPECT_EQ(p->LoadFile, nullptr);
 
@@ -601,4 +615,85 @@ TEST(PanelFiles, TreeViewerClosesBeforeItsTreeGoes)
    for (int i = 0; i < 20; ++i)
       quorvel_test::ProcessEvents(2);
    EXPECT_EQ(TreeViewers(), before);
+}
+
+namespace {
+
+TGTextEntry *FindTextEntry(const TGFrame *f)
+{
+   if (auto *e = dynamic_cast<const TGTextEntry *>(f))
+      return const_cast<TGTextEntry *>(e);
+   auto *c = dynamic_cast<const TGCompositeFrame *>(f);
+   if (!c || !c->GetList())
+      return nullptr;
+   for (TObject *o : *c->GetList())
+      if (TGTextEntry *e = FindTextEntry(static_cast<TGFrameElement *>(o)->fFrame))
+         return e;
+   return nullptr;
+}
+
+// Answers the next file dialog as a user does: types `name` into its file
+// name entry and presses Return.
+class TypeIntoFileDialog : public TTimer {
+public:
+   explicit TypeIntoFileDialog(std::string name) : TTimer(50), fName(std::move(name)) { TurnOn(); }
+   Bool_t Notify() override
+   {
+      for (TObject *o : *gClient->GetListOfWindows()) {
+         auto *dialog = dynamic_cast<TGFileDialog *>(o);
+         TGTextEntry *entry = dialog ? FindTextEntry(dialog) : nullptr;
+         if (!entry || !dialog->IsMapped())
+            continue;
+         TurnOff();
+         entry->SetText(fName.c_str());
+         entry->ReturnPressed();
+         return kTRUE;
+      }
+      Reset();
+      return kTRUE;
+   }
+
+private:
+   std::string fName;
+};
+
+} // namespace
+
+TEST(PanelFiles, LoadTreeDialogTakesTheNameAsTyped)
+{
+#if defined(QUORVEL_ASAN)
+   // The framework's dialog takes a typed name with strdup and frees it with
+   // delete[]: its own fault, which the sanitizer stops at.
+   GTEST_SKIP() << "the framework's file dialog frees a typed name with the wrong deallocator";
+#endif
+   OwnDir here;
+   auto tree = ValueTree(20);
+   const std::string elsewhere = here.dir.Path() + "/elsewhere";
+   ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+   WriteTree(tree.get(), elsewhere + "/x.root");
+   const std::string data = WorkDir() + "/data";
+   quorvel_test::Shell("mkdir -p '" + data + "/sub'");
+   WriteTree(tree.get(), data + "/sub/y.root");
+
+   // The real panel with the real dialog, which starts in $QUORVELPATH/data.
+   WorkDir();
+   Capture quiet;
+   auto p = std::make_unique<PannelQuorvel>(gClient->GetRoot(), 400, 300);
+   quiet.Stop();
+   const struct {
+      std::string typed, loaded; // as typed in the dialog; the file loaded
+   } cases[] = {
+      {elsewhere + "/x.root", elsewhere + "/x.root"}, // absolute: as it is
+      {"sub/y.root", data + "/sub/y.root"},           // relative: in the dialog's folder
+   };
+   for (const auto &c : cases) {
+      TypeIntoFileDialog user(c.typed);
+      Capture err(2);
+      std::string out = Press(*p, PannelQuorvel::kIdLoad);
+      std::string msg = err.Stop();
+      EXPECT_EQ(out, c.loaded + " loaded\n") << msg;
+      ASSERT_NE(p->CurrentTree, nullptr) << c.typed << ": " << msg;
+      EXPECT_EQ(p->CurrentTree->GetEntries(), 20);
+      EXPECT_EQ(p->StatusText(), c.loaded + " loaded: 20 entries");
+   }
 }

@@ -1,6 +1,8 @@
 // The control panel's window, presets, message dispatch, plotting and
 // closing, on a real display.
+#include "AboutBox.h"
 #include "PanelTestSupport.h"
+#include "Provenance.h"
 #include "test_macro_fixtures.h"
 #include "WindowEntryCheck.h"
 
@@ -26,6 +28,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <sys/stat.h>
 
 using namespace panel_test;
 using quorvel_test::Capture;
@@ -371,7 +374,7 @@ TEST(PanelWindow, MessagesWithoutActionDoNothing)
    };
    const Msg msgs[] = {
       {MK_MSG(kC_TEXTENTRY, kTE_TEXTCHANGED), 20}, {MK_MSG(kC_TEXTENTRY, kTE_ENTER), 2},
-      {MK_MSG(kC_COMMAND, kCM_MENU), 1},           {MK_MSG(kC_COMMAND, kCM_MENU), 7},
+      {MK_MSG(kC_COMMAND, kCM_MENU), 7},
       {MK_MSG(kC_COMMAND, kCM_BUTTON), 0},         {MK_MSG(kC_COMMAND, kCM_BUTTON), 1},
       {MK_MSG(kC_COMMAND, kCM_BUTTON), 15},        {MK_MSG(kC_COMMAND, kCM_BUTTON), -3},
       {MK_MSG(kC_COMMAND, kCM_BUTTON), 99},        {MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), 14},
@@ -774,4 +777,69 @@ TEST(PanelWindow, TimeAndDateTextsOfTheWindowEntries)
       if (c.ok)
          EXPECT_TRUE(y == c.y && mo == c.mo && d == c.d) << c.text;
    }
+}
+
+TEST(PanelWindow, HelpAboutShowsVersionsSettingsDirectoriesAndTheGuide)
+{
+   const std::string work = panel_test::WorkDir(), dir = work + "/about";
+   ASSERT_TRUE(quorvel_test::WriteFile(dir + "/quorvel.rc", "Quorvel.ExtractTimeout: 60\n"));
+   ASSERT_EQ(chmod((dir + "/quorvel.rc").c_str(), 0600), 0);
+   setenv("QUORVELPATH", dir.c_str(), 1);
+   QuorvelSettings::Reload();
+   auto p = NewPanel();
+   Send(*p, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAbout);
+   AboutBox *about = p->fAbout;
+   ASSERT_NE(about, nullptr);
+   const std::string version = quorvel::NewProvenanceRecord("extraction").quorvelVersion;
+   EXPECT_NE(version, "unknown") << "the tests run in a git checkout";
+   const std::vector<std::string> expected = {
+      "Quorvel " + version,
+      std::string("ROOT ") + gROOT->GetVersion(),
+      "settings file: " + dir + "/quorvel.rc",
+      "working directory (QUORVELPATH): " + dir,
+      "current directory: " + work,
+      "guide: " + quorvel_test::SourceDir() + "/docs/guide.md",
+   };
+   EXPECT_EQ(about->ShownLines(), expected);
+   // On the screen: the window is up and every line is drawn.
+   ProcessEvents(5);
+   EXPECT_TRUE(about->IsMapped());
+   TIter next(about->GetList());
+   int labels = 0;
+   while (auto *el = static_cast<TGFrameElement *>(next()))
+      if (auto *label = dynamic_cast<TGLabel *>(el->fFrame)) {
+         ++labels;
+         EXPECT_GT(InkIn(label), 20) << label->GetText()->GetString();
+      }
+   EXPECT_EQ(labels, int(expected.size()));
+
+   // Asked again, the same window comes up; OK closes it.
+   Send(*p, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAbout);
+   EXPECT_EQ(p->fAbout, about);
+   about->GetOkButton()->Clicked();
+   for (int i = 0; i < 40 && p->fAbout; ++i) { // the window goes on a short timer
+      gSystem->Sleep(25);
+      ProcessEvents(2);
+   }
+   EXPECT_EQ(p->fAbout, nullptr);
+
+   // A panel closed before its About window takes the window along, also
+   // just after OK was pressed (the window then goes once, not twice).
+   for (bool okFirst : {false, true}) {
+      auto q = NewPanel();
+      Send(*q, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAbout);
+      ASSERT_NE(q->fAbout, nullptr);
+      const Window_t id = q->fAbout->GetId();
+      if (okFirst)
+         q->fAbout->GetOkButton()->Clicked();
+      q.reset();
+      for (int i = 0; i < 20 && gClient->GetWindowById(id); ++i) {
+         gSystem->Sleep(25);
+         ProcessEvents(2);
+      }
+      EXPECT_EQ(gClient->GetWindowById(id), nullptr) << okFirst;
+   }
+
+   setenv("QUORVELPATH", work.c_str(), 1);
+   QuorvelSettings::Reload();
 }

@@ -355,6 +355,20 @@ TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)
       EXPECT_EQ(Shell("'" + Tools() + "' reextract " + c.file + " 2>&1 </dev/null", &out), 3) << c.file;
       EXPECT_NE(out.find(c.message), std::string::npos) << out;
    }
+
+   // No settings anywhere: the report names what is missing and where it
+   // was looked for, not an empty host.
+   std::string out;
+   Shell("mkdir -p nosettings", &out);
+   EXPECT_EQ(Shell("env -u QUORVEL_MAIN_HOST -u QUORVEL_IRVO_HOST HOME=\"$PWD/nosettings\" QUORVELPATH=\"$PWD/nosettings\" '" +
+                      Tools() + "' reextract gone.root 2>&1 </dev/null",
+                   &out),
+             3);
+   EXPECT_EQ(out.find("could not run against  "), std::string::npos) << out;
+   EXPECT_NE(out.find("no database host is configured: no settings file: neither " + WorkDir() +
+                      "/nosettings/quorvel.rc nor " + WorkDir() + "/nosettings/.quorvelrc exists"),
+             std::string::npos)
+      << out;
 }
 
 TEST_F(Provenance, MenusSaveCsvAndChannelStatisticsAsTheBatchCommandsDo)

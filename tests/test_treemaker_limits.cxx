@@ -25,14 +25,6 @@
 
 using namespace quorvel_test;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEL_ASAN 1
-#endif
-#endif
-
 namespace {
 
 const char *kDb = "limits_cdb";

@@ -6,6 +6,7 @@
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
 #include "ImplicitMTScope.h"
+#include "MergeInputCheck.h"
 #include "Provenance.h"
 #include "qreco.h"
 #include "QuorvelProgress.h"
@@ -165,25 +166,35 @@ int LocalTime(int yy, int mm, int dd, int hh, int mi, int ss)
    return quorvel::TimeWindow::ToSeconds({yy, mm, dd, hh, mi, ss});
 }
 
+std::string gNotice; // what the last run said about its inputs
+
+// Says, and keeps for the window that started the run, what is wrong with
+// the inputs.
+void Notice(const std::string &text)
+{
+   gNotice = text;
+   printf("Macro::MergeTolvenTempa(): %s\n", text.c_str());
+}
+
 // The readers report a missing file in the framework's words; the merge says
 // once, in its own, that it has nothing to work on.
 template<class Reader>
 std::unique_ptr<Reader> OpenReader(const char *file, const char *what)
 {
    if (gSystem->AccessPathName(file, kReadPermission)) {
-      printf("Macro::MergeTolvenTempa(): %s file %s not found in the current directory; nothing merged\n", what, file);
+      Notice(Form("%s file %s not found in the current directory; nothing merged", what, file));
       return nullptr;
    }
    std::unique_ptr<Reader> reader(new Reader(0));
    if (!reader->fChain) {
-      printf("Macro::MergeTolvenTempa(): no tree \"tree\" in %s; nothing merged\n", file);
+      Notice(Form("no tree \"tree\" in %s; nothing merged", file));
       return nullptr;
    }
    // Read an entry at a time: the pool the merged tree compresses on would
    // only slow each read down.
    reader->fChain->SetImplicitMT(false);
    if (!reader->BranchesFit()) {
-      printf("Macro::MergeTolvenTempa(): the tree in %s has a branch of another shape; nothing merged\n", file);
+      Notice(Form("the tree in %s has a branch of another shape; nothing merged", file));
       return nullptr;
    }
    return reader;
@@ -556,11 +567,17 @@ int MergeEntries(tolven &align, int n, tempa &temp, int m, int window, MergedTre
 
 } // namespace
 
+const std::string &LastMergeNotice()
+{
+   return gNotice;
+}
+
 void RunTolvenTempaMerge(TCanvas *&canv)
 {
    const int t0 = LocalTime(2004, 4, 1, 0, 0, 0);
    const int window = LocalTime(2004, 4, 1, 1, 0, 0) - t0;
 
+   gNotice.clear();
    printf("\n");
    std::unique_ptr<tolven> align = OpenReader<tolven>(quorvel::kAlignmentTreeFile, "alignment");
    if (!align)
@@ -573,10 +590,14 @@ void RunTolvenTempaMerge(TCanvas *&canv)
    const int m = int(temp->fChain->GetEntries());
    printf(" ntemps %d\n", m);
    if (n <= 0) {
-      printf("Macro::MergeTolvenTempa(): the alignment tree in %s is empty; nothing merged\n",
-             quorvel::kAlignmentTreeFile);
+      Notice(Form("the alignment tree in %s is empty; nothing merged", quorvel::kAlignmentTreeFile));
       return;
    }
+   // Said once here rather than only by a message for every entry below.
+   const std::string apart = quorvel::MergeInputWarning(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain,
+                                                        quorvel::kTemperatureTreeFile, window);
+   if (!apart.empty())
+      Notice("warning: " + apart);
 
    MergedTree merged;
    if (!merged.Ok())

@@ -6,10 +6,17 @@
 
 #include "TemperatureMatcher.h"
 
+#include <string>
+
 class TCanvas;
 
 // canv is the caller's shared canvas pointer; it is replaced by the
 // "DEFORM" canvas the summary pages are drawn on.
 void RunTolvenTempaMerge(TCanvas *&canv);
+
+// What the last run said about its inputs (a missing or empty input, or
+// inputs that do not overlap in time), without its "Macro::..." prefix;
+// empty if nothing.
+const std::string &LastMergeNotice();
 
 #endif

@@ -3,6 +3,7 @@
 #include "CdbDumpFile.h"
 #include "CdbQuery.h"
 #include "CdbRowSource.h"
+#include "ConnectionAdvice.h"
 #include "ErrorLevelGuard.h"
 #include "ExtractionGuard.h"
 #include "QuorvelProgress.h"
@@ -86,7 +87,7 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
       return false;
    }
    if (!rows.Connect(url, Text(fRequest.username), Text(fRequest.password))) {
-      Error(kMethod, "no connection to %s; no tree made", url.c_str());
+      Error(kMethod, "%s; no tree made", NoConnectionMessage(Text(fRequest.machine)).c_str());
       return false;
    }
    guard.Watch(rows.SocketDescriptor());

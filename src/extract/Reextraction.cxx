@@ -101,6 +101,10 @@ bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, 
    rep->problem = RecordedQuery(r).Refusal(cutConfirmed);
    if (!rep->problem.empty())
       return false;
+   if (rep->host.empty()) {
+      rep->problem = QuorvelSettings::NoHostMessage();
+      return false;
+   }
    // The alignment corrections use the calibration as it is now; other
    // tables use none, so their makers read no files.
    const bool alignment = r.tableFlag == 0;

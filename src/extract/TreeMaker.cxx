@@ -3,6 +3,7 @@
 #include "CalibrationTable.h"
 #include "CdbExtraction.h"
 #include "CdbQuery.h"
+#include "ConnectionAdvice.h"
 #include "QuorvelSettings.h"
 #include "TreeSummary.h"
 #include "WorkFiles.h"
@@ -132,7 +133,9 @@ int TreeMaker::InitCdb(const char *hostname, const char *dbname, const char *use
       return 1;
    }
    // Only a test: the connection is closed again at once.
-   delete TSQLServer::Connect(url.c_str(), Text(username), Text(password));
+   std::unique_ptr<TSQLServer> server(TSQLServer::Connect(url.c_str(), Text(username), Text(password)));
+   if (!server)
+      Error("TreeMaker::InitCdb", "%s", quorvel::NoConnectionMessage(Text(hostname)).c_str());
    return 1;
 }
 

@@ -6,6 +6,8 @@
 #include "TGFileDialog.h"
 #include "TString.h"
 
+#include <string>
+
 class TGWindow;
 
 namespace quorvel {
@@ -16,7 +18,13 @@ namespace quorvel {
 // working directory stays where it was, whatever the user browses to: the
 // windows read and write relative files there. True with the picked name in
 // `chosen`; false, `chosen` unchanged, when the user cancelled.
+// A name typed in the dialog counts as it is: absolute as it stands,
+// relative in the dialog's folder.
 bool AskFileName(const TGWindow *main, EFileDialogMode mode, const char **filetypes, const char *dir, TString &chosen);
+
+// The name the user typed, from what the dialog returned: `returned` is the
+// dialog's folder `dir` joined with the typed name, even an absolute one.
+std::string TypedFileName(const char *dir, const char *returned);
 
 } // namespace quorvel
 

@@ -10,15 +10,18 @@ namespace {
 // the destructor, and the handler must then not refer to a dead frame.
 ErrorHandlerFunc_t gPrevious = nullptr;
 int gDepth = 0;
-std::string gFirstError, gLastWarning;
+std::string gFirstError, gLastError, gLastWarning;
 
 void Record(int level, Bool_t abort, const char *location, const char *msg)
 {
    std::string text = msg ? msg : "";
-   if (level >= kError && gFirstError.empty())
-      gFirstError = text;
-   else if (level >= kWarning)
+   if (level >= kError) {
+      if (gFirstError.empty())
+         gFirstError = text;
+      gLastError = text;
+   } else if (level >= kWarning) {
       gLastWarning = text;
+   }
    if (gPrevious)
       gPrevious(level, abort, location, msg);
    else
@@ -31,6 +34,7 @@ LastErrorCapture::LastErrorCapture()
 {
    if (gDepth++ == 0) {
       gFirstError.clear();
+      gLastError.clear();
       gLastWarning.clear();
       gPrevious = SetErrorHandler(Record);
    }
@@ -45,6 +49,11 @@ LastErrorCapture::~LastErrorCapture()
 std::string LastErrorCapture::Reason() const
 {
    return gFirstError.empty() ? gLastWarning : gFirstError;
+}
+
+std::string LastErrorCapture::CauseAndOutcome() const
+{
+   return gLastError == gFirstError ? Reason() : gFirstError + "; " + gLastError;
 }
 
 } // namespace quorvel

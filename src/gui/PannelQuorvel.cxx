@@ -1,4 +1,5 @@
 #include "PannelQuorvel.h"
+#include "AboutBox.h"
 #include "ChannelPlot.h"
 #include "ChannelStatisticsReport.h"
 #include "ExtractionPresets.h"
@@ -13,6 +14,7 @@
 #include "QuorvelSettings.h"
 #include "RootFileName.h"
 #include "TimeWindow.h"
+#include "TolvenTempaMerge.h"
 #include "TreeFileWriter.h"
 #include "TreeCsvExport.h"
 #include "TreeMaker.h"
@@ -44,6 +46,7 @@
 #include <ctime>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 ClassImp(PannelQuorvel);
 
@@ -84,23 +87,33 @@ TGNumberEntry *NewTimeEntry(TGCompositeFrame *parent, Double_t value, TGNumberFo
                             TGNumberFormat::kNELNoLimits, 0, 1);
 }
 
-// The tree file `name` open for reading, or null. A name that is no regular
-// file (a FIFO would block the session for ever, a directory is no file) is
-// refused; one holding '#' or '?' is opened as the plain name it is. Owned
-// by the caller.
-TFile *OpenTreeFile(const std::string &name)
+// The tree file `name` open for reading, or null with the reason in *why. A
+// name that is no regular file (a FIFO would block the session for ever, a
+// directory is no file) is refused; one holding '#' or '?' is opened as the
+// plain name it is. Owned by the caller.
+TFile *OpenTreeFile(const std::string &name, std::string &why)
 {
-   if (name.empty())
+   if (name.empty()) {
+      why = "no file name given";
       return nullptr;
+   }
    struct stat st;
    const bool exists = stat(name.c_str(), &st) == 0;
    if (exists && !quorvel::IsRegularFile(name)) {
       Error("LoadCurrentTree", "%s is not a regular file; nothing was loaded", name.c_str());
+      why = "not a regular file";
       return nullptr;
    }
-   if (!exists && quorvel::RootFileName::NeedsLink(name)) {
-      Error("LoadCurrentTree", "file %s does not exist", name.c_str());
-      return nullptr;
+   if (!exists) {
+      why = "no such file";
+      if (quorvel::RootFileName::NeedsLink(name)) {
+         Error("LoadCurrentTree", "file %s does not exist", name.c_str());
+         return nullptr;
+      }
+   } else if (access(name.c_str(), R_OK) != 0) {
+      why = "no permission to read it";
+   } else {
+      why = "not a ROOT file, or a damaged one";
    }
    quorvel::RootFileName rootName(name);
    if (!rootName.Ok())
@@ -111,7 +124,27 @@ TFile *OpenTreeFile(const std::string &name)
       delete file;
       file = nullptr;
    }
+   if (file)
+      why.clear();
    return file;
+}
+
+// The tree "tree" of `file`, or null with the reason in *why (the terminal
+// hears it too). Owned by the file.
+TTree *TreeIn(TFile *file, const char *name, std::string &why)
+{
+   TObject *obj = file->Get("tree");
+   auto *tree = dynamic_cast<TTree *>(obj);
+   if (tree)
+      return tree;
+   if (obj) {
+      Error("LoadCurrentTree", "\"tree\" in %s is a %s, not a tree", name, obj->ClassName());
+      why = std::string("\"tree\" in it is a ") + obj->ClassName() + ", not a tree";
+   } else {
+      Error("LoadCurrentTree", "%s holds no tree named \"tree\"", name);
+      why = "it holds no tree named \"tree\"";
+   }
+   return nullptr;
 }
 
 } // namespace
@@ -399,6 +432,13 @@ PannelQuorvel::~PannelQuorvel()
    }
    fViewers.CloseAll();
    fFollowTimer.reset();
+   // Closed rather than deleted: an OK just pressed has its deletion on the
+   // way already, and that must stay the only one.
+   if (fAbout) {
+      fAbout->UnmapWindow();
+      fAbout->DeleteWindow();
+      fAbout = nullptr;
+   }
 
    // The frames go with the main frame (deep cleanup); the menus are
    // children of the root window and are the panel's to delete.
@@ -430,6 +470,16 @@ void PannelQuorvel::RecursiveRemove(TObject *obj)
       LoadFile = nullptr;
    if (obj == fConfirmedTree)
       fConfirmedTree = nullptr;
+   if (obj == fAbout)
+      fAbout = nullptr;
+}
+
+void PannelQuorvel::ShowAbout()
+{
+   if (fAbout)
+      fAbout->RaiseWindow();
+   else
+      fAbout = new AboutBox(gClient->GetRoot(), this);
 }
 
 void PannelQuorvel::SetDataType(int flag)
@@ -481,6 +531,8 @@ Bool_t PannelQuorvel::ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t)
             SaveCurrentTreeToCsv();
          else if (parm1 == kIdMenuChannelStatistics)
             ShowChannelStatistics();
+         else if (parm1 == kIdMenuAbout)
+            ShowAbout();
          break;
       case kCM_BUTTON:
          DispatchButton(parm1);
@@ -598,6 +650,8 @@ void PannelQuorvel::Merge()
    for (const std::string &name : fStaleCopies)
       Warning("MergeTolvenTempa", "%s is from an earlier extraction: the last copy into it failed", name.c_str());
    macro.MergeTolvenTempa();
+   if (!LastMergeNotice().empty())
+      ShowStatus("Merger: " + LastMergeNotice());
 }
 
 void PannelQuorvel::CloseWindow()
@@ -727,10 +781,10 @@ void PannelQuorvel::ExtractTree()
       Treemaker->DataType = DataType;
       CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields, s[0],
                                           s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5], cut, 1);
-      failure = errors.Reason();
+      failure = errors.CauseAndOutcome();
    }
 
-   std::string copyFailed;
+   std::string copyFailed, copied;
    const struct {
       int flag;
       const char *file, *begin, *end;
@@ -740,14 +794,16 @@ void PannelQuorvel::ExtractTree()
       if (TableFlag != copy.flag || !CurrentTree)
          continue;
       printf("%s\n", copy.begin);
-      if (!WriteTreeCopy(copy.file))
+      if (WriteTreeCopy(copy.file))
+         copied = copy.file;
+      else
          copyFailed = copy.file;
       printf("%s\n", copy.end);
    }
-   ShowExtractionStatus(copyFailed.empty() ? failure : "cannot create " + copyFailed);
+   ShowExtractionStatus(copyFailed.empty() ? failure : "cannot create " + copyFailed, copied);
 }
 
-void PannelQuorvel::ShowExtractionStatus(const std::string &failure)
+void PannelQuorvel::ShowExtractionStatus(const std::string &failure, const std::string &copied)
 {
    if (!CurrentTree) {
       if (TableFlag < 0)
@@ -759,6 +815,9 @@ void PannelQuorvel::ShowExtractionStatus(const std::string &failure)
    const Long64_t n = CurrentTree->GetEntries();
    std::string text = n == 0 ? std::string("no data in this window")
                              : std::to_string(n) + (n == 1 ? " row" : " rows") + " extracted from " + TableName;
+   // The merge reads the copy: an empty one is worth knowing before it runs.
+   if (n == 0 && !copied.empty())
+      text += "; " + copied + " now holds no entries";
    if (failure.rfind("cannot create ", 0) == 0)
       text += "; " + failure;
    ShowStatus(text);
@@ -896,28 +955,22 @@ void PannelQuorvel::LoadCurrentTree(char *fload)
    ReleaseLoadFile();
 
    const std::string name = fload ? fload : "";
+   std::string why;
    {
       // Opening a file makes it the current directory; objects created later
       // (histograms of plots and macros) must not end up inside it. (On the
       // heap for the same reason as in ExtractTree.)
       auto keep = std::make_unique<TDirectory::TContext>();
-      LoadFile = OpenTreeFile(name);
+      LoadFile = OpenTreeFile(name, why);
       if (LoadFile) {
          // So that the panel hears of it when the file is deleted at the prompt.
          LoadFile->SetBit(kMustCleanup);
-         TObject *obj = LoadFile->Get("tree");
-         CurrentTree = dynamic_cast<TTree *>(obj);
-         if (!CurrentTree) {
-            if (obj)
-               Error("LoadCurrentTree", "\"tree\" in %s is a %s, not a tree", fload, obj->ClassName());
-            else
-               Error("LoadCurrentTree", "%s holds no tree named \"tree\"", fload);
-         }
+         CurrentTree = TreeIn(LoadFile, fload, why);
       }
    }
    printf("%s loaded\n", name.c_str());
    ShowStatus(CurrentTree ? name + " loaded: " + std::to_string(CurrentTree->GetEntries()) + " entries"
-                          : name + ": no tree was loaded");
+                          : name + ": no tree was loaded: " + why);
 }
 
 void PannelQuorvel::SaveCurrentTreeToAscii()

@@ -39,6 +39,7 @@ class TCanvas;
 class TTree;
 class TFile;
 class TreeMaker;
+class AboutBox;
 
 class PannelQuorvel : public TGMainFrame {
 public:
@@ -131,10 +132,17 @@ public:
    TGHorizontalFrame *fStatusFrame;
    TGLabel *fStatusLine;
 
+   // The Help > About window while it is open (it deletes itself when
+   // closed; the panel closes it when the panel goes first).
+   AboutBox *fAbout = nullptr;
+
    PannelQuorvel(const TGWindow *p, UInt_t w, UInt_t h);
    ~PannelQuorvel() override;
 
    void SetDataType(int flag);
+
+   // Help > About: opens the window, or raises the one already open.
+   void ShowAbout();
 
    Bool_t ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t) override;
    void CloseWindow() override;
@@ -220,7 +228,8 @@ private:
    // A file that could not be written: the text as ROOT's error of `method`
    // and on the status line.
    void ShowWriteFailure(const char *method, const std::string &text);
-   void ShowExtractionStatus(const std::string &failure);
+   // `copied`: the tree copy written for the merge, if any.
+   void ShowExtractionStatus(const std::string &failure, const std::string &copied);
    void ShowRadioState();
    // Closes the tree viewers of the loaded file before it goes.
    void ReleaseLoadFile();

@@ -28,6 +28,47 @@ bool IsIsoDate(const std::string &text)
    return std::regex_match(text, kIso);
 }
 
+// True if `after` is `before` with one character added or removed: what a
+// keystroke does. The entry's rewrites add or drop more ("1/7/24" becomes
+// "1/7/2024", "9:" "9:00") or replace characters ("31/2" becomes "29/2").
+bool IsOneKeystroke(const std::string &before, const std::string &after)
+{
+   const std::string &shorter = before.size() < after.size() ? before : after;
+   const std::string &longer = before.size() < after.size() ? after : before;
+   if (longer.size() != shorter.size() + 1)
+      return false;
+   std::size_t at = 0;
+   while (at < shorter.size() && shorter[at] == longer[at])
+      ++at;
+   return shorter.compare(at, std::string::npos, longer, at + 1, std::string::npos) == 0;
+}
+
+// Year, month and day of a text of one of the date forms, whether or not
+// the calendar has that day.
+bool MatchEntryDate(const std::string &text, int &year, int &month, int &day)
+{
+   // Each form with the positions of year, month and day among its groups.
+   struct Form {
+      std::regex pattern;
+      int y, m, d;
+   };
+   static const Form kForms[] = {
+      {std::regex(R"(\s*(\d{1,2})/(\d{1,2})/(\d{4})\s*)"), 3, 2, 1},
+      {std::regex(R"(\s*(\d{4})-(\d{1,2})-(\d{1,2})\s*)"), 1, 2, 3},
+      {std::regex(R"(\s*(\d{4})(\d{2})(\d{2})\s*)"), 1, 2, 3},
+   };
+   for (const Form &f : kForms) {
+      std::smatch m;
+      if (!std::regex_match(text, m, f.pattern))
+         continue;
+      year = std::stoi(m[f.y]);
+      month = std::stoi(m[f.m]);
+      day = std::stoi(m[f.d]);
+      return true;
+   }
+   return false;
+}
+
 const char *kTimeForm = "a time of the form hh:mm (00:00 to 23:59)";
 const char *kDateForm = "a date of the form dd/mm/yyyy or yyyy-mm-dd";
 
@@ -49,34 +90,36 @@ bool ParseEntryTime(const std::string &text, int &hour, int &minute)
 
 bool ParseEntryDate(const std::string &text, int &year, int &month, int &day)
 {
-   // Each form with the positions of year, month and day among its groups.
-   struct Form {
-      std::regex pattern;
-      int y, m, d;
-   };
-   static const Form kForms[] = {
-      {std::regex(R"(\s*(\d{1,2})/(\d{1,2})/(\d{4})\s*)"), 3, 2, 1},
-      {std::regex(R"(\s*(\d{4})-(\d{1,2})-(\d{1,2})\s*)"), 1, 2, 3},
-      {std::regex(R"(\s*(\d{4})(\d{2})(\d{2})\s*)"), 1, 2, 3},
-   };
-   for (const Form &f : kForms) {
-      std::smatch m;
-      if (!std::regex_match(text, m, f.pattern))
-         continue;
-      int y = std::stoi(m[f.y]), mo = std::stoi(m[f.m]), d = std::stoi(m[f.d]);
-      if (!ValidDate(y, mo, d))
-         return false;
-      year = y;
-      month = mo;
-      day = d;
-      return true;
-   }
-   return false;
+   int y, mo, d;
+   if (!MatchEntryDate(text, y, mo, d) || !ValidDate(y, mo, d))
+      return false;
+   year = y;
+   month = mo;
+   day = d;
+   return true;
+}
+
+std::string MissingDay(const std::string &text)
+{
+   static const char *kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+   int y, mo, d;
+   if (!MatchEntryDate(text, y, mo, d) || ValidDate(y, mo, d))
+      return "";
+   if (y < 1)
+      return "there is no year 0";
+   if (mo < 1 || mo > 12)
+      return "there is no month " + std::to_string(mo);
+   if (d < 1)
+      return "there is no day 0";
+   return std::string(kMonths[mo - 1]) + " " + std::to_string(y) + " has " + std::to_string(DaysInMonth(y, mo)) +
+          " days";
 }
 
 void WindowEntryCheck::Watch(TGNumberEntry *entry, const char *name, bool isDate)
 {
-   Watched w{entry, name, isDate, entry->GetNumberEntry()->GetText(), ""};
+   Watched w{entry, name, isDate};
+   Remember(w);
    fWatched.push_back(w);
 }
 
@@ -109,6 +152,11 @@ std::string WindowEntryCheck::Shown(const Watched &w) const
    return buf;
 }
 
+void WindowEntryCheck::Remember(Watched &w)
+{
+   w.last = w.entry->GetNumberEntry()->GetText();
+}
+
 void WindowEntryCheck::TextChanged(const void *field, const char *text)
 {
    Watched *w = Find(field);
@@ -116,9 +164,10 @@ void WindowEntryCheck::TextChanged(const void *field, const char *text)
       return;
    const std::string before = w->last;
    w->last = text ? text : "";
-   // A rewrite by the entry replaces the whole text by the entry's own form
-   // of its value; typing changes it a character at a time.
-   const bool rewritten = w->last != before && w->last == Shown(*w);
+   // A rewrite by the entry replaces the text by the entry's own form of its
+   // value. A keystroke can end in that form too ("1/7/200" and a 4 gives
+   // "1/7/2004"): then it is what the user typed.
+   const bool rewritten = w->last != before && w->last == Shown(*w) && !IsOneKeystroke(before, w->last);
    if (!rewritten) {
       w->rejected.clear();
       return;
@@ -132,7 +181,7 @@ void WindowEntryCheck::TextChanged(const void *field, const char *text)
          w->restoring = true;
          w->entry->SetDate(y, mo, d);
          w->restoring = false;
-         w->last = w->entry->GetNumberEntry()->GetText();
+         Remember(*w);
       }
       w->rejected.clear();
       return;
@@ -142,6 +191,9 @@ void WindowEntryCheck::TextChanged(const void *field, const char *text)
 
 std::string WindowEntryCheck::Refusal(const Watched &w, const std::string &text) const
 {
+   const std::string missing = w.isDate ? MissingDay(text) : "";
+   if (!missing.empty())
+      return "the " + w.name + " \"" + text + "\" is a day that does not exist: " + missing;
    return "the " + w.name + " \"" + text + "\" is not " + (w.isDate ? kDateForm : kTimeForm);
 }
 
@@ -187,7 +239,7 @@ bool WindowEntryCheck::ReadDate(TGNumberEntry *entry, int &year, int &month, int
       entry->SetDate(year, month, day);
       if (w) {
          w->restoring = false;
-         w->last = entry->GetNumberEntry()->GetText();
+         Remember(*w);
       }
    }
    return true;

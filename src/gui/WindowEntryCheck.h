@@ -23,6 +23,10 @@ bool ParseEntryTime(const std::string &text, int &hour, int &minute);
 // "yyyymmdd" (what the date entry keeps of a typed ISO date); a day that
 // the month has.
 bool ParseEntryDate(const std::string &text, int &year, int &month, int &day);
+// Why a text of one of those forms names no day of the calendar ("February
+// 2004 has 29 days", "there is no month 13"); empty when it names one or is
+// of no date form at all.
+std::string MissingDay(const std::string &text);
 
 class WindowEntryCheck {
 public:
@@ -51,6 +55,7 @@ private:
    Watched *Find(const void *fieldOrEntry);
    bool Valid(const Watched &w, const std::string &text) const;
    std::string Shown(const Watched &w) const;
+   void Remember(Watched &w);
    std::string Refusal(const Watched &w, const std::string &text) const;
    bool TakeRejection(Watched *w, const std::string &text, std::string &why);
 

@@ -11,6 +11,16 @@
 #include <string>
 #include <vector>
 
+// QUORVEL_ASAN: defined in a build with the address sanitizer, for the few
+// tests it cannot run.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ASAN 1
+#endif
+#endif
+
 namespace quorvel_test {
 
 // Creates the ROOT application (once per process) so that gClient exists on
