@@ -374,7 +374,7 @@ TEST(PanelWindow, MessagesWithoutActionDoNothing)
    };
    const Msg msgs[] = {
       {MK_MSG(kC_TEXTENTRY, kTE_TEXTCHANGED), 20}, {MK_MSG(kC_TEXTENTRY, kTE_ENTER), 2},
-      {MK_MSG(kC_COMMAND, kCM_MENU), 7},
+      {MK_MSG(kC_COMMAND, kCM_MENU), 1},           {MK_MSG(kC_COMMAND, kCM_MENU), 7},
       {MK_MSG(kC_COMMAND, kCM_BUTTON), 0},         {MK_MSG(kC_COMMAND, kCM_BUTTON), 1},
       {MK_MSG(kC_COMMAND, kCM_BUTTON), 15},        {MK_MSG(kC_COMMAND, kCM_BUTTON), -3},
       {MK_MSG(kC_COMMAND, kCM_BUTTON), 99},        {MK_MSG(kC_COMMAND, kCM_RADIOBUTTON), 14},
@@ -787,7 +787,10 @@ TEST(PanelWindow, HelpAboutShowsVersionsSettingsDirectoriesAndTheGuide)
    setenv("QUORVELPATH", dir.c_str(), 1);
    QuorvelSettings::Reload();
    auto p = NewPanel();
+   // "&About" keeps doing nothing; its neighbour opens the window.
    Send(*p, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAbout);
+   EXPECT_EQ(p->fAbout, nullptr);
+   Send(*p, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAboutQuorvel);
    AboutBox *about = p->fAbout;
    ASSERT_NE(about, nullptr);
    const std::string version = quorvel::NewProvenanceRecord("extraction").quorvelVersion;
@@ -814,7 +817,7 @@ TEST(PanelWindow, HelpAboutShowsVersionsSettingsDirectoriesAndTheGuide)
    EXPECT_EQ(labels, int(expected.size()));
 
    // Asked again, the same window comes up; OK closes it.
-   Send(*p, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAbout);
+   Send(*p, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAboutQuorvel);
    EXPECT_EQ(p->fAbout, about);
    about->GetOkButton()->Clicked();
    for (int i = 0; i < 40 && p->fAbout; ++i) { // the window goes on a short timer
@@ -827,7 +830,7 @@ TEST(PanelWindow, HelpAboutShowsVersionsSettingsDirectoriesAndTheGuide)
    // just after OK was pressed (the window then goes once, not twice).
    for (bool okFirst : {false, true}) {
       auto q = NewPanel();
-      Send(*q, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAbout);
+      Send(*q, MK_MSG(kC_COMMAND, kCM_MENU), PannelQuorvel::kIdMenuAboutQuorvel);
       ASSERT_NE(q->fAbout, nullptr);
       const Window_t id = q->fAbout->GetId();
       if (okFirst)

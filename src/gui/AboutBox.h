@@ -1,7 +1,7 @@
 #ifndef QUORVEL_ABOUTBOX_H
 #define QUORVEL_ABOUTBOX_H
 
-// Help > About: a small non-modal window that says which Quorvel and ROOT
+// Help > About Quorvel: a small non-modal window that says which Quorvel and ROOT
 // run, which settings file was read, where the session works and where the
 // guide is, above an OK button. It deletes itself when closed; it carries
 // kMustCleanup, so that whoever keeps a pointer to it hears of that through
@@ -34,7 +34,7 @@ private:
    AboutBox(const AboutBox &) = delete;
    AboutBox &operator=(const AboutBox &) = delete;
 
-   ClassDefOverride(AboutBox, 0) // Help > About: versions, settings, directories, guide
+   ClassDefOverride(AboutBox, 0) // Help > About Quorvel: versions, settings, directories, guide
 };
 
 #endif

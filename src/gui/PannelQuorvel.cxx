@@ -201,6 +201,9 @@ void PannelQuorvel::BuildMenus()
    fFileBar->AddEntry("E&xit", kIdMenuExit);
    fHelpBar = new TGPopupMenu(gClient->GetRoot(), 10, 10);
    fHelpBar->AddEntry("&About", kIdMenuAbout);
+   // Beside the entry the panel has always ignored: the facts a report of a
+   // problem wants.
+   fHelpBar->AddEntry("About &Quorvel...", kIdMenuAboutQuorvel);
    fFileBar->Associate(this);
    fHelpBar->Associate(this);
 }
@@ -531,7 +534,7 @@ Bool_t PannelQuorvel::ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t)
             SaveCurrentTreeToCsv();
          else if (parm1 == kIdMenuChannelStatistics)
             ShowChannelStatistics();
-         else if (parm1 == kIdMenuAbout)
+         else if (parm1 == kIdMenuAboutQuorvel)
             ShowAbout();
          break;
       case kCM_BUTTON:

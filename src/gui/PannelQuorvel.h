@@ -74,7 +74,8 @@ public:
       kIdTimeDateEntry = 20,
       kIdMenuSaveCsv = 25,
       kIdMenuChannelStatistics = 26,
-      kIdFollow = 27
+      kIdFollow = 27,
+      kIdMenuAboutQuorvel = 28
    };
 
    int DataType;
@@ -132,7 +133,7 @@ public:
    TGHorizontalFrame *fStatusFrame;
    TGLabel *fStatusLine;
 
-   // The Help > About window while it is open (it deletes itself when
+   // The Help > About Quorvel window while it is open (it deletes itself when
    // closed; the panel closes it when the panel goes first).
    AboutBox *fAbout = nullptr;
 
@@ -141,7 +142,7 @@ public:
 
    void SetDataType(int flag);
 
-   // Help > About: opens the window, or raises the one already open.
+   // Help > About Quorvel: opens the window, or raises the one already open.
    void ShowAbout();
 
    Bool_t ProcessMessage(Longptr_t msg, Longptr_t parm1, Longptr_t) override;
