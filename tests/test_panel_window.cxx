@@ -650,6 +650,9 @@ TEST(PanelWindow, MacroButtonsAreRefusedWhileAMacroRuns)
       ASSERT_TRUE(later.fDone) << "the macro let no events through";
       EXPECT_EQ(Occurrences(out, "DataType=2 imacro="), 1) << id << "\n" << out;
       EXPECT_NE(msg.find("a macro is running"), std::string::npos) << id << ": " << msg;
+      // The way on is named: the terminal's Return and the buttons beside the canvas.
+      EXPECT_NE(p->StatusText().find("page on with Return or Next page, or press Stop"), std::string::npos)
+         << p->StatusText();
       EXPECT_EQ(p->CurrentTree, tree.get());
    }
    // Once the macro has finished, the buttons work again.

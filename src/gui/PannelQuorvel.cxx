@@ -563,8 +563,8 @@ void PannelQuorvel::DispatchButton(Longptr_t id)
       id == kIdExtract || id == kIdLoad || id == kIdSaveAscii || (id >= kIdPlotPS && id <= kIdSetDateAndRun);
    if (replacesTreeOrRunsMacro && InsideMacroRun()) {
       Warning("PannelQuorvel", "a macro is running: the button was ignored (the macro pages on with Return in "
-                               "the terminal)");
-      ShowStatus("a macro is running: the button was ignored; finish the macro in the terminal first");
+                               "the terminal or Next page beside its canvas, and ends with Stop)");
+      ShowStatus("a macro is running: the button was ignored; page on with Return or Next page, or press Stop");
       return;
    }
    switch (id) {
