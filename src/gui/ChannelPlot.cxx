@@ -1,6 +1,7 @@
 #include "ChannelPlot.h"
 
 #include "AlignmentQuality.h"
+#include "ChannelBrowserOpener.h"
 #include "ChannelDrawing.h"
 #include "ChannelList.h"
 #include "ChannelStatisticsReport.h"
@@ -80,6 +81,15 @@ void WriteCanvas(TCanvas *canvas, const char *path, const char *type)
       canvas->Print(path, type);
    }
 }
+
+// The alignment macros open the browser through this, at the size and on the
+// root window they always used.
+void OpenBrowser(TTree *tree)
+{
+   new ChannelPlot(tree, gClient->GetRoot(), 200, 200);
+}
+
+const bool kBrowserOpenerInstalled = (quorvel::SetChannelBrowserOpener(&OpenBrowser), true);
 
 } // namespace
 

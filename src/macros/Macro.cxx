@@ -3,7 +3,7 @@
 #include "AlignmentQuality.h"
 #include "BranchShape.h"
 #include "ChamberCheck.h"
-#include "ChannelPlot.h"
+#include "ChannelBrowserOpener.h"
 #include "DeleteHistogram.h"
 #include "MacroPages.h"
 #include "PlotTime.h"
@@ -18,7 +18,6 @@
 #include "TBranch.h"
 #include "TCanvas.h"
 #include "TError.h"
-#include "TGClient.h"
 #include "TH1.h"
 #include "TString.h"
 #include "TStyle.h"
@@ -291,8 +290,8 @@ void Macro::DravonMacro2()
 {
    if (!HaveTree(CurrentTree, "DravonMacro2"))
       return;
-   // The browser window deletes itself when the user closes it.
-   new ChannelPlot(CurrentTree, gClient->GetRoot(), 200, 200);
+   if (!quorvel::OpenChannelBrowser(CurrentTree))
+      Error("DravonMacro2", "no channel browser in this library");
 }
 
 void Macro::DravonMacro3() {}
