@@ -10,12 +10,12 @@ VENV="$TOP/.venv"
 BUILD_DIR=${QUORVEL_BUILD_DIR:-$TOP/build}
 
 # Debian packages: compiler and build tools, the MariaDB client library and
-# server, X libraries ROOT's wheel loads, an X server with its core fonts,
-# GoogleTest, the tools the tests use to look at output, clang with the
-# libFuzzer runtime for the fuzz targets, and openssl for the TLS test's
-# certificates.
+# server, OpenSSL's libcrypto for the file digests, X libraries ROOT's wheel
+# loads, an X server with its core fonts, GoogleTest, the tools the tests use
+# to look at output, clang with the libFuzzer runtime for the fuzz targets,
+# and openssl for the TLS test's certificates.
 SYSTEM_PACKAGES=(g++ make cmake pkg-config python3 python3-venv python3-pip
-   libmariadb-dev mariadb-server mariadb-client
+   libmariadb-dev libssl-dev mariadb-server mariadb-client
    libx11-6 libxpm4 libxft2 libxext6 libfontconfig1 libfreetype6
    xvfb xauth x11-utils xfonts-base xfonts-75dpi xfonts-100dpi
    libgtest-dev ghostscript poppler-utils imagemagick xdotool

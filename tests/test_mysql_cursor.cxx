@@ -1,9 +1,11 @@
 // Rows read through the row cursor over the text protocol and over the
 // binary protocol (prepared statement) give the same values, converted as
 // the extraction converts the text: every value of every row of each
-// extraction table of the demo data, and numbers at their edges.
+// extraction table of the demo data, and numbers at their edges. What a
+// connection offers follows its plug-in.
 #include "CdbValueSlots.h"
 #include "QuorvelTest.h"
+#include "RowConnection.h"
 #include "RowCursor.h"
 
 #include "TSQLResult.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -126,7 +129,75 @@ long long CompareAll(TSQLServer &a, TSQLServer &b, const std::string &sql, int i
    return rows;
 }
 
+// A third party's plug-in: a TSQLServer class of its own, whose work a
+// connection of the real server behind it does.
+class OtherPlugIn final : public TSQLServer {
+public:
+   explicit OtherPlugIn(std::unique_ptr<TSQLServer> server) : fServer(std::move(server)) {}
+
+   void Close(Option_t *option) override { fServer->Close(option); }
+   TSQLResult *Query(const char *sql) override { return fServer->Query(sql); }
+   Bool_t Exec(const char *sql) override { return fServer->Exec(sql); }
+   TSQLStatement *Statement(const char *sql, Int_t bufsize) override { return fServer->Statement(sql, bufsize); }
+   Bool_t HasStatement() const override { return kTRUE; }
+   Int_t SelectDataBase(const char *db) override { return fServer->SelectDataBase(db); }
+   TSQLResult *GetDataBases(const char *wild) override { return fServer->GetDataBases(wild); }
+   TSQLResult *GetTables(const char *db, const char *wild) override { return fServer->GetTables(db, wild); }
+   TSQLResult *GetColumns(const char *db, const char *t, const char *wild) override
+   {
+      return fServer->GetColumns(db, t, wild);
+   }
+   Int_t CreateDataBase(const char *db) override { return fServer->CreateDataBase(db); }
+   Int_t DropDataBase(const char *db) override { return fServer->DropDataBase(db); }
+   Int_t Reload() override { return fServer->Reload(); }
+   Int_t Shutdown() override { return fServer->Shutdown(); }
+   const char *ServerInfo() override { return fServer->ServerInfo(); }
+
+private:
+   std::unique_ptr<TSQLServer> fServer;
+};
+
 } // namespace
+
+// What a connection offers the extraction follows its plug-in: this
+// project's streams the text rows, prepares the binary ones before they run
+// and has a socket to cancel a read with; any other gives stored text rows,
+// binary rows only once they ran, and no socket. Both take the server's
+// statement limit, and give the same rows.
+TEST(RowConnection, WhatItOffersFollowsThePlugIn)
+{
+   const char *sql = "select seq from seq_1_to_5";
+   for (bool own : {true, false}) {
+      SCOPED_TRACE(own ? "this project's plug-in" : "another plug-in");
+      std::unique_ptr<TSQLServer> db = Connect("mysql");
+      ASSERT_NE(db, nullptr);
+      if (!own)
+         db.reset(new OtherPlugIn(std::move(db)));
+      auto connection = quorvel::RowConnectionOf(*db);
+      EXPECT_EQ(connection->SocketDescriptor() >= 0, own);
+      EXPECT_TRUE(connection->LimitStatementTime(60));
+      {
+         std::unique_ptr<TSQLResult> limit(db->Query("select @@max_statement_time"));
+         ASSERT_NE(limit, nullptr);
+         std::unique_ptr<TSQLRow> row(limit->Next());
+         EXPECT_EQ(std::atof(row->GetField(0)), 60);
+      }
+      EXPECT_EQ(connection->PrepareBinary(sql) != nullptr, own);
+      for (RowProtocol protocol : {RowProtocol::kText, RowProtocol::kBinary}) {
+         auto rows = protocol == RowProtocol::kText ? connection->OpenText(sql) : connection->OpenBinary(sql);
+         ASSERT_NE(rows, nullptr);
+         if (protocol == RowProtocol::kText)
+            EXPECT_EQ(rows->GetRowCount(), own ? -1 : 5); // streamed, or stored
+         long long sum = 0;
+         while (rows->Next())
+            sum += rows->GetLong64(0);
+         EXPECT_EQ(sum, 15);
+         EXPECT_EQ(rows->GetRowCount(), 5);
+         EXPECT_FALSE(rows->Failed());
+      }
+      connection.reset();
+   }
+}
 
 TEST(RowCursor, BinaryRowsEqualTextRowsOfEveryExtractionTable)
 {

@@ -66,8 +66,11 @@ bool DigestedFile::Finish(std::string *hex)
       setg(fBuffer, egptr(), egptr());
    if (fFailed)
       return false;
+   const std::string digest = fDigest.Finish();
+   if (digest.empty())
+      return false;
    if (hex)
-      *hex = fDigest.Finish();
+      *hex = digest;
    return true;
 }
 

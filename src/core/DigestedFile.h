@@ -31,7 +31,8 @@ public:
    // False for a file that is missing, no regular file or cannot be opened.
    bool IsOpen() const { return fFd >= 0; }
    // Reads what the parser left, then gives the digest of the whole file;
-   // false (hex untouched) when the file is not open or a read failed.
+   // false (hex untouched) when the file is not open, a read or the digest
+   // failed.
    bool Finish(std::string *hex);
 
 protected:

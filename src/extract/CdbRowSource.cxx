@@ -2,7 +2,7 @@
 
 #include "CdbRowBatches.h"
 #include "ErrorLevelGuard.h"
-#include "QuorvelMySQLServer.h"
+#include "RowConnection.h"
 #include "RowCursor.h"
 
 #include "TError.h"
@@ -21,25 +21,24 @@ CdbRowSource::~CdbRowSource()
    // The reader goes before its rows, the rows before their connection.
    EndReading();
    fRows.reset();
+   fConnection.reset();
    fServer.reset();
 }
 
 bool CdbRowSource::Connect(const std::string &url, const char *user, const char *password)
 {
    fServer.reset(TSQLServer::Connect(url.c_str(), user, password));
+   if (fServer)
+      fConnection = RowConnectionOf(*fServer);
    return fServer != nullptr;
 }
 
-// MariaDB's limit in seconds, else MySQL's in milliseconds (SELECT only).
+// A server without the limit is no failure of the extraction: it says so in
+// a warning of its own.
 bool CdbRowSource::LimitStatementTime(int seconds)
 {
-   const std::string limits[] = {"SET SESSION max_statement_time = " + std::to_string(seconds),
-                                 "SET SESSION max_execution_time = " + std::to_string(1000LL * seconds)};
    ErrorLevelGuard quiet(kFatal + 1);
-   for (const std::string &limit : limits)
-      if (fServer && fServer->Exec(limit.c_str()))
-         return true;
-   return false;
+   return fConnection && fConnection->LimitStatementTime(seconds);
 }
 
 int CdbRowSource::SocketDescriptor() const
@@ -47,8 +46,7 @@ int CdbRowSource::SocketDescriptor() const
    // The connection is the reader's while it runs.
    if (Reading())
       return fSocket;
-   auto *own = dynamic_cast<QuorvelMySQLServer *>(fServer.get());
-   return own ? own->GetSocketDescriptor() : -1;
+   return fConnection ? fConnection->SocketDescriptor() : -1;
 }
 
 void CdbRowSource::Reset()
@@ -72,14 +70,14 @@ bool CdbRowSource::TakeColumns()
 bool CdbRowSource::Run(const std::string &query)
 {
    Reset();
-   fRows = OpenRows(*fServer, query.c_str(), RowProtocol::kText);
+   fRows = fConnection->OpenText(query.c_str());
    return TakeColumns();
 }
 
 bool CdbRowSource::Prepare(const std::string &query)
 {
    Reset();
-   fRows = PrepareRows(*fServer, query.c_str());
+   fRows = fConnection->PrepareBinary(query.c_str());
    fBinary = fRows != nullptr;
    return TakeColumns();
 }
@@ -198,6 +196,7 @@ void CdbRowSource::Abandon()
       shutdown(fd, SHUT_RDWR);
    EndReading();
    fRows.reset();
+   fConnection.reset();
    fServer.reset();
 }
 

@@ -2,14 +2,15 @@
 #define QUORVEL_CDBROWSOURCE_H
 // The rows of one extraction query, from a connection of its own.
 //
-// With the library's own plug-in the rows are handed out as they arrive, so
-// that the filling overlaps the transfer and the result is never held whole
-// in memory; with any other plug-in the result is stored first. A streamed
-// result knows its row count only after the last row.
+// What the connection can do is its RowConnection's: with the library's own
+// plug-in the rows are handed out as they arrive, so that the filling
+// overlaps the transfer and the result is never held whole in memory; with
+// any other plug-in the result is stored first. A streamed result knows its
+// row count only after the last row.
 //
-// The rows come as the server's texts (text protocol) or, on the library's
-// own plug-in when asked for, through a prepared statement (binary
-// protocol), where the server sends numbers without writing them as text.
+// The rows come as the server's texts (text protocol) or, where the
+// connection prepares them, through a prepared statement (binary protocol),
+// where the server sends numbers without writing them as text.
 // The rows of the binary protocol are read ahead on a thread of their own
 // (CdbRowBatches) from the first Next() on; until they end, the source
 // tells no row count and no failure.
@@ -25,6 +26,7 @@ class TSQLServer;
 namespace quorvel {
 
 class CdbRowBatches;
+class RowConnection;
 class RowCursor;
 
 class CdbRowSource {
@@ -41,8 +43,8 @@ public:
    int SocketDescriptor() const;
    // False if the query failed (reported by the framework); text protocol.
    bool Run(const std::string &query);
-   // The query prepared for the binary protocol (the library's own plug-in
-   // only), not run yet: FieldCount, FieldName and Kind tell its columns.
+   // The query prepared for the binary protocol (where the connection has
+   // it), not run yet: FieldCount, FieldName and Kind tell its columns.
    // False when it could not be prepared; nothing has run then.
    bool Prepare(const std::string &query);
    // Runs the prepared query; false if it failed (reported by the framework),
@@ -92,6 +94,7 @@ private:
    bool TakeColumns();
 
    std::unique_ptr<TSQLServer> fServer;
+   std::unique_ptr<RowConnection> fConnection; // refers to fServer
    std::unique_ptr<RowCursor> fRows;
    std::unique_ptr<CdbRowBatches> fBatches; // read ahead, binary rows only
    bool fReadAhead = false;                 // fBatches was tried for these rows

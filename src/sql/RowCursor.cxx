@@ -1,11 +1,10 @@
 #include "RowCursor.h"
 #include "QuorvelMySQLResult.h"
-#include "QuorvelMySQLServer.h"
 #include "QuorvelMySQLStatement.h"
+#include "RowConnection.h"
 
 #include "TSQLResult.h"
 #include "TSQLRow.h"
-#include "TSQLServer.h"
 #include "TSQLStatement.h"
 #include "TString.h"
 
@@ -101,46 +100,27 @@ private:
    bool fFailed = false, fEnded = false;
 };
 
-std::unique_ptr<RowCursor> OpenText(TSQLServer &server, const char *sql)
-{
-   auto *own = dynamic_cast<QuorvelMySQLServer *>(&server);
-   TSQLResult *res = own ? own->QueryStreamed(sql) : server.Query(sql);
-   if (!res)
-      return nullptr;
-   return std::unique_ptr<RowCursor>(new TextRows(res));
-}
-
-// Another plug-in's statement tells its columns only once it has run.
-std::unique_ptr<RowCursor> OpenBinary(TSQLServer &server, const char *sql)
-{
-   std::unique_ptr<RowCursor> rows = PrepareRows(server, sql);
-   if (rows || dynamic_cast<QuorvelMySQLServer *>(&server))
-      return rows && rows->Start() ? std::move(rows) : nullptr;
-   std::unique_ptr<TSQLStatement> st(server.Statement(sql));
-   if (!st || !st->Process() || !st->StoreResult())
-      return nullptr;
-   return std::unique_ptr<RowCursor>(new StatementRows(st.release()));
-}
-
 } // namespace
+
+std::unique_ptr<RowCursor> TextCursor(TSQLResult *result)
+{
+   return std::unique_ptr<RowCursor>(result ? new TextRows(result) : nullptr);
+}
+
+std::unique_ptr<RowCursor> StatementCursor(TSQLStatement *statement)
+{
+   return std::unique_ptr<RowCursor>(statement ? new StatementRows(statement) : nullptr);
+}
 
 std::unique_ptr<RowCursor> PrepareRows(TSQLServer &server, const char *sql)
 {
-   if (!sql || !dynamic_cast<QuorvelMySQLServer *>(&server))
-      return nullptr;
-   std::unique_ptr<TSQLStatement> st(server.Statement(sql));
-   auto *own = dynamic_cast<QuorvelMySQLStatement *>(st.get());
-   if (!own || !own->DescribeResult())
-      return nullptr;
-   own->SetStreamed();
-   return std::unique_ptr<RowCursor>(new StatementRows(st.release()));
+   return RowConnectionOf(server)->PrepareBinary(sql);
 }
 
 std::unique_ptr<RowCursor> OpenRows(TSQLServer &server, const char *sql, RowProtocol protocol)
 {
-   if (!sql)
-      return nullptr;
-   return protocol == RowProtocol::kBinary ? OpenBinary(server, sql) : OpenText(server, sql);
+   auto connection = RowConnectionOf(server);
+   return protocol == RowProtocol::kBinary ? connection->OpenBinary(sql) : connection->OpenText(sql);
 }
 
 } // namespace quorvel

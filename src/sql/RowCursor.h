@@ -14,13 +14,16 @@
 // any other a stored TSQLResult. kBinary reads them through a prepared
 // statement (TSQLStatement), on this plug-in again as they arrive: the server
 // sends numbers without writing them as text. While a streamed cursor is
-// open its connection takes no other statement.
+// open its connection takes no other statement. Which plug-in does what is
+// the RowConnection's business (RowConnection.h).
 
 #include "ValueKind.h"
 
 #include <memory>
 
+class TSQLResult;
 class TSQLServer;
+class TSQLStatement;
 
 namespace quorvel {
 
@@ -70,6 +73,12 @@ std::unique_ptr<RowCursor> OpenRows(TSQLServer &server, const char *sql, RowProt
 // nullptr (nothing run) when the server refuses to prepare it, when it gives
 // no result set, or on another plug-in. Owned as OpenRows' cursor.
 std::unique_ptr<RowCursor> PrepareRows(TSQLServer &server, const char *sql);
+
+// The rows of a result (the text protocol), or of a statement (the binary
+// one) that has run or that Start() is to run; the cursor takes what it is
+// given, and is nullptr for nullptr. For the RowConnections.
+std::unique_ptr<RowCursor> TextCursor(TSQLResult *result);
+std::unique_ptr<RowCursor> StatementCursor(TSQLStatement *statement);
 
 } // namespace quorvel
 
