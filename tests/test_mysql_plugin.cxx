@@ -22,18 +22,16 @@ const char *kDb = "qsql_plugin";
 
 void Prepare()
 {
-   static bool done = false;
-   if (done)
-      return;
-   MariaDB &db = Database();
-   ASSERT_EQ(db.Exec(std::string("CREATE DATABASE IF NOT EXISTS ") + kDb + ";\n" + "USE " + kDb +
-                     ";\n"
-                     "CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE, stime BIGINT UNSIGNED);\n"
-                     "INSERT INTO t VALUES (1,'ChP0_Inp1',1.5,1088640000),(2,NULL,-2.25,1088640300),"
-                     "(3,'',NULL,1088640600);\n"
-                     "CREATE TABLE keep_me (x INT);\n"),
+   ASSERT_EQ(PrepareDatabase(kDb,
+                             [] {
+                                return std::string("CREATE DATABASE IF NOT EXISTS ") + kDb + ";\n" + "USE " + kDb +
+                                       ";\n"
+                                       "CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE, stime BIGINT UNSIGNED);\n"
+                                       "INSERT INTO t VALUES (1,'ChP0_Inp1',1.5,1088640000),(2,NULL,-2.25,1088640300),"
+                                       "(3,'',NULL,1088640600);\n"
+                                       "CREATE TABLE keep_me (x INT);\n";
+                             }),
              0);
-   done = true;
 }
 
 std::string Url(const std::string &suffix = "")
