@@ -53,13 +53,13 @@ double TextValue(const char *t, Kind kind)
    char s[kTextSize] = "";
    switch (kind) {
       case kULong64:
-         ToULong64(t, &l);
+         ToNumber(t, &l);
          return double(l);
       case kInt:
-         ToInt(t, &i);
+         ToNumber(t, &i);
          return i;
       case kDouble:
-         ToDouble(t, &d);
+         ToNumber(t, &d);
          return d;
       case kFloat:
          return 0;

@@ -43,19 +43,21 @@ const char *kDb = "faults_files";
 
 void Tables()
 {
-   static bool done = false;
-   if (done)
-      return;
-   UseDatabaseSettings();
-   // 2^12 rows of 40-odd characters each: well over what a 64 kB disk holds.
-   std::string sql = FreshDatabase(kDb) +
-                     " CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE,"
-                     " chamber VARCHAR(40));"
-                     " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5, 'chamber-with-a-longish-name');";
-   for (int i = 0; i < 12; ++i)
-      sql += " INSERT INTO temps SELECT since_t + 1, seqnr + 1, stime, T00, chamber FROM temps;";
-   ASSERT_EQ(Database().Exec(sql), 0);
-   done = true;
+   ASSERT_EQ(
+      PrepareDatabase(kDb,
+                      [] {
+                         UseDatabaseSettings();
+                         // 2^12 rows of 40-odd characters each: well over what a 64 kB disk holds.
+                         std::string sql =
+                            FreshDatabase(kDb) +
+                            " CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE,"
+                            " chamber VARCHAR(40));"
+                            " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5, 'chamber-with-a-longish-name');";
+                         for (int i = 0; i < 12; ++i)
+                            sql += " INSERT INTO temps SELECT since_t + 1, seqnr + 1, stime, T00, chamber FROM temps;";
+                         return sql;
+                      }),
+      0);
 }
 
 struct Extraction {

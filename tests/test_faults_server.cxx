@@ -42,13 +42,12 @@ std::string N(long v)
 void Tables()
 {
    SetTZ("UTC");
-   static bool done = false;
-   if (done)
-      return;
-   UseDatabaseSettings();
-   std::string sql = FreshDatabase(kDb) + kThreeTemps;
-   ASSERT_EQ(Database().Exec(sql), 0);
-   done = true;
+   ASSERT_EQ(PrepareDatabase(kDb,
+                             [] {
+                                UseDatabaseSettings();
+                                return FreshDatabase(kDb) + kThreeTemps;
+                             }),
+             0);
 }
 
 struct Call : CdbCall {

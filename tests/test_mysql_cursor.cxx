@@ -57,22 +57,22 @@ std::string Compare(RowCursor &text, RowCursor &binary, int c, quorvel::CdbValue
    switch (kind) {
       case kULong64: {
          ULong64_t v = 0;
-         ToULong64(t, &v);
+         ToNumber(t, &v);
          return v == binary.GetULong64(c) ? "" : std::string("ULong64 ") + t;
       }
       case kInt: {
          Int_t v = 0;
-         ToInt(t, &v);
+         ToNumber(t, &v);
          return v == static_cast<Int_t>(binary.GetLong64(c)) ? "" : std::string("Int ") + t;
       }
       case kDouble: {
          Double_t v = 0;
-         ToDouble(t, &v);
+         ToNumber(t, &v);
          return SameBits(v, binary.GetDouble(c)) ? "" : std::string("Double ") + t;
       }
       case kFloat: {
          Float_t v = 0;
-         ToFloat(t, &v);
+         ToNumber(t, &v);
          return SameBits(v, static_cast<Float_t>(binary.GetDouble(c))) ? "" : std::string("Float ") + t;
       }
       case kString: {

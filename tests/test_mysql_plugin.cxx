@@ -22,18 +22,16 @@ const char *kDb = "qsql_plugin";
 
 void Prepare()
 {
-   static bool done = false;
-   if (done)
-      return;
-   MariaDB &db = Database();
-   ASSERT_EQ(db.Exec(std::string("CREATE DATABASE IF NOT EXISTS ") + kDb + ";\n" + "USE " + kDb +
-                     ";\n"
-                     "CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE, stime BIGINT UNSIGNED);\n"
-                     "INSERT INTO t VALUES (1,'ChP0_Inp1',1.5,1088640000),(2,NULL,-2.25,1088640300),"
-                     "(3,'',NULL,1088640600);\n"
-                     "CREATE TABLE keep_me (x INT);\n"),
+   ASSERT_EQ(PrepareDatabase(kDb,
+                             [] {
+                                return std::string("CREATE DATABASE IF NOT EXISTS ") + kDb + ";\n" + "USE " + kDb +
+                                       ";\n"
+                                       "CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE, stime BIGINT UNSIGNED);\n"
+                                       "INSERT INTO t VALUES (1,'ChP0_Inp1',1.5,1088640000),(2,NULL,-2.25,1088640300),"
+                                       "(3,'',NULL,1088640600);\n"
+                                       "CREATE TABLE keep_me (x INT);\n";
+                             }),
              0);
-   done = true;
 }
 
 std::string Url(const std::string &suffix = "")
@@ -119,10 +117,20 @@ TEST(MySQLPlugin, StoredResultWithCountsNamesAndNulls)
    }
    EXPECT_EQ(res->Next(), nullptr);
 
-   // Out-of-range indexes are reported, not read past the end.
+   // Out-of-range indexes, of the result or of a row, and a closed row are
+   // reported, not read past the end.
+   std::unique_ptr<TSQLResult> one(s->Query("select 1, 2"));
+   ASSERT_NE(one, nullptr);
+   std::unique_ptr<TSQLRow> row(one->Next());
+   ASSERT_NE(row, nullptr);
    Capture err(2);
    EXPECT_EQ(res->GetFieldName(4), nullptr);
-   EXPECT_NE(err.Stop().find("out of bounds"), std::string::npos);
+   EXPECT_EQ(row->GetField(-1), nullptr);
+   row->Close();
+   EXPECT_EQ(row->GetField(0), nullptr);
+   EXPECT_EQ(err.Stop(), "Error in <QuorvelMySQLResult::IsValid>: field index 4 out of bounds (result has 4 fields)\n"
+                         "Error in <QuorvelMySQLRow::IsValid>: field index -1 out of bounds (row has 2 fields)\n"
+                         "Error in <QuorvelMySQLRow::IsValid>: row closed\n");
 }
 
 TEST(MySQLPlugin, FailuresReportServerMessageAndNeverThePassword)

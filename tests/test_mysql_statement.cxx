@@ -26,11 +26,7 @@ const char *kDb = "qsql_statement";
 
 void Prepare()
 {
-   static bool done = false;
-   if (done)
-      return;
-   ASSERT_EQ(Database().Exec(FreshDatabase(kDb)), 0);
-   done = true;
+   ASSERT_EQ(PrepareDatabase(kDb, [] { return FreshDatabase(kDb); }), 0);
 }
 
 std::unique_ptr<TSQLServer> Connect(const std::string &options = "")

@@ -30,15 +30,14 @@ const char *kDb = "qsql_stream";
 
 void Prepare()
 {
-   static bool done = false;
-   if (done)
-      return;
-   ASSERT_EQ(Database().Exec(FreshDatabase(kDb) +
-                             " CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE);"
-                             " INSERT INTO t VALUES (1,'a',1.5),(2,NULL,-2.25),(3,'c',NULL);" +
-                             kThreeTemps),
+   ASSERT_EQ(PrepareDatabase(kDb,
+                             [] {
+                                return FreshDatabase(kDb) +
+                                       " CREATE TABLE t (id INT, name VARCHAR(50), v DOUBLE);"
+                                       " INSERT INTO t VALUES (1,'a',1.5),(2,NULL,-2.25),(3,'c',NULL);" +
+                                       kThreeTemps;
+                             }),
              0);
-   done = true;
 }
 
 class Stream : public ::testing::Test {

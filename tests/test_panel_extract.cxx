@@ -47,13 +47,8 @@ std::string N(long v)
 
 // Small tables in the layouts the extraction knows: alignment and
 // temperature in "cosmics", magnetic field in "conditions_pilo_2004".
-void Tables()
+std::string TablesSql()
 {
-   SetTZ(kTZ);
-   static bool done = false;
-   if (done)
-      return;
-   quorvel_test::MariaDB &db = quorvel_test::Database();
    quorvel_test::UseDatabaseSettings();
    const long b = Base();
    std::string sql =
@@ -85,8 +80,13 @@ void Tables()
           ",1,2,3,20.5),"
           "(1,2,'Ch2',2,2," +
           N(b + 20) + ",4,5,6,21.5);\n";
-   ASSERT_EQ(db.Exec(sql), 0);
-   done = true;
+   return sql;
+}
+
+void Tables()
+{
+   SetTZ(kTZ);
+   ASSERT_EQ(quorvel_test::PrepareDatabase("cosmics", TablesSql), 0);
 }
 
 std::unique_ptr<ScriptedPanel> ExtractionPanel()

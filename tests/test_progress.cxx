@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace quorvel_test;
+using quorvel::QuorvelProgress;
 
 namespace {
 

@@ -46,16 +46,9 @@ std::string N(long long v)
    return std::to_string(v);
 }
 
-void Prepare()
+std::string TablesSql()
 {
-   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-   tzset();
-   static bool done = false;
-   if (done)
-      return;
-   MariaDB &db = Database();
    const int b = Base();
-   ASSERT_EQ(b, 1088676000);
    std::string sql = FreshDatabase(kDb) +
                      "\n"
                      "CREATE TABLE align (since_t BIGINT UNSIGNED, till_t BIGINT UNSIGNED, name VARCHAR(80),"
@@ -103,8 +96,15 @@ void Prepare()
           "CREATE TABLE ctrl (since_t BIGINT UNSIGNED, chamber VARCHAR(80), stime INT);\n"
           "INSERT INTO ctrl VALUES (1,'line1\\nline2\\tx\\\\y\\r\\Z'," +
           N(b + 10) + ");\n";
-   ASSERT_EQ(db.Exec(sql), 0);
-   done = true;
+   return sql;
+}
+
+void Prepare()
+{
+   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+   tzset();
+   ASSERT_EQ(Base(), 1088676000);
+   ASSERT_EQ(PrepareDatabase(kDb, TablesSql), 0);
 }
 
 // Calibration constants of the two corrected channels; the neighbouring

@@ -39,16 +39,17 @@ void Tables()
 {
    setenv("TZ", "UTC", 1);
    tzset();
-   static bool done = false;
-   if (done)
-      return;
-   std::string sql = FreshDatabase(kDb) + kThreeTemps +
-                     " CREATE TABLE big (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
-                     " INSERT INTO big VALUES (1, 1, 1719835210, 1.5);";
-   for (int i = 0; i < 16; ++i)
-      sql += " INSERT INTO big SELECT since_t + 1, seqnr + 1, stime, T00 FROM big;";
-   ASSERT_EQ(Database().Exec(sql), 0);
-   done = true;
+   ASSERT_EQ(PrepareDatabase(kDb,
+                             [] {
+                                std::string sql =
+                                   FreshDatabase(kDb) + kThreeTemps +
+                                   " CREATE TABLE big (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
+                                   " INSERT INTO big VALUES (1, 1, 1719835210, 1.5);";
+                                for (int i = 0; i < 16; ++i)
+                                   sql += " INSERT INTO big SELECT since_t + 1, seqnr + 1, stime, T00 FROM big;";
+                                return sql;
+                             }),
+             0);
 }
 
 struct Call : CdbCall {

@@ -32,11 +32,8 @@ namespace {
 
 const char *kDb = "cosmics_protocols";
 
-void Prepare()
+std::string TablesSql()
 {
-   static bool done = false;
-   if (done)
-      return;
    // 2004-07-01 12:00 UTC and after.
    const std::string columns =
       "(since_t BIGINT UNSIGNED, till_t BIGINT, name VARCHAR(80), chanid INT, seqnr BIGINT,"
@@ -82,8 +79,12 @@ void Prepare()
           " stime = 1088683260 + since_t % 3000, ctime = IF(since_t % 5 = 0, NULL, 't'), x = since_t * 0.1,"
           " y = since_t, scale = since_t, rotZ = since_t / 3, x_err = 1 / since_t, y_err = IF(since_t % 11 = 0,"
           " NULL, since_t * 1e-3), scale_err = 0.5, rotZ_err = -since_t;\n";
-   ASSERT_EQ(Database().Exec(sql), 0);
-   done = true;
+   return sql;
+}
+
+void Prepare()
+{
+   ASSERT_EQ(PrepareDatabase(kDb, TablesSql), 0);
 }
 
 long long StatementsExecuted()

@@ -393,19 +393,19 @@ TEST(CdbValueSlots, ConversionsEqualScanf)
       {
          unsigned long long ref = 777, got = 777;
          bool ok = sscanf(t, "%Lu", &ref) == 1;
-         EXPECT_EQ(quorvel::CdbValueSlots::ToULong64(t, &got), ok);
+         EXPECT_EQ(quorvel::CdbValueSlots::ToNumber(t, &got), ok);
          EXPECT_EQ(got, ok ? ref : 777ull);
       }
       {
          int ref = 777, got = 777;
          bool ok = sscanf(t, "%d", &ref) == 1;
-         EXPECT_EQ(quorvel::CdbValueSlots::ToInt(t, &got), ok);
+         EXPECT_EQ(quorvel::CdbValueSlots::ToNumber(t, &got), ok);
          EXPECT_EQ(got, ok ? ref : 777);
       }
       {
          double ref = 777, got = 777;
          bool ok = sscanf(t, "%lf", &ref) == 1;
-         EXPECT_EQ(quorvel::CdbValueSlots::ToDouble(t, &got), ok);
+         EXPECT_EQ(quorvel::CdbValueSlots::ToNumber(t, &got), ok);
          if (ok && ref != ref)
             EXPECT_NE(got, got);
          else
@@ -414,7 +414,7 @@ TEST(CdbValueSlots, ConversionsEqualScanf)
       {
          float ref = 777, got = 777;
          bool ok = sscanf(t, "%f", &ref) == 1;
-         EXPECT_EQ(quorvel::CdbValueSlots::ToFloat(t, &got), ok);
+         EXPECT_EQ(quorvel::CdbValueSlots::ToNumber(t, &got), ok);
          if (ok && ref != ref)
             EXPECT_NE(got, got);
          else

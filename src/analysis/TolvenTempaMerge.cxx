@@ -536,7 +536,7 @@ int MergeEntries(tolven &align, int n, tempa &temp, int m, int window, MergedTre
    GroupReconstruction group;
    AlignmentWindow entries(align, n);
    int productionTime = 0;
-   QuorvelProgress progress("Merging alignment with temperatures", n);
+   quorvel::QuorvelProgress progress("Merging alignment with temperatures", n);
    for (int k = 0; k < n; ++k) {
       progress.Tick();
       const AlignmentEntry cur = *entries.At(k);

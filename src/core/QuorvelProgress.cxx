@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace {
 // A line appears only for work a user would wonder about, and is redrawn
 // rarely enough that drawing it never costs more than the work.
@@ -84,3 +86,5 @@ void QuorvelProgress::Done()
       fDrawn = false;
    }
 }
+
+} // namespace quorvel

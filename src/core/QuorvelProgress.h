@@ -9,13 +9,15 @@
 // standard output is never mixed with it. On a file or a pipe it writes
 // nothing at all.
 //
-//    QuorvelProgress progress("Extracting cosmics.tolven", nrows);
+//    quorvel::QuorvelProgress progress("Extracting cosmics.tolven", nrows);
 //    while (...) { ...; progress.Tick(); }
 //    progress.Done();   // also done by the destructor
 
 #include "Rtypes.h"
 
 #include <chrono>
+
+namespace quorvel {
 
 class QuorvelProgress {
 public:
@@ -60,5 +62,7 @@ private:
    QuorvelProgress(const QuorvelProgress &) = delete;
    QuorvelProgress &operator=(const QuorvelProgress &) = delete;
 };
+
+} // namespace quorvel
 
 #endif

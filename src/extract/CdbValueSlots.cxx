@@ -30,68 +30,58 @@ inline bool Whole(const char *end)
    return *end == '\0' || IsSpace(*end);
 }
 
+// How the C library reads each number type: the strto* function of the
+// fast path and the scanf conversion whose result it must match.
+template <typename T>
+struct CLibrary;
+
+template <>
+struct CLibrary<ULong64_t> {
+   static unsigned long long Read(const char *text, char **end) { return std::strtoull(text, end, 10); }
+   static constexpr const char *kScan = "%llu";
+};
+
+template <>
+struct CLibrary<Int_t> {
+   // scanf reads "%d" as a long and narrows it; so does this.
+   static long Read(const char *text, char **end) { return std::strtol(text, end, 10); }
+   static constexpr const char *kScan = "%d";
+};
+
+template <>
+struct CLibrary<Float_t> {
+   static float Read(const char *text, char **end) { return std::strtof(text, end); }
+   static constexpr const char *kScan = "%f";
+};
+
+template <>
+struct CLibrary<Double_t> {
+   static double Read(const char *text, char **end) { return std::strtod(text, end); }
+   static constexpr const char *kScan = "%lf";
+};
+
 } // namespace
 
-bool ToULong64(const char *text, ULong64_t *out)
+template <typename T>
+bool ToNumber(const char *text, T *out)
 {
    char *end;
-   unsigned long long v = std::strtoull(text, &end, 10);
+   const auto v = CLibrary<T>::Read(text, &end);
    if (end != text && Whole(end)) {
-      *out = v;
+      *out = static_cast<T>(v);
       return true;
    }
-   unsigned long long s;
-   if (std::sscanf(text, "%llu", &s) != 1)
+   T s;
+   if (std::sscanf(text, CLibrary<T>::kScan, &s) != 1)
       return false;
    *out = s;
    return true;
 }
 
-bool ToInt(const char *text, Int_t *out)
-{
-   char *end;
-   // scanf reads "%d" as a long and narrows it; so does this.
-   long v = std::strtol(text, &end, 10);
-   if (end != text && Whole(end)) {
-      *out = static_cast<Int_t>(v);
-      return true;
-   }
-   int s;
-   if (std::sscanf(text, "%d", &s) != 1)
-      return false;
-   *out = s;
-   return true;
-}
-
-bool ToDouble(const char *text, Double_t *out)
-{
-   char *end;
-   double v = std::strtod(text, &end);
-   if (end != text && Whole(end)) {
-      *out = v;
-      return true;
-   }
-   double s;
-   if (std::sscanf(text, "%lf", &s) != 1)
-      return false;
-   *out = s;
-   return true;
-}
-
-bool ToFloat(const char *text, Float_t *out)
-{
-   char *end;
-   float v = std::strtof(text, &end);
-   if (end != text && Whole(end)) {
-      *out = v;
-      return true;
-   }
-   float s;
-   if (std::sscanf(text, "%f", &s) != 1)
-      return false;
-   *out = s;
-   return true;
-}
+template bool ToNumber<ULong64_t>(const char *, ULong64_t *);
+template bool ToNumber<Int_t>(const char *, Int_t *);
+template bool ToNumber<Float_t>(const char *, Float_t *);
+template bool ToNumber<Double_t>(const char *, Double_t *);
 
 bool ToWord(const char *text, char (&out)[kTextSize])
 {

@@ -45,10 +45,9 @@ constexpr int kMaxSlots = 40;
 
 // Each conversion returns false, leaving *out untouched, when the text holds
 // no value of its kind (what scanf reports as a failed conversion).
-bool ToULong64(const char *text, ULong64_t *out);
-bool ToInt(const char *text, Int_t *out);
-bool ToDouble(const char *text, Double_t *out);
-bool ToFloat(const char *text, Float_t *out);
+// ToNumber is there for ULong64_t, Int_t, Float_t and Double_t.
+template <typename T>
+bool ToNumber(const char *text, T *out);
 // The first white-space-delimited word, cut to kMaxText characters. A text of
 // white space only gives the empty string.
 bool ToWord(const char *text, char (&out)[kTextSize]);
@@ -94,13 +93,13 @@ inline bool Slots::Convert(Kind kind, int index, const char *text)
 {
    switch (kind) {
       case kULong64:
-         return ToULong64(text, &l[index]);
+         return ToNumber(text, &l[index]);
       case kInt:
-         return ToInt(text, &i[index]);
+         return ToNumber(text, &i[index]);
       case kFloat:
-         return ToFloat(text, &f[index]);
+         return ToNumber(text, &f[index]);
       case kDouble:
-         return ToDouble(text, &d[index]);
+         return ToNumber(text, &d[index]);
       case kString:
          return ToWord(text, c[index]);
    }

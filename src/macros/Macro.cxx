@@ -104,27 +104,36 @@ private:
    Int_t fStime = 0;
 };
 
+// The canvas of a paged macro: its name, title and grid of pads.
+struct PagedCanvas {
+   const char *name;
+   const char *title;
+   int columns, rows;
+};
+
 // The shared canvas of a paged macro, 1000 x 1000 pixels, divided into the
-// macro's pads and watched by its pages, the tree's markers set as the
-// macros draw them. The canvas belongs to ROOT's list of canvases; the user
-// may close it at any time (the pages notice).
-TCanvas *OpenPagedCanvas(quorvel::MacroPages &pages, int t0, const char *name, const char *title, int columns, int rows,
-                         TTree *tree)
+// macro's pads and watched by its pages (pageCount of them, days counted
+// from t0), the tree's markers set as the macros draw them. The canvas
+// belongs to ROOT's list of canvases; the user may close it at any time (the
+// pages notice).
+TCanvas *OpenPagedCanvas(quorvel::MacroPages &pages, int pageCount, int t0, const PagedCanvas &layout, TTree *tree)
 {
+   pages.SetPageCount(pageCount);
    pages.SetDaysSince(t0);
-   TCanvas *canv = new TCanvas(name, title, 0, 0, 1000, 1000);
+   TCanvas *canv = new TCanvas(layout.name, layout.title, 0, 0, 1000, 1000);
    pages.Watch(canv);
-   canv->Divide(columns, rows, 0.01, 0.01, 0);
+   canv->Divide(layout.columns, layout.rows, 0.01, 0.01, 0);
    tree->SetMarkerStyle(8);
    return canv;
 }
 
-bool HaveTree(TTree *tree, const char *method)
+// The tree a macro plots (the macro's caller owns it), or null with the
+// reason said as the error of method.
+TTree *TreeToPlot(TTree *tree, const char *method)
 {
-   if (tree)
-      return true;
-   ::Error(TString::Format("Macro::%s", method), "no current tree: run it through Plot() with a tree first");
-   return false;
+   if (!tree)
+      ::Error(TString::Format("Macro::%s", method), "no current tree: run it through Plot() with a tree first");
+   return tree;
 }
 
 } // namespace
@@ -178,9 +187,9 @@ void Macro::MergeTolvenTempa()
 
 void Macro::DravonMacro1()
 {
-   if (!HaveTree(CurrentTree, "DravonMacro1"))
+   TTree *tree = TreeToPlot(CurrentTree, "DravonMacro1");
+   if (!tree)
       return;
-   TTree *tree = CurrentTree;
 
    const int t0 = quorvel::PlotTime::Origin(2004, 4, 1);
    printf(" t0 of 1 april 2004 %d\n", t0);
@@ -208,8 +217,7 @@ void Macro::DravonMacro1()
    printf(" BOLS %d %d %d %d %d\n", P[0], P[1], P[2], P[3], P[4]);
 
    quorvel::MacroPages pages(file, "Macro");
-   pages.SetPageCount(5);
-   Canv = OpenPagedCanvas(pages, t0, "Alignment", "Barrel Dravon Data", 4, 4, tree);
+   Canv = OpenPagedCanvas(pages, 5, t0, {"Alignment", "Barrel Dravon Data", 4, 4}, tree);
    tree->SetMarkerColor(4);
    const char *cut = quorvel::kAlignmentQualityCut;
    Canv->SetTitle("This is not seen"); // odd, but the title users know; part of the output
@@ -288,7 +296,7 @@ void Macro::DravonMacro1()
 
 void Macro::DravonMacro2()
 {
-   if (!HaveTree(CurrentTree, "DravonMacro2"))
+   if (!TreeToPlot(CurrentTree, "DravonMacro2"))
       return;
    if (!quorvel::OpenChannelBrowser(CurrentTree))
       Error("DravonMacro2", "no channel browser in this library");
@@ -304,9 +312,9 @@ void Macro::DravonMacro6() {}
 
 void Macro::TemperatureMacro1()
 {
-   if (!HaveTree(CurrentTree, "TemperatureMacro1"))
+   TTree *tree = TreeToPlot(CurrentTree, "TemperatureMacro1");
+   if (!tree)
       return;
-   TTree *tree = CurrentTree;
    const int t0 = quorvel::PlotTime::Origin(2004, 6, 1);
    const std::string axis = quorvel::PlotTime::Axis(t0);
    const std::string file = quorvel::PlotFile("temperature_macro1.eps");
@@ -315,8 +323,7 @@ void Macro::TemperatureMacro1()
    int pageCount = 0;
    for (int c = 0; c < 12; ++c)
       pageCount += GetNumberTSensor(c) > 10 ? 2 : 1;
-   pages.SetPageCount(pageCount);
-   Canv = OpenPagedCanvas(pages, t0, "Temperature", "Ostra MDT temperature", 2, 5, tree);
+   Canv = OpenPagedCanvas(pages, pageCount, t0, {"Temperature", "Ostra MDT temperature", 2, 5}, tree);
 
    for (int c = 0; c < 12; ++c) {
       tree->SetMarkerColor(c % 2 == 0 ? 2 : 6);
@@ -351,9 +358,9 @@ void Macro::TemperatureMacro2() {}
 
 void Macro::TemperatureMacro3()
 {
-   if (!HaveTree(CurrentTree, "TemperatureMacro3"))
+   TTree *tree = TreeToPlot(CurrentTree, "TemperatureMacro3");
+   if (!tree)
       return;
-   TTree *tree = CurrentTree;
    // The greeting and the t0 line (no blank before the number) are part of
    // the output as users know it.
    printf(" macro 3 attempt by Kesp \n");
@@ -372,8 +379,7 @@ void Macro::TemperatureMacro3()
    const std::string file = quorvel::StepPlotFile("temperature", P);
 
    quorvel::MacroPages pages(file, "Macro");
-   pages.SetPageCount(5);
-   Canv = OpenPagedCanvas(pages, t0, "Temperature", "Kolva Zentor temperature", 3, 6, tree);
+   Canv = OpenPagedCanvas(pages, 5, t0, {"Temperature", "Kolva Zentor temperature", 3, 6}, tree);
 
    for (int c = 0; c < 5; ++c) {
       tree->SetMarkerColor(c % 2 == 0 ? 2 : 6);
@@ -411,16 +417,15 @@ void Macro::TemperatureMacro6() {}
 
 void Macro::BSensorMacro1()
 {
-   if (!HaveTree(CurrentTree, "BSensorMacro1"))
+   TTree *tree = TreeToPlot(CurrentTree, "BSensorMacro1");
+   if (!tree)
       return;
-   TTree *tree = CurrentTree;
    const int t0 = quorvel::PlotTime::Origin(2004, 8, 1);
    const std::string axis = quorvel::PlotTime::Axis(t0);
    const std::string file = quorvel::PlotFile("bfields_macro1.eps");
 
    quorvel::MacroPages pages(file, "Macro");
-   pages.SetPageCount(4);
-   Canv = OpenPagedCanvas(pages, t0, "BField", "Ostra MDT B-Field", 2, 2, tree);
+   Canv = OpenPagedCanvas(pages, 4, t0, {"BField", "Ostra MDT B-Field", 2, 2}, tree);
 
    const char *readings[4] = {"H1", "H2", "H3", "Tb"};
    for (int c = 0; c < 2 && !pages.Stopped(); ++c) {
@@ -456,9 +461,9 @@ void Macro::BSensorMacro6() {}
 
 void Macro::IrvoMacro1()
 {
-   if (!HaveTree(CurrentTree, "IrvoMacro1"))
+   TTree *tree = TreeToPlot(CurrentTree, "IrvoMacro1");
+   if (!tree)
       return;
-   TTree *tree = CurrentTree;
    const char *chambers[6] = {"bil1", "bil2", "bml1", "bml2", "bol1", "bol2"};
    const char *quantities[6] = {"x", "tx", "y", "ty", "z", "tz"};
 

@@ -45,15 +45,7 @@ void QuorvelMySQLResult::Close(Option_t *)
 
 Bool_t QuorvelMySQLResult::IsValid(Int_t field)
 {
-   if (fClosed) {
-      Error("IsValid", "result closed");
-      return kFALSE;
-   }
-   if (field < 0 || field >= fFieldCount) {
-      Error("IsValid", "field index %d out of bounds (result has %d fields)", field, fFieldCount);
-      return kFALSE;
-   }
-   return kTRUE;
+   return quorvel::FieldInBounds(*this, "result", !fClosed, field, fFieldCount);
 }
 
 Int_t QuorvelMySQLResult::GetFieldCount()

@@ -19,17 +19,22 @@ void QuorvelMySQLRow::Close(Option_t *)
    fFieldCount = 0;
 }
 
+bool quorvel::FieldInBounds(const TObject &owner, const char *what, bool open, Int_t field, Int_t count)
+{
+   if (!open) {
+      owner.Error("IsValid", "%s closed", what);
+      return false;
+   }
+   if (field < 0 || field >= count) {
+      owner.Error("IsValid", "field index %d out of bounds (%s has %d fields)", field, what, count);
+      return false;
+   }
+   return true;
+}
+
 Bool_t QuorvelMySQLRow::IsValid(Int_t field) const
 {
-   if (!fFields) {
-      Error("IsValid", "row closed");
-      return kFALSE;
-   }
-   if (field < 0 || field >= fFieldCount) {
-      Error("IsValid", "field index %d out of bounds (row has %d fields)", field, fFieldCount);
-      return kFALSE;
-   }
-   return kTRUE;
+   return quorvel::FieldInBounds(*this, "row", fFields != nullptr, field, fFieldCount);
 }
 
 const char *QuorvelMySQLRow::GetField(Int_t field)

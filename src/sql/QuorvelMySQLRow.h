@@ -29,4 +29,10 @@ public:
    ClassDefOverride(QuorvelMySQLRow, 0) // One row of a MySQL/MariaDB query result
 };
 
+namespace quorvel {
+// Whether field is a column of the open result or row `owner` (`what` names
+// it in the message) of count fields; if not, says why as owner's IsValid error.
+bool FieldInBounds(const TObject &owner, const char *what, bool open, Int_t field, Int_t count);
+} // namespace quorvel
+
 #endif

@@ -250,34 +250,40 @@ TString QuorvelMySQLServer::Quoted(const char *s, Bool_t identifier)
    return r;
 }
 
+Bool_t QuorvelMySQLServer::CheckRequest(const char *text, const char *missing, const char *method)
+{
+   if (!CheckConnected(method))
+      return kFALSE;
+   if (!text) {
+      SetError(-1, missing, method);
+      return kFALSE;
+   }
+   return kTRUE;
+}
+
+Bool_t QuorvelMySQLServer::Send(const char *sql, const char *missing, const char *method)
+{
+   if (!CheckRequest(sql, missing, method))
+      return kFALSE;
+   if (mysql_real_query(Handle(fMySQL), sql, std::strlen(sql)) != 0) {
+      ReportServerError(method);
+      return kFALSE;
+   }
+   return kTRUE;
+}
+
 TSQLResult *QuorvelMySQLServer::Query(const char *sql)
 {
-   if (!CheckConnected("Query"))
+   if (!Send(sql, "no query", "Query"))
       return nullptr;
-   if (!sql) {
-      SetError(-1, "no query", "Query");
-      return nullptr;
-   }
-   if (mysql_real_query(Handle(fMySQL), sql, std::strlen(sql)) != 0) {
-      ReportServerError("Query");
-      return nullptr;
-   }
    return StoreResult("Query");
 }
 
 QuorvelMySQLResult *QuorvelMySQLServer::QueryStreamed(const char *sql)
 {
-   if (!CheckConnected("QueryStreamed"))
+   if (!Send(sql, "no query", "QueryStreamed"))
       return nullptr;
-   if (!sql) {
-      SetError(-1, "no query", "QueryStreamed");
-      return nullptr;
-   }
    MYSQL *m = Handle(fMySQL);
-   if (mysql_real_query(m, sql, std::strlen(sql)) != 0) {
-      ReportServerError("QueryStreamed");
-      return nullptr;
-   }
    MYSQL_RES *res = mysql_use_result(m);
    if (!res) {
       if (mysql_field_count(m) != 0 || mysql_errno(m) != 0)
@@ -292,17 +298,9 @@ QuorvelMySQLResult *QuorvelMySQLServer::QueryStreamed(const char *sql)
 
 Bool_t QuorvelMySQLServer::Exec(const char *sql)
 {
-   if (!CheckConnected("Exec"))
+   if (!Send(sql, "no statement", "Exec"))
       return kFALSE;
-   if (!sql) {
-      SetError(-1, "no statement", "Exec");
-      return kFALSE;
-   }
    MYSQL *m = Handle(fMySQL);
-   if (mysql_real_query(m, sql, std::strlen(sql)) != 0) {
-      ReportServerError("Exec");
-      return kFALSE;
-   }
    // Drain a result set, if the statement returned one.
    if (MYSQL_RES *res = mysql_store_result(m)) {
       mysql_free_result(res);
@@ -427,12 +425,9 @@ Int_t QuorvelMySQLServer::Ping()
 
 TSQLStatement *QuorvelMySQLServer::Statement(const char *sql, Int_t bufsize)
 {
-   if (!CheckConnected("Statement"))
+   // An empty text cannot be prepared: it counts as none.
+   if (!CheckRequest(sql && *sql ? sql : nullptr, "no statement", "Statement"))
       return nullptr;
-   if (!sql || !*sql) {
-      SetError(-1, "no statement", "Statement");
-      return nullptr;
-   }
    MYSQL_STMT *st = mysql_stmt_init(Handle(fMySQL));
    if (!st) {
       ReportServerError("Statement");
@@ -460,12 +455,8 @@ Bool_t QuorvelMySQLServer::HasTransactionInFlight()
 
 TSQLTableInfo *QuorvelMySQLServer::GetTableInfo(const char *tablename)
 {
-   if (!CheckConnected("GetTableInfo"))
+   if (!CheckRequest(tablename && *tablename ? tablename : nullptr, "no table name", "GetTableInfo"))
       return nullptr;
-   if (!tablename || !*tablename) {
-      SetError(-1, "no table name", "GetTableInfo");
-      return nullptr;
-   }
    return quorvel::ReadTableInfo(*this, tablename);
 }
 

@@ -54,6 +54,12 @@ private:
 
    Bool_t Open(const char *url, const char *uid, const char *pw);
    Bool_t CheckConnected(const char *method);
+   // What every request checks first: the connection free for it, and a text
+   // (the message `missing` if there is none), as the error of method.
+   Bool_t CheckRequest(const char *text, const char *missing, const char *method);
+   // CheckRequest, then the text sent as a query; kFALSE with the server's
+   // error if it refused it.
+   Bool_t Send(const char *sql, const char *missing, const char *method);
    void ReportServerError(const char *method);
    // The stored result of the last query, owned by the caller; nullptr on failure.
    TSQLResult *StoreResult(const char *method);

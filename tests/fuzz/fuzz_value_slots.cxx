@@ -24,7 +24,7 @@ void Check(const char *text)
    {
       ULong64_t v = 7, s = 7;
       unsigned long long r;
-      bool ok = ToULong64(text, &v);
+      bool ok = ToNumber(text, &v);
       int n = std::sscanf(text, "%llu", &r);
       if (ok != (n == 1) || (ok && v != r))
          std::abort();
@@ -33,7 +33,7 @@ void Check(const char *text)
    {
       Int_t v = 7;
       int r;
-      bool ok = ToInt(text, &v);
+      bool ok = ToNumber(text, &v);
       int n = std::sscanf(text, "%d", &r);
       if (ok != (n == 1) || (ok && v != r))
          std::abort();
@@ -43,7 +43,7 @@ void Check(const char *text)
    {
       Double_t v = 7;
       double r;
-      bool ok = ToDouble(text, &v);
+      bool ok = ToNumber(text, &v);
       int n = std::sscanf(text, "%lf", &r);
       if (ok != (n == 1) || (ok && !SameDouble(v, r)))
          std::abort();
@@ -51,7 +51,7 @@ void Check(const char *text)
    {
       Float_t v = 7;
       float r;
-      bool ok = ToFloat(text, &v);
+      bool ok = ToNumber(text, &v);
       int n = std::sscanf(text, "%f", &r);
       if (ok != (n == 1) || (ok && !SameDouble(v, r)))
          std::abort();

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -389,6 +390,17 @@ std::string FreshDatabase(const std::string &name)
 const char *const kThreeTemps = " CREATE TABLE temps (since_t BIGINT UNSIGNED, seqnr INT, stime INT, T00 DOUBLE);"
                                 " INSERT INTO temps VALUES (1, 1, 1719835210, 20.5), (2, 2, 1719835220, 21.5),"
                                 " (3, 3, 1719835230, 22.5);";
+
+int PrepareDatabase(const std::string &name, const std::function<std::string()> &tables)
+{
+   static std::set<std::string> done;
+   if (done.count(name))
+      return 0;
+   const int status = Database().Exec(tables());
+   if (status == 0)
+      done.insert(name);
+   return status;
+}
 
 void UseDatabaseSettings()
 {

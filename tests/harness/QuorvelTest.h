@@ -8,6 +8,7 @@
 // use; it lives until the process ends, and a reaper process removes it even
 // when the test process crashes or is killed.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ std::string FreshDatabase(const std::string &name);
 // SQL for a table "temps" (since_t, seqnr, stime, T00) of three readings, at
 // 12:00:10, :20 and :30 UTC on 2024-07-01, in the current database.
 extern const char *const kThreeTemps;
+// Runs the SQL that `tables` returns on the process's server, once per
+// process for the key `name` (a database, or the first of several): the
+// tests of one file share their tables, and a failed run is tried again by
+// the next caller. Returns the client's exit status, 0 when already done.
+int PrepareDatabase(const std::string &name, const std::function<std::string()> &tables);
 
 // Clears the settings variables, sets QUORVEL_MAIN_HOST/USER/PASSWORD (and
 // the Irvo set) to the test server and reloads the settings.
