@@ -4,6 +4,7 @@
 #include "DeleteHistogram.h"
 #include "FileReplacement.h"
 #include "MacroPages.h"
+#include "OutputDirectory.h"
 #include "qreco.h"
 #include "QuorvelSettings.h"
 #include "ReadableReport.h"
@@ -224,7 +225,7 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
    for (int c = 0; c < 5; ++c)
       P[c] = q.Chamber_Production_Number(c, in.productionTime);
    const std::string torqName = quorvel::TorqueTableFile(P);
-   MacroPages::PrepareDirectory(torqName, kWhere);
+   PrepareOutputDirectory(torqName, kWhere);
    TorqueFile torq(torqName);
 
    const std::string psName = quorvel::StepPlotFile("deform", P);
