@@ -1,9 +1,11 @@
 // The alignment/temperature merge on small real input files: the merged
 // layout and values, the temperature match, the group reconstruction, the
 // deformation pages, the torque file and missing inputs.
+#include "Macro.h"
 #include "QuorvelSettings.h"
 #include "ExtractionLayouts.h"
 #include "QuorvelTest.h"
+#include "TemperatureMatcher.h"
 #include "TolvenTempaMerge.h"
 #include "TreeComparison.h"
 
@@ -199,12 +201,13 @@ protected:
    {
       Capture out(1);
       fCanvas = nullptr;
-      RunTolvenTempaMerge(fCanvas);
+      fMacro.MergeTolvenTempa();
       return out.Stop();
    }
    TempDir fDir;
    std::string fOld;
-   TCanvas *fCanvas = nullptr;
+   Macro fMacro;
+   TCanvas *&fCanvas = fMacro.Canv; // the "DEFORM" canvas of the last run
 };
 
 size_t Count(const std::string &text, const std::string &what)
@@ -635,7 +638,7 @@ TEST_F(Merge, InputsThatCannotMeetAreNamedOnceBeforeTheEntries)
       const std::size_t warned = out.find(kPrefix);
       if (!c.warning) {
          EXPECT_EQ(warned, std::string::npos) << out;
-         EXPECT_EQ(LastMergeNotice(), "");
+         EXPECT_EQ(quorvel::LastMergeNotice(), "");
          continue;
       }
       EXPECT_EQ(Count(out, kPrefix), 1u) << out;
@@ -643,7 +646,7 @@ TEST_F(Merge, InputsThatCannotMeetAreNamedOnceBeforeTheEntries)
       EXPECT_EQ(out.compare(warned + kPrefix.size(), std::strlen(c.warning), c.warning), 0) << out;
       EXPECT_LT(warned, out.find(" NO TEMPERATURE for tolven time ")) << "the warning comes first";
       // The window that started the merge shows the same line.
-      EXPECT_EQ("Macro::MergeTolvenTempa(): " + LastMergeNotice(), out.substr(warned, out.find('\n', warned) - warned));
+      EXPECT_EQ("Macro::MergeTolvenTempa(): " + quorvel::LastMergeNotice(), out.substr(warned, out.find('\n', warned) - warned));
       // What the merge does with such inputs is unchanged: a message per
       // entry, and the merged tree.
       EXPECT_EQ(Count(out, " NO TEMPERATURE for tolven time "), 2u) << out;
@@ -775,7 +778,7 @@ TEST_F(Merge, DeformationPagesOnScreenAndClosedCanvas)
       {
          macro_screen::WaitWatcher w(shots.Path(), &fCanvas, closeAt);
          Capture cap(1);
-         RunTolvenTempaMerge(fCanvas);
+         fMacro.MergeTolvenTempa();
          w.Stop();
          out = cap.Stop();
          ASSERT_EQ(w.Waits(), closeAt ? closeAt : 5);
