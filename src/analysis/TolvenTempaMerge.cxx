@@ -5,7 +5,9 @@
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
 #include "ImplicitMTScope.h"
+#include "MergedField.h"
 #include "MergeInputCheck.h"
+#include "MergePageTrees.h"
 #include "Provenance.h"
 #include "qreco.h"
 #include "QuorvelProgress.h"
@@ -39,61 +41,11 @@
 
 namespace {
 
+using quorvel::kMergedFields;
+using quorvel::MergedField;
 using quorvel::TemperatureMatcher;
 
 const char *const kWhere = "Macro::MergeTolvenTempa()";
-
-struct Field {
-   char name[20];
-   char type[10];
-   char leaf[32];
-   quorvel::LeafKind kind;
-   ULong64_t l;
-   Int_t i;
-   Double_t d;
-   char c[50];
-};
-
-// The fields of quorvel::MergedLayout(), in creation order ("dtime" comes
-// after them).
-constexpr int kNumFields = 65; // 42 alignment and 23 temperature fields
-
-// The field named name; every name used here is one of the layout's.
-Field &Named(std::vector<Field> &fields, const char *name)
-{
-   for (int f = 0; f < kNumFields; ++f)
-      if (strcmp(fields[f].name, name) == 0)
-         return fields[f];
-   R__ASSERT(!"a field of the merged layout");
-   return fields[0];
-}
-
-// A value of a source entry and the merged field it is copied into.
-template<class Source, class T>
-struct MemberCopy {
-   const char *field;
-   T Source::*member;
-};
-
-// The copies of a table, their fields looked up once.
-template<class Source, class T>
-class BoundCopies {
-public:
-   template<size_t N>
-   BoundCopies(std::vector<Field> &fields, const MemberCopy<Source, T> (&table)[N], T Field::*slot)
-   {
-      for (const MemberCopy<Source, T> &c : table)
-         fCopies.push_back({&(Named(fields, c.field).*slot), c.member});
-   }
-   void Copy(const Source &source) const
-   {
-      for (const auto &c : fCopies)
-         *c.first = source.*c.second;
-   }
-
-private:
-   std::vector<std::pair<T *, T Source::*>> fCopies;
-};
 
 // The reconstruction's results r[0..11] and s[1..9] by field; "torqrotz"
 // holds -s[0]/2.
@@ -102,9 +54,9 @@ const char *const kRecoFields[12] = {"expx",   "sagy",   "sagz",   "rotxHV", "ro
 const char *const kSysFields[10] = {"torqrotz", "sagmsk", "sagccd", "saglen", "chasag",
                                     "chasagz",  "temmsk", "temccd", "roxlen", "torqy"};
 
-const MemberCopy<tempa, ULong64_t> kTempLongs[] = {{"Tsince_t", &tempa::since_t}, {"Ttill_t", &tempa::till_t}};
-const MemberCopy<tempa, Int_t> kTempInts[] = {{"Tseqnr", &tempa::seqnr}, {"Tstime", &tempa::stime}};
-const MemberCopy<tempa, Double_t> kTempDoubles[] = {
+const quorvel::MemberCopy<tempa, ULong64_t> kTempLongs[] = {{"Tsince_t", &tempa::since_t}, {"Ttill_t", &tempa::till_t}};
+const quorvel::MemberCopy<tempa, Int_t> kTempInts[] = {{"Tseqnr", &tempa::seqnr}, {"Tstime", &tempa::stime}};
+const quorvel::MemberCopy<tempa, Double_t> kTempDoubles[] = {
    {"T00", &tempa::T00}, {"T01", &tempa::T01}, {"T02", &tempa::T02}, {"T03", &tempa::T03}, {"T04", &tempa::T04},
    {"T05", &tempa::T05}, {"T06", &tempa::T06}, {"T07", &tempa::T07}, {"T08", &tempa::T08}, {"T09", &tempa::T09},
    {"T10", &tempa::T10}, {"T11", &tempa::T11}, {"T12", &tempa::T12}, {"T13", &tempa::T13}, {"T14", &tempa::T14},
@@ -174,13 +126,13 @@ struct AlignmentEntry {
    }
 };
 
-const MemberCopy<AlignmentEntry, ULong64_t> kAlignLongs[] = {{"since_t", &AlignmentEntry::since_t},
+const quorvel::MemberCopy<AlignmentEntry, ULong64_t> kAlignLongs[] = {{"since_t", &AlignmentEntry::since_t},
                                                             {"till_t", &AlignmentEntry::till_t}};
-const MemberCopy<AlignmentEntry, Int_t> kAlignInts[] = {
+const quorvel::MemberCopy<AlignmentEntry, Int_t> kAlignInts[] = {
    {"chanid", &AlignmentEntry::chanid}, {"seqnr", &AlignmentEntry::seqnr}, {"glob_err", &AlignmentEntry::glob_err},
    {"anal_err", &AlignmentEntry::anal_err}, {"stime", &AlignmentEntry::stime}, {"chapos", &AlignmentEntry::chapos},
    {"bolnr", &AlignmentEntry::bolnr}};
-const MemberCopy<AlignmentEntry, Double_t> kAlignDoubles[] = {
+const quorvel::MemberCopy<AlignmentEntry, Double_t> kAlignDoubles[] = {
    {"x", &AlignmentEntry::x},         {"y", &AlignmentEntry::y},         {"scale", &AlignmentEntry::scale},
    {"rotZ", &AlignmentEntry::rotZ},   {"x_err", &AlignmentEntry::x_err}, {"y_err", &AlignmentEntry::y_err},
    {"scale_err", &AlignmentEntry::scale_err}, {"rotZ_err", &AlignmentEntry::rotZ_err}};
@@ -258,132 +210,6 @@ std::unique_ptr<Reader> OpenReader(const char *file, const char *what)
    return reader;
 }
 
-// The marker the summary pages draw with; the merged tree keeps it in its
-// file.
-void MarkPageTree(TTree &tree)
-{
-   tree.SetMarkerStyle(8);
-   tree.SetMarkerColor(4);
-}
-
-// The summary pages draw, for each chamber position, the entries of its first
-// in-plane sensor: a thirty-sixth of the merged tree each. Drawing them from
-// the merged tree meant fifty passes over every entry, each reading and
-// inflating its baskets again. Instead the entry loop copies the entries of
-// those five sensors, with the fifteen fields the pages use, into small
-// in-memory trees bound to the same value slots; the draws there select the
-// same entries in the same order and make the same histograms and graphs.
-// The summed quantities of the entries the pages select are kept as they
-// come, so that their spreads add up in the order of a draw.
-class PageTrees {
-public:
-   explicit PageTrees(std::vector<Field> &fields)
-   {
-      static const char *const used[] = {"name",   "stime",  "anal_err", "glob_err", "rotZ",   "torqrotz",
-                                         "torqy",  "chasag", "chasagz",  "sagmsk",   "sagccd", "saglen",
-                                         "temmsk", "temccd", "roxlen",   "chis"};
-      static const char *const summed[quorvel::kSummedQuantities] = {"torqrotz", "torqy", "chasag", "chasagz"};
-      quorvel::ErrorLevelGuard quiet(kError); // the "C50" descriptor, as for the merged tree
-      for (int page = 0; page < 5; ++page) {
-         fName[page] = quorvel::SensorName(4 * page);
-         // No directory: the tree and its baskets stay in memory and are
-         // never written to "dcs.root".
-         fTree[page] = new TTree("tree", "MySql plot", 99, nullptr);
-         fTree[page]->SetImplicitMT(false); // read an entry at a time by the draws
-         MarkPageTree(*fTree[page]);
-         for (const char *u : used) {
-            Field &fd = Named(fields, u);
-            void *address = fd.kind == quorvel::kInt ? (void *)&fd.i : fd.kind == quorvel::kDouble ? (void *)&fd.d : (void *)fd.c;
-            fTree[page]->Branch(fd.name, address, fd.leaf, 32000);
-         }
-      }
-      fNameSlot = Named(fields, "name").c;
-      fAnalErr = &Named(fields, "anal_err").i;
-      fGlobErr = &Named(fields, "glob_err").i;
-      fRotZ = &Named(fields, "rotZ").d;
-      fChis = &Named(fields, "chis").d;
-      for (int q = 0; q < quorvel::kSummedQuantities; ++q)
-         fSummed[q] = &Named(fields, summed[q]).d;
-   }
-   ~PageTrees()
-   {
-      for (TTree *t : fTree)
-         delete t;
-   }
-   PageTrees(const PageTrees &) = delete;
-   PageTrees &operator=(const PageTrees &) = delete;
-
-   // After the merged tree's Fill: the same values, if the entry is one of
-   // the five sensors (the name as the merged tree holds it).
-   void Fill()
-   {
-      for (int page = 0; page < 5; ++page)
-         if (strcmp(fNameSlot, fName[page]) == 0) {
-            fTree[page]->Fill();
-            if (quorvel::PassesAlignmentQuality(*fAnalErr, *fGlobErr, *fRotZ) && *fChis > -9999)
-               for (int q = 0; q < quorvel::kSummedQuantities; ++q)
-                  fValues[page][q].push_back(*fSummed[q]);
-            return;
-         }
-   }
-   // The five trees by chamber position; owned by this object.
-   TTree *Tree(int page) const { return fTree[page]; }
-   quorvel::Spread Spread(int page, int quantity) const { return SpreadOf(fValues[page][quantity]); }
-
-private:
-   static quorvel::Spread SpreadOf(const std::vector<double> &v)
-   {
-      quorvel::Spread s;
-      if (v.empty())
-         return s;
-      double sum = 0;
-      for (double x : v)
-         sum += x;
-      s.mean = sum / v.size();
-      double sq = 0;
-      for (double x : v)
-         sq += (x - s.mean) * (x - s.mean);
-      s.rms = std::sqrt(sq / v.size());
-      return s;
-   }
-
-   TTree *fTree[5] = {};
-   const char *fName[5] = {};
-   const char *fNameSlot = nullptr;
-   const Int_t *fAnalErr = nullptr, *fGlobErr = nullptr;
-   const Double_t *fRotZ = nullptr, *fChis = nullptr;
-   const Double_t *fSummed[quorvel::kSummedQuantities] = {};
-   std::vector<double> fValues[5][quorvel::kSummedQuantities];
-};
-
-size_t SlotSize(const Field &fd)
-{
-   switch (fd.kind) {
-      case quorvel::kULong64:
-         return sizeof fd.l;
-      case quorvel::kInt:
-         return sizeof fd.i;
-      case quorvel::kDouble:
-         return sizeof fd.d;
-      default:
-         return sizeof fd.c;
-   }
-}
-
-void *SlotAddress(Field &fd)
-{
-   switch (fd.kind) {
-      case quorvel::kULong64:
-         return &fd.l;
-      case quorvel::kInt:
-         return &fd.i;
-      case quorvel::kDouble:
-         return &fd.d;
-      default:
-         return fd.c;
-   }
-}
-
 // The merged tree in "dcs.root", written beside the previous file and
 // renamed over it only once complete: a run stopped by a signal leaves the
 // previous file as it was. The entries are filled, compressed and written on
@@ -396,9 +222,9 @@ public:
    MergedTree() : fOutput(quorvel::kMergedTreeFile, kWhere), fFields(80)
    {
       const quorvel::TreeLayout layout = quorvel::MergedLayout();
-      R__ASSERT(layout.nfields == kNumFields);
-      for (int f = 0; f < kNumFields; ++f) {
-         Field &fd = fFields[f];
+      R__ASSERT(layout.nfields == kMergedFields);
+      for (int f = 0; f < kMergedFields; ++f) {
+         MergedField &fd = fFields[f];
          const quorvel::LeafSpec &spec = layout.fields[f];
          snprintf(fd.name, sizeof fd.name, "%s", spec.name);
          snprintf(fd.type, sizeof fd.type, "%s", spec.code);
@@ -410,22 +236,22 @@ public:
          return;
       fFile = new TFile(fOutput.WorkPath().c_str(), "recreate", "", 1);
       fTree = new TTree("tree", "MySql plot", 99, fFile);
-      for (int f = 0; f < kNumFields; ++f)
-         quorvel::MakeBranch(*fTree, fFields[f].name, SlotAddress(fBranchFields[f]), layout.fields[f]);
+      for (int f = 0; f < kMergedFields; ++f)
+         quorvel::MakeBranch(*fTree, fFields[f].name, quorvel::SlotAddress(fBranchFields[f]), layout.fields[f]);
       fTree->Branch("dtime", &fBranchDtime, "dtime/D", 32000);
-      for (int f = 0; f < kNumFields; ++f) {
+      for (int f = 0; f < kMergedFields; ++f) {
          fFields[f].l = ULong64_t(-9999LL);
          fFields[f].i = -9999;
          fFields[f].d = -9999.0;
          fFields[f].c[0] = '\0';
       }
-      fPages = std::make_unique<PageTrees>(fFields);
+      fPages = std::make_unique<quorvel::MergePageTrees>(fFields);
       BindCopies();
       fPool = std::make_unique<quorvel::ImplicitMTScope>(QuorvelSettings::MergeThreads());
       fTree->SetImplicitMT(fPool->Active());
       fFill = std::make_unique<quorvel::ThreadedTreeFill>(*fTree);
-      for (int f = 0; f < kNumFields; ++f)
-         fFill->Add(SlotAddress(fFields[f]), SlotAddress(fBranchFields[f]), SlotSize(fFields[f]));
+      for (int f = 0; f < kMergedFields; ++f)
+         fFill->Add(quorvel::SlotAddress(fFields[f]), quorvel::SlotAddress(fBranchFields[f]), quorvel::SlotSize(fFields[f]));
       fFill->Add(&fDtime, &fBranchDtime, sizeof fDtime);
       fFill->Start();
    }
@@ -440,7 +266,7 @@ public:
 
    bool Ok() const { return fTree != nullptr; }
    // The page trees and their selected values; owned by this object.
-   const PageTrees &Pages() const { return *fPages; }
+   const quorvel::MergePageTrees &Pages() const { return *fPages; }
 
    void SetAlignment(const AlignmentEntry &cur, const double r[16], const double s[16], double chi2)
    {
@@ -479,7 +305,7 @@ public:
       fFill->Finish();
       fRecord.entries = fTree->GetEntries();
       quorvel::AttachProvenance(fTree, fRecord);
-      MarkPageTree(*fTree);
+      quorvel::MarkPageTree(*fTree);
       fTree->Print("");
       printf(" writing all file now \n");
       fflush(stdout);
@@ -503,40 +329,40 @@ public:
 private:
    void BindCopies()
    {
-      std::vector<Field> &f = fFields;
-      fAlignLongs = std::make_unique<BoundCopies<AlignmentEntry, ULong64_t>>(f, kAlignLongs, &Field::l);
-      fAlignInts = std::make_unique<BoundCopies<AlignmentEntry, Int_t>>(f, kAlignInts, &Field::i);
-      fAlignDoubles = std::make_unique<BoundCopies<AlignmentEntry, Double_t>>(f, kAlignDoubles, &Field::d);
-      fTempLongs = std::make_unique<BoundCopies<tempa, ULong64_t>>(f, kTempLongs, &Field::l);
-      fTempInts = std::make_unique<BoundCopies<tempa, Int_t>>(f, kTempInts, &Field::i);
-      fTempDoubles = std::make_unique<BoundCopies<tempa, Double_t>>(f, kTempDoubles, &Field::d);
-      fNameText = Named(f, "name").c;
-      fCtimeText = Named(f, "ctime").c;
-      fChamberText = Named(f, "chamber").c;
+      std::vector<MergedField> &f = fFields;
+      fAlignLongs = std::make_unique<quorvel::BoundCopies<AlignmentEntry, ULong64_t>>(f, kAlignLongs, &MergedField::l);
+      fAlignInts = std::make_unique<quorvel::BoundCopies<AlignmentEntry, Int_t>>(f, kAlignInts, &MergedField::i);
+      fAlignDoubles = std::make_unique<quorvel::BoundCopies<AlignmentEntry, Double_t>>(f, kAlignDoubles, &MergedField::d);
+      fTempLongs = std::make_unique<quorvel::BoundCopies<tempa, ULong64_t>>(f, kTempLongs, &MergedField::l);
+      fTempInts = std::make_unique<quorvel::BoundCopies<tempa, Int_t>>(f, kTempInts, &MergedField::i);
+      fTempDoubles = std::make_unique<quorvel::BoundCopies<tempa, Double_t>>(f, kTempDoubles, &MergedField::d);
+      fNameText = quorvel::Named(f, "name").c;
+      fCtimeText = quorvel::Named(f, "ctime").c;
+      fChamberText = quorvel::Named(f, "chamber").c;
       for (int i = 0; i < 12; ++i)
-         fReco[i] = &Named(f, kRecoFields[i]).d;
+         fReco[i] = &quorvel::Named(f, kRecoFields[i]).d;
       for (int i = 0; i < 10; ++i)
-         fSys[i] = &Named(f, kSysFields[i]).d;
-      fChis = &Named(f, "chis").d;
+         fSys[i] = &quorvel::Named(f, kSysFields[i]).d;
+      fChis = &quorvel::Named(f, "chis").d;
    }
 
    quorvel::FileReplacement fOutput;
    quorvel::ProvenanceRecord fRecord;
-   std::vector<Field> fFields;
-   std::vector<Field> fBranchFields; // what the branches read, written by the filling
+   std::vector<MergedField> fFields;
+   std::vector<MergedField> fBranchFields; // what the branches read, written by the filling
    Double_t fDtime = -9999.0;
    Double_t fBranchDtime = -9999.0;
    TFile *fFile = nullptr;
    TTree *fTree = nullptr;
-   std::unique_ptr<PageTrees> fPages;
+   std::unique_ptr<quorvel::MergePageTrees> fPages;
    std::unique_ptr<quorvel::ImplicitMTScope> fPool; // until the file is written
    std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
-   std::unique_ptr<BoundCopies<AlignmentEntry, ULong64_t>> fAlignLongs;
-   std::unique_ptr<BoundCopies<AlignmentEntry, Int_t>> fAlignInts;
-   std::unique_ptr<BoundCopies<AlignmentEntry, Double_t>> fAlignDoubles;
-   std::unique_ptr<BoundCopies<tempa, ULong64_t>> fTempLongs;
-   std::unique_ptr<BoundCopies<tempa, Int_t>> fTempInts;
-   std::unique_ptr<BoundCopies<tempa, Double_t>> fTempDoubles;
+   std::unique_ptr<quorvel::BoundCopies<AlignmentEntry, ULong64_t>> fAlignLongs;
+   std::unique_ptr<quorvel::BoundCopies<AlignmentEntry, Int_t>> fAlignInts;
+   std::unique_ptr<quorvel::BoundCopies<AlignmentEntry, Double_t>> fAlignDoubles;
+   std::unique_ptr<quorvel::BoundCopies<tempa, ULong64_t>> fTempLongs;
+   std::unique_ptr<quorvel::BoundCopies<tempa, Int_t>> fTempInts;
+   std::unique_ptr<quorvel::BoundCopies<tempa, Double_t>> fTempDoubles;
    char *fNameText = nullptr, *fCtimeText = nullptr, *fChamberText = nullptr;
    Double_t *fReco[12] = {};
    Double_t *fSys[10] = {};
@@ -725,7 +551,7 @@ void MergeResult::Summarize(qreco &q)
       p.bolnr = fProduction[c];
       p.sensor = SensorName(4 * c);
       for (int s = 0; s < kSummedQuantities; ++s)
-         p.spread[s] = fRun->merged.Pages().Spread(c, s);
+         p.spread[s] = fRun->merged.Pages().SpreadOf(c, s);
    }
    fRun->torque = std::make_unique<TorqueFile>(TorqueTableFile(fProduction), kWhere);
 }
