@@ -647,7 +647,8 @@ TEST_F(Merge, InputsThatCannotMeetAreNamedOnceBeforeTheEntries)
       EXPECT_EQ(out.compare(warned + kPrefix.size(), std::strlen(c.warning), c.warning), 0) << out;
       EXPECT_LT(warned, out.find(" NO TEMPERATURE for tolven time ")) << "the warning comes first";
       // The window that started the merge shows the same line.
-      EXPECT_EQ("Macro::MergeTolvenTempa(): " + quorvel::LastMergeNotice(), out.substr(warned, out.find('\n', warned) - warned));
+      EXPECT_EQ("Macro::MergeTolvenTempa(): " + quorvel::LastMergeNotice(),
+                out.substr(warned, out.find('\n', warned) - warned));
       // What the merge does with such inputs is unchanged: a message per
       // entry, and the merged tree.
       EXPECT_EQ(Count(out, " NO TEMPERATURE for tolven time "), 2u) << out;

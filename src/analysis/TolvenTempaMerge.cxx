@@ -1,6 +1,7 @@
 #include "TolvenTempaMerge.h"
 
 #include "AlignmentQuality.h"
+#include "AlignmentWindow.h"
 #include "ChamberCheck.h"
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
@@ -41,8 +42,13 @@
 
 namespace {
 
+using quorvel::AlignmentEntry;
+using quorvel::AlignmentWindow;
+using quorvel::BoundCopies;
 using quorvel::kMergedFields;
+using quorvel::MemberCopy;
 using quorvel::MergedField;
+using quorvel::Named;
 using quorvel::TemperatureMatcher;
 
 const char *const kWhere = "Macro::MergeTolvenTempa()";
@@ -54,9 +60,9 @@ const char *const kRecoFields[12] = {"expx",   "sagy",   "sagz",   "rotxHV", "ro
 const char *const kSysFields[10] = {"torqrotz", "sagmsk", "sagccd", "saglen", "chasag",
                                     "chasagz",  "temmsk", "temccd", "roxlen", "torqy"};
 
-const quorvel::MemberCopy<tempa, ULong64_t> kTempLongs[] = {{"Tsince_t", &tempa::since_t}, {"Ttill_t", &tempa::till_t}};
-const quorvel::MemberCopy<tempa, Int_t> kTempInts[] = {{"Tseqnr", &tempa::seqnr}, {"Tstime", &tempa::stime}};
-const quorvel::MemberCopy<tempa, Double_t> kTempDoubles[] = {
+const MemberCopy<tempa, ULong64_t> kTempLongs[] = {{"Tsince_t", &tempa::since_t}, {"Ttill_t", &tempa::till_t}};
+const MemberCopy<tempa, Int_t> kTempInts[] = {{"Tseqnr", &tempa::seqnr}, {"Tstime", &tempa::stime}};
+const MemberCopy<tempa, Double_t> kTempDoubles[] = {
    {"T00", &tempa::T00}, {"T01", &tempa::T01}, {"T02", &tempa::T02}, {"T03", &tempa::T03}, {"T04", &tempa::T04},
    {"T05", &tempa::T05}, {"T06", &tempa::T06}, {"T07", &tempa::T07}, {"T08", &tempa::T08}, {"T09", &tempa::T09},
    {"T10", &tempa::T10}, {"T11", &tempa::T11}, {"T12", &tempa::T12}, {"T13", &tempa::T13}, {"T14", &tempa::T14},
@@ -93,83 +99,20 @@ bool IsGroupStart(int chanid)
    return std::find(std::begin(starts), std::end(starts), chanid) != std::end(starts);
 }
 
-// Values of one alignment entry, kept while the group step reads the others.
-struct AlignmentEntry {
-   ULong64_t since_t, till_t;
-   // Whole as the alignment tree holds them, up to the merged tree's 49
-   // characters: the reader's own members keep only the first 9 and 8.
-   char name[50], ctime[50];
-   Int_t chanid, seqnr, glob_err, anal_err, stime, chapos, bolnr;
-   Double_t x, y, scale, rotZ, x_err, y_err, scale_err, rotZ_err;
-
-   void Take(const tolven &t)
-   {
-      since_t = t.since_t;
-      till_t = t.till_t;
-      snprintf(name, sizeof name, "%s", t.NameText());
-      snprintf(ctime, sizeof ctime, "%s", t.CtimeText());
-      chanid = t.chanid;
-      seqnr = t.seqnr;
-      glob_err = t.glob_err;
-      anal_err = t.anal_err;
-      stime = t.stime;
-      chapos = t.chapos;
-      bolnr = t.bolnr;
-      x = t.x;
-      y = t.y;
-      scale = t.scale;
-      rotZ = t.rotZ;
-      x_err = t.x_err;
-      y_err = t.y_err;
-      scale_err = t.scale_err;
-      rotZ_err = t.rotZ_err;
-   }
-};
-
-const quorvel::MemberCopy<AlignmentEntry, ULong64_t> kAlignLongs[] = {{"since_t", &AlignmentEntry::since_t},
-                                                            {"till_t", &AlignmentEntry::till_t}};
-const quorvel::MemberCopy<AlignmentEntry, Int_t> kAlignInts[] = {
-   {"chanid", &AlignmentEntry::chanid}, {"seqnr", &AlignmentEntry::seqnr}, {"glob_err", &AlignmentEntry::glob_err},
+const MemberCopy<AlignmentEntry, ULong64_t> kAlignLongs[] = {{"since_t", &AlignmentEntry::since_t},
+                                                             {"till_t", &AlignmentEntry::till_t}};
+const MemberCopy<AlignmentEntry, Int_t> kAlignInts[] = {
+   {"chanid", &AlignmentEntry::chanid},     {"seqnr", &AlignmentEntry::seqnr}, {"glob_err", &AlignmentEntry::glob_err},
    {"anal_err", &AlignmentEntry::anal_err}, {"stime", &AlignmentEntry::stime}, {"chapos", &AlignmentEntry::chapos},
    {"bolnr", &AlignmentEntry::bolnr}};
-const quorvel::MemberCopy<AlignmentEntry, Double_t> kAlignDoubles[] = {
-   {"x", &AlignmentEntry::x},         {"y", &AlignmentEntry::y},         {"scale", &AlignmentEntry::scale},
-   {"rotZ", &AlignmentEntry::rotZ},   {"x_err", &AlignmentEntry::x_err}, {"y_err", &AlignmentEntry::y_err},
-   {"scale_err", &AlignmentEntry::scale_err}, {"rotZ_err", &AlignmentEntry::rotZ_err}};
-
-// The alignment entries around the current one, each read from the tree
-// once. The group step looks up to twelve entries ahead, and the entry loop
-// comes back to every one of them; reading through the reader each time cost
-// three quarters of a read more per entry.
-class AlignmentWindow {
-public:
-   AlignmentWindow(tolven &reader, int n) : fReader(reader), fN(n) { std::fill(fIndex, fIndex + kSize, -1); }
-
-   // Entry k, or null outside the tree. Loading an entry beyond the end
-   // changes nothing in the reader, so a group reaching past the end would
-   // see its previous channel again and fail its test: null says the same.
-   // The entry is owned by the window and valid until the window reads an
-   // entry sixteen or more places away.
-   const AlignmentEntry *At(int k)
-   {
-      if (k < 0 || k >= fN)
-         return nullptr;
-      const int slot = k % kSize;
-      if (fIndex[slot] != k) {
-         fReader.GetEntry(k);
-         fSlot[slot].Take(fReader);
-         fIndex[slot] = k;
-      }
-      return &fSlot[slot];
-   }
-
-private:
-   static constexpr int kSize = 16; // more than the 13 entries k .. k + 12
-   tolven &fReader;
-   int fN;
-   AlignmentEntry fSlot[kSize];
-   int fIndex[kSize];
-};
+const MemberCopy<AlignmentEntry, Double_t> kAlignDoubles[] = {{"x", &AlignmentEntry::x},
+                                                              {"y", &AlignmentEntry::y},
+                                                              {"scale", &AlignmentEntry::scale},
+                                                              {"rotZ", &AlignmentEntry::rotZ},
+                                                              {"x_err", &AlignmentEntry::x_err},
+                                                              {"y_err", &AlignmentEntry::y_err},
+                                                              {"scale_err", &AlignmentEntry::scale_err},
+                                                              {"rotZ_err", &AlignmentEntry::rotZ_err}};
 
 int LocalTime(int yy, int mm, int dd, int hh, int mi, int ss)
 {
@@ -251,7 +194,8 @@ public:
       fTree->SetImplicitMT(fPool->Active());
       fFill = std::make_unique<quorvel::ThreadedTreeFill>(*fTree);
       for (int f = 0; f < kMergedFields; ++f)
-         fFill->Add(quorvel::SlotAddress(fFields[f]), quorvel::SlotAddress(fBranchFields[f]), quorvel::SlotSize(fFields[f]));
+         fFill->Add(quorvel::SlotAddress(fFields[f]), quorvel::SlotAddress(fBranchFields[f]),
+                    quorvel::SlotSize(fFields[f]));
       fFill->Add(&fDtime, &fBranchDtime, sizeof fDtime);
       fFill->Start();
    }
@@ -259,7 +203,7 @@ public:
    {
       fFill.reset(); // the filling ends before its file goes
       fPool.reset();
-      delete fFile;  // an unfinished file is removed by fOutput
+      delete fFile; // an unfinished file is removed by fOutput
    }
    MergedTree(const MergedTree &) = delete;
    MergedTree &operator=(const MergedTree &) = delete;
@@ -316,8 +260,7 @@ public:
       fTree = nullptr;
       fPool->End();
       if (failed)
-         Error(kWhere, "%s could not be written; the previous file is kept",
-               quorvel::kMergedTreeFile);
+         Error(kWhere, "%s could not be written; the previous file is kept", quorvel::kMergedTreeFile);
       else
          fOutput.Commit();
       // The two progress lines are part of the output as users know it.
@@ -330,20 +273,20 @@ private:
    void BindCopies()
    {
       std::vector<MergedField> &f = fFields;
-      fAlignLongs = std::make_unique<quorvel::BoundCopies<AlignmentEntry, ULong64_t>>(f, kAlignLongs, &MergedField::l);
-      fAlignInts = std::make_unique<quorvel::BoundCopies<AlignmentEntry, Int_t>>(f, kAlignInts, &MergedField::i);
-      fAlignDoubles = std::make_unique<quorvel::BoundCopies<AlignmentEntry, Double_t>>(f, kAlignDoubles, &MergedField::d);
-      fTempLongs = std::make_unique<quorvel::BoundCopies<tempa, ULong64_t>>(f, kTempLongs, &MergedField::l);
-      fTempInts = std::make_unique<quorvel::BoundCopies<tempa, Int_t>>(f, kTempInts, &MergedField::i);
-      fTempDoubles = std::make_unique<quorvel::BoundCopies<tempa, Double_t>>(f, kTempDoubles, &MergedField::d);
-      fNameText = quorvel::Named(f, "name").c;
-      fCtimeText = quorvel::Named(f, "ctime").c;
-      fChamberText = quorvel::Named(f, "chamber").c;
+      fAlignLongs = std::make_unique<BoundCopies<AlignmentEntry, ULong64_t>>(f, kAlignLongs, &MergedField::l);
+      fAlignInts = std::make_unique<BoundCopies<AlignmentEntry, Int_t>>(f, kAlignInts, &MergedField::i);
+      fAlignDoubles = std::make_unique<BoundCopies<AlignmentEntry, Double_t>>(f, kAlignDoubles, &MergedField::d);
+      fTempLongs = std::make_unique<BoundCopies<tempa, ULong64_t>>(f, kTempLongs, &MergedField::l);
+      fTempInts = std::make_unique<BoundCopies<tempa, Int_t>>(f, kTempInts, &MergedField::i);
+      fTempDoubles = std::make_unique<BoundCopies<tempa, Double_t>>(f, kTempDoubles, &MergedField::d);
+      fNameText = Named(f, "name").c;
+      fCtimeText = Named(f, "ctime").c;
+      fChamberText = Named(f, "chamber").c;
       for (int i = 0; i < 12; ++i)
-         fReco[i] = &quorvel::Named(f, kRecoFields[i]).d;
+         fReco[i] = &Named(f, kRecoFields[i]).d;
       for (int i = 0; i < 10; ++i)
-         fSys[i] = &quorvel::Named(f, kSysFields[i]).d;
-      fChis = &quorvel::Named(f, "chis").d;
+         fSys[i] = &Named(f, kSysFields[i]).d;
+      fChis = &Named(f, "chis").d;
    }
 
    quorvel::FileReplacement fOutput;
@@ -357,12 +300,12 @@ private:
    std::unique_ptr<quorvel::MergePageTrees> fPages;
    std::unique_ptr<quorvel::ImplicitMTScope> fPool; // until the file is written
    std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
-   std::unique_ptr<quorvel::BoundCopies<AlignmentEntry, ULong64_t>> fAlignLongs;
-   std::unique_ptr<quorvel::BoundCopies<AlignmentEntry, Int_t>> fAlignInts;
-   std::unique_ptr<quorvel::BoundCopies<AlignmentEntry, Double_t>> fAlignDoubles;
-   std::unique_ptr<quorvel::BoundCopies<tempa, ULong64_t>> fTempLongs;
-   std::unique_ptr<quorvel::BoundCopies<tempa, Int_t>> fTempInts;
-   std::unique_ptr<quorvel::BoundCopies<tempa, Double_t>> fTempDoubles;
+   std::unique_ptr<BoundCopies<AlignmentEntry, ULong64_t>> fAlignLongs;
+   std::unique_ptr<BoundCopies<AlignmentEntry, Int_t>> fAlignInts;
+   std::unique_ptr<BoundCopies<AlignmentEntry, Double_t>> fAlignDoubles;
+   std::unique_ptr<BoundCopies<tempa, ULong64_t>> fTempLongs;
+   std::unique_ptr<BoundCopies<tempa, Int_t>> fTempInts;
+   std::unique_ptr<BoundCopies<tempa, Double_t>> fTempDoubles;
    char *fNameText = nullptr, *fCtimeText = nullptr, *fChamberText = nullptr;
    Double_t *fReco[12] = {};
    Double_t *fSys[10] = {};

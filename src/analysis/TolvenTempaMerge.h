@@ -24,8 +24,8 @@ enum SummedQuantity { kTorqRotz, kTorqY, kChaSag, kChaSagZ, kSummedQuantities };
 // What the summary says of one chamber position: the entries of its first
 // in-plane sensor that carry a reconstruction and pass the quality cut.
 struct PositionSummary {
-   int bolnr = 0;            // production number at the production time
-   const char *sensor = "";  // the sensor's name (a static text)
+   int bolnr = 0;           // production number at the production time
+   const char *sensor = ""; // the sensor's name (a static text)
    Spread spread[kSummedQuantities];
 };
 

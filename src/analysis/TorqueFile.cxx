@@ -8,7 +8,8 @@
 
 namespace quorvel {
 
-TorqueFile::TorqueFile(const std::string &name, const char *where) : fName(name), fWhere(where), fDirectory(PrepareOutputDirectory(name, where)), fOutput(name, where)
+TorqueFile::TorqueFile(const std::string &name, const char *where)
+   : fName(name), fWhere(where), fDirectory(PrepareOutputDirectory(name, where)), fOutput(name, where)
 {
    if (fOutput.Ok())
       fOut.open(fOutput.WorkPath().c_str(), std::ios::out | std::ios::trunc);
