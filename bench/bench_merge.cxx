@@ -14,7 +14,7 @@
 // directory, which --keep leaves in place. --floor adds the row merge_floor:
 // the merge against filling and writing its own output tree and nothing
 // else (see MergeFloor.h), timed after each merge.
-#include "TolvenTempaMerge.h"
+#include "Macro.h"
 #include "tempa.h"
 #include "tolven.h"
 
@@ -154,9 +154,9 @@ int main(int argc, char **argv)
       t = bench::Now();
       {
          bench::Quiet quiet((dir + "/merge.out").c_str());
-         TCanvas *canv = nullptr;
-         RunTolvenTempaMerge(canv);
-         delete canv;
+         Macro macro;
+         macro.MergeTolvenTempa();
+         delete macro.Canv;
       }
       const double merge = bench::Now() - t;
       bench::Sample(run, row, "baseline", baseline);

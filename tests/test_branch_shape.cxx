@@ -209,10 +209,9 @@ TEST_F(BranchShape, MergeRefusesAnAlignmentTreeWithAnArrayTime)
    for (int i = 0; i < 30; ++i)
       temps.push_back(Form("T%02d/D", i));
    WriteTree("tempa.root", temps, {}, 3);
-   TCanvas *canvas = nullptr;
    Capture err(2);
    Capture out(1);
-   RunTolvenTempaMerge(canvas);
+   quorvel::RunTolvenTempaMerge();
    const std::string text = out.Stop();
    const std::string errors = err.Stop();
    EXPECT_NE(errors.find("branch \"stime\""), std::string::npos) << errors;

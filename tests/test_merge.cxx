@@ -1,9 +1,11 @@
 // The alignment/temperature merge on small real input files: the merged
 // layout and values, the temperature match, the group reconstruction, the
 // deformation pages, the torque file and missing inputs.
+#include "Macro.h"
 #include "QuorvelSettings.h"
 #include "ExtractionLayouts.h"
 #include "QuorvelTest.h"
+#include "TemperatureMatcher.h"
 #include "TolvenTempaMerge.h"
 #include "TreeComparison.h"
 
@@ -33,6 +35,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,12 +202,13 @@ protected:
    {
       Capture out(1);
       fCanvas = nullptr;
-      RunTolvenTempaMerge(fCanvas);
+      fMacro.MergeTolvenTempa();
       return out.Stop();
    }
    TempDir fDir;
    std::string fOld;
-   TCanvas *fCanvas = nullptr;
+   Macro fMacro;
+   TCanvas *&fCanvas = fMacro.Canv; // the "DEFORM" canvas of the last run
 };
 
 size_t Count(const std::string &text, const std::string &what)
@@ -635,7 +639,7 @@ TEST_F(Merge, InputsThatCannotMeetAreNamedOnceBeforeTheEntries)
       const std::size_t warned = out.find(kPrefix);
       if (!c.warning) {
          EXPECT_EQ(warned, std::string::npos) << out;
-         EXPECT_EQ(LastMergeNotice(), "");
+         EXPECT_EQ(quorvel::LastMergeNotice(), "");
          continue;
       }
       EXPECT_EQ(Count(out, kPrefix), 1u) << out;
@@ -643,7 +647,8 @@ TEST_F(Merge, InputsThatCannotMeetAreNamedOnceBeforeTheEntries)
       EXPECT_EQ(out.compare(warned + kPrefix.size(), std::strlen(c.warning), c.warning), 0) << out;
       EXPECT_LT(warned, out.find(" NO TEMPERATURE for tolven time ")) << "the warning comes first";
       // The window that started the merge shows the same line.
-      EXPECT_EQ("Macro::MergeTolvenTempa(): " + LastMergeNotice(), out.substr(warned, out.find('\n', warned) - warned));
+      EXPECT_EQ("Macro::MergeTolvenTempa(): " + quorvel::LastMergeNotice(),
+                out.substr(warned, out.find('\n', warned) - warned));
       // What the merge does with such inputs is unchanged: a message per
       // entry, and the merged tree.
       EXPECT_EQ(Count(out, " NO TEMPERATURE for tolven time "), 2u) << out;
@@ -775,7 +780,7 @@ TEST_F(Merge, DeformationPagesOnScreenAndClosedCanvas)
       {
          macro_screen::WaitWatcher w(shots.Path(), &fCanvas, closeAt);
          Capture cap(1);
-         RunTolvenTempaMerge(fCanvas);
+         fMacro.MergeTolvenTempa();
          w.Stop();
          out = cap.Stop();
          ASSERT_EQ(w.Waits(), closeAt ? closeAt : 5);
@@ -954,4 +959,64 @@ TEST_F(Merge, ThreadPoolGivesTheSameTreeAndLines)
       for (Long64_t k = 0; k < ta->GetEntries(); ++k)
          ASSERT_EQ(quorvel::EntryTexts(ta, k), quorvel::EntryTexts(tb, k)) << "entry " << k;
    }
+}
+
+// The merge's numbers are there without a page or a canvas: each position's
+// averages are those of its sensor's entries in the merged file that carry a
+// reconstruction, the torque file holds them, and both files are written only
+// when the result is finished.
+TEST_F(Merge, ResultCarriesTheSummaryWithoutPages)
+{
+   const int day = Local(2004, 7, 1, 12, 0, 0);
+   std::vector<AlignRow> rows = FiveGroups(day);
+   for (size_t k = 0; k < rows.size(); ++k)
+      if (rows[k].stime == day + 1200 && rows[k].chanid == 2007)
+         rows[k].anal_err = 16; // position 1 loses a group
+   WriteAlignment(rows);
+   WriteTemperature({{"Ch0", day}, {"Ch1", day}, {"Ch2", day}, {"Ch3", day}, {"Ch4", day}});
+   const int canvases = gROOT->GetListOfCanvases()->GetSize();
+   const std::string torqPath = fDir / "plots/torq_8_7_6_48_2.dat";
+
+   Capture out(1);
+   quorvel::MergeResult merge = quorvel::RunTolvenTempaMerge();
+   ASSERT_TRUE(merge.Merged());
+   EXPECT_EQ(gROOT->GetListOfCanvases()->GetSize(), canvases);
+   EXPECT_FALSE(FileExists("dcs.root"));
+   EXPECT_FALSE(FileExists(torqPath));
+   const std::vector<quorvel::PositionSummary> summary(&merge.Position(0), &merge.Position(0) + 5);
+   merge.Finish();
+   const std::string printed = out.Stop();
+   EXPECT_EQ(printed.find(" For BOL chamber"), std::string::npos) << printed;
+
+   const Merged m = ReadMerged();
+   const char *const quantity[quorvel::kSummedQuantities] = {"torqrotz", "torqy", "chasag", "chasagz"};
+   const int bol[5] = {8, 7, 6, 48, 2};
+   std::string torq = "BOLNR   Torq_rotz   RMSTorq_rotz    TorqDy   RMSTorqy \n";
+   for (int c = 0; c < 5; ++c) {
+      SCOPED_TRACE(c);
+      const quorvel::PositionSummary &p = summary[c];
+      EXPECT_EQ(p.bolnr, bol[c]);
+      EXPECT_EQ(p.sensor, std::string(Form("ChP%d_Inp1", c)));
+      std::vector<const Entry *> drawn;
+      for (const Entry &e : m.entries)
+         if (e.text.at("name") == p.sensor && e["chis"] > -9999)
+            drawn.push_back(&e);
+      ASSERT_EQ(drawn.size(), c == 1 ? 5u : 6u);
+      for (int q = 0; q < quorvel::kSummedQuantities; ++q) {
+         double sum = 0, sq = 0;
+         for (const Entry *e : drawn)
+            sum += (*e)[quantity[q]];
+         const double mean = sum / drawn.size();
+         for (const Entry *e : drawn)
+            sq += ((*e)[quantity[q]] - mean) * ((*e)[quantity[q]] - mean);
+         EXPECT_NEAR(p.spread[q].mean, mean, 1e-12) << quantity[q];
+         EXPECT_NEAR(p.spread[q].rms, std::sqrt(sq / drawn.size()), 1e-12) << quantity[q];
+      }
+      EXPECT_GT(p.spread[quorvel::kTorqRotz].rms, 0.0);
+      std::ostringstream line;
+      line << p.bolnr << " " << p.spread[0].mean << " " << p.spread[0].rms << " " << p.spread[1].mean << " "
+           << p.spread[1].rms << "\n";
+      torq += line.str();
+   }
+   EXPECT_EQ(ReadFile(torqPath), torq);
 }

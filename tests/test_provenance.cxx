@@ -180,8 +180,7 @@ TEST_F(Provenance, EveryTreeTheSessionWritesCarriesItsRecordAndNoSecret)
    p->SaveCurrentTree(const_cast<char *>("saved.root"));
    p->answers = {"out.dat"};
    Press(*p, PannelQuorvel::kIdSaveAscii);
-   TCanvas *canvas = nullptr;
-   RunTolvenTempaMerge(canvas);
+   quorvel::RunTolvenTempaMerge().Finish();
    quiet.Stop();
    EXPECT_EQ(Json(RecordIn("saved.root")), Json(temp));
    EXPECT_EQ(Json(RecordIn(".tmp.root")), Json(temp));

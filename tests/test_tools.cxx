@@ -117,8 +117,7 @@ protected:
       quiet.Stop();
       Shell("cp layout_0.root tolven.root && cp layout_2.root tempa.root");
       Capture merging(1);
-      TCanvas *canvas = nullptr;
-      RunTolvenTempaMerge(canvas);
+      quorvel::RunTolvenTempaMerge().Finish();
       merging.Stop();
       ASSERT_TRUE(FileExists("dcs.root"));
    }

@@ -1,12 +1,14 @@
 #include "TolvenTempaMerge.h"
 
 #include "AlignmentQuality.h"
+#include "AlignmentWindow.h"
 #include "ChamberCheck.h"
-#include "DeformationPages.h"
 #include "ErrorLevelGuard.h"
 #include "FileReplacement.h"
 #include "ImplicitMTScope.h"
+#include "MergedField.h"
 #include "MergeInputCheck.h"
+#include "MergePageTrees.h"
 #include "Provenance.h"
 #include "qreco.h"
 #include "QuorvelProgress.h"
@@ -19,6 +21,7 @@
 #include "TreeLayouts.h"
 #include "tolven.h"
 #include "tolvenreco.h"
+#include "TorqueFile.h"
 #include "WorkFiles.h"
 
 #include "TError.h"
@@ -28,40 +31,42 @@
 #include "TTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
+using quorvel::AlignmentEntry;
+using quorvel::AlignmentWindow;
+using quorvel::BoundCopies;
+using quorvel::kMergedFields;
+using quorvel::MemberCopy;
+using quorvel::MergedField;
+using quorvel::Named;
 using quorvel::TemperatureMatcher;
 
-struct Field {
-   char name[20];
-   char type[10];
-   char leaf[32];
-   quorvel::LeafKind kind;
-   ULong64_t l;
-   Int_t i;
-   Double_t d;
-   char c[50];
-};
+const char *const kWhere = "Macro::MergeTolvenTempa()";
 
-// The fields of quorvel::MergedLayout(), in creation order ("dtime" comes
-// after them); the indices below count in it.
-constexpr int kNumFields = 65; // 42 alignment and 23 temperature fields
-constexpr int kFirstReco = 19; // expx .. sagRO: r[0..11]
-constexpr int kChis = 31;
-constexpr int kFirstSys = 32; // torqrotz .. torqy
-constexpr int kFirstTemp = 42;
-constexpr int kFirstT = 47;
+// The reconstruction's results r[0..11] and s[1..9] by field; "torqrotz"
+// holds -s[0]/2.
+const char *const kRecoFields[12] = {"expx",   "sagy",   "sagz",   "rotxHV", "rotxRO", "rotyHV",
+                                     "rotyRO", "texpHV", "texpRO", "sagHV",  "sagLS",  "sagRO"};
+const char *const kSysFields[10] = {"torqrotz", "sagmsk", "sagccd", "saglen", "chasag",
+                                    "chasagz",  "temmsk", "temccd", "roxlen", "torqy"};
 
-Double_t tempa::*const kTemperatures[18] = {
-   &tempa::T00, &tempa::T01, &tempa::T02, &tempa::T03, &tempa::T04, &tempa::T05, &tempa::T06, &tempa::T07, &tempa::T08,
-   &tempa::T09, &tempa::T10, &tempa::T11, &tempa::T12, &tempa::T13, &tempa::T14, &tempa::T15, &tempa::T16, &tempa::T17,
+const MemberCopy<tempa, ULong64_t> kTempLongs[] = {{"Tsince_t", &tempa::since_t}, {"Ttill_t", &tempa::till_t}};
+const MemberCopy<tempa, Int_t> kTempInts[] = {{"Tseqnr", &tempa::seqnr}, {"Tstime", &tempa::stime}};
+const MemberCopy<tempa, Double_t> kTempDoubles[] = {
+   {"T00", &tempa::T00}, {"T01", &tempa::T01}, {"T02", &tempa::T02}, {"T03", &tempa::T03}, {"T04", &tempa::T04},
+   {"T05", &tempa::T05}, {"T06", &tempa::T06}, {"T07", &tempa::T07}, {"T08", &tempa::T08}, {"T09", &tempa::T09},
+   {"T10", &tempa::T10}, {"T11", &tempa::T11}, {"T12", &tempa::T12}, {"T13", &tempa::T13}, {"T14", &tempa::T14},
+   {"T15", &tempa::T15}, {"T16", &tempa::T16}, {"T17", &tempa::T17},
 };
 
 // First blank-delimited word of a text of at most size bytes into a field
@@ -94,72 +99,20 @@ bool IsGroupStart(int chanid)
    return std::find(std::begin(starts), std::end(starts), chanid) != std::end(starts);
 }
 
-// Values of one alignment entry, kept while the group step reads the others.
-struct AlignmentEntry {
-   ULong64_t since_t, till_t;
-   // Whole as the alignment tree holds them, up to the merged tree's 49
-   // characters: the reader's own members keep only the first 9 and 8.
-   char name[50], ctime[50];
-   Int_t chanid, seqnr, glob_err, anal_err, stime, chapos, bolnr;
-   Double_t x, y, scale, rotZ, x_err, y_err, scale_err, rotZ_err;
-
-   void Take(const tolven &t)
-   {
-      since_t = t.since_t;
-      till_t = t.till_t;
-      snprintf(name, sizeof name, "%s", t.NameText());
-      snprintf(ctime, sizeof ctime, "%s", t.CtimeText());
-      chanid = t.chanid;
-      seqnr = t.seqnr;
-      glob_err = t.glob_err;
-      anal_err = t.anal_err;
-      stime = t.stime;
-      chapos = t.chapos;
-      bolnr = t.bolnr;
-      x = t.x;
-      y = t.y;
-      scale = t.scale;
-      rotZ = t.rotZ;
-      x_err = t.x_err;
-      y_err = t.y_err;
-      scale_err = t.scale_err;
-      rotZ_err = t.rotZ_err;
-   }
-};
-
-// The alignment entries around the current one, each read from the tree
-// once. The group step looks up to twelve entries ahead, and the entry loop
-// comes back to every one of them; reading through the reader each time cost
-// three quarters of a read more per entry.
-class AlignmentWindow {
-public:
-   AlignmentWindow(tolven &reader, int n) : fReader(reader), fN(n) { std::fill(fIndex, fIndex + kSize, -1); }
-
-   // Entry k, or null outside the tree. Loading an entry beyond the end
-   // changes nothing in the reader, so a group reaching past the end would
-   // see its previous channel again and fail its test: null says the same.
-   // The entry is owned by the window and valid until the window reads an
-   // entry sixteen or more places away.
-   const AlignmentEntry *At(int k)
-   {
-      if (k < 0 || k >= fN)
-         return nullptr;
-      const int slot = k % kSize;
-      if (fIndex[slot] != k) {
-         fReader.GetEntry(k);
-         fSlot[slot].Take(fReader);
-         fIndex[slot] = k;
-      }
-      return &fSlot[slot];
-   }
-
-private:
-   static constexpr int kSize = 16; // more than the 13 entries k .. k + 12
-   tolven &fReader;
-   int fN;
-   AlignmentEntry fSlot[kSize];
-   int fIndex[kSize];
-};
+const MemberCopy<AlignmentEntry, ULong64_t> kAlignLongs[] = {{"since_t", &AlignmentEntry::since_t},
+                                                             {"till_t", &AlignmentEntry::till_t}};
+const MemberCopy<AlignmentEntry, Int_t> kAlignInts[] = {
+   {"chanid", &AlignmentEntry::chanid},     {"seqnr", &AlignmentEntry::seqnr}, {"glob_err", &AlignmentEntry::glob_err},
+   {"anal_err", &AlignmentEntry::anal_err}, {"stime", &AlignmentEntry::stime}, {"chapos", &AlignmentEntry::chapos},
+   {"bolnr", &AlignmentEntry::bolnr}};
+const MemberCopy<AlignmentEntry, Double_t> kAlignDoubles[] = {{"x", &AlignmentEntry::x},
+                                                              {"y", &AlignmentEntry::y},
+                                                              {"scale", &AlignmentEntry::scale},
+                                                              {"rotZ", &AlignmentEntry::rotZ},
+                                                              {"x_err", &AlignmentEntry::x_err},
+                                                              {"y_err", &AlignmentEntry::y_err},
+                                                              {"scale_err", &AlignmentEntry::scale_err},
+                                                              {"rotZ_err", &AlignmentEntry::rotZ_err}};
 
 int LocalTime(int yy, int mm, int dd, int hh, int mi, int ss)
 {
@@ -173,7 +126,7 @@ std::string gNotice; // what the last run said about its inputs
 void Notice(const std::string &text)
 {
    gNotice = text;
-   printf("Macro::MergeTolvenTempa(): %s\n", text.c_str());
+   printf("%s: %s\n", kWhere, text.c_str());
 }
 
 // The readers report a missing file in the framework's words; the merge says
@@ -200,95 +153,6 @@ std::unique_ptr<Reader> OpenReader(const char *file, const char *what)
    return reader;
 }
 
-// The summary pages draw, for each chamber position, the entries of its first
-// in-plane sensor: a thirty-sixth of the merged tree each. Drawing them from
-// the merged tree meant fifty passes over every entry, each reading and
-// inflating its baskets again. Instead the entry loop copies the entries of
-// those five sensors, with the fifteen fields the pages use, into small
-// in-memory trees bound to the same value slots; the draws there select the
-// same entries in the same order and make the same histograms and graphs.
-class PageTrees {
-public:
-   explicit PageTrees(std::vector<Field> &fields)
-   {
-      static const char *const used[] = {"name",   "stime",  "anal_err", "glob_err", "rotZ",   "torqrotz",
-                                         "torqy",  "chasag", "chasagz",  "sagmsk",   "sagccd", "saglen",
-                                         "temmsk", "temccd", "roxlen",   "chis"};
-      quorvel::ErrorLevelGuard quiet(kError); // the "C50" descriptor, as for the merged tree
-      for (int page = 0; page < 5; ++page) {
-         fName[page] = quorvel::SensorName(4 * page);
-         // No directory: the tree and its baskets stay in memory and are
-         // never written to "dcs.root".
-         fTree[page] = new TTree("tree", "MySql plot", 99, nullptr);
-         fTree[page]->SetImplicitMT(false); // read an entry at a time by the draws
-         for (const char *u : used)
-            for (int f = 0; f < kNumFields; ++f) {
-               Field &fd = fields[f];
-               if (strcmp(fd.name, u) != 0)
-                  continue;
-               void *address = fd.kind == quorvel::kInt      ? (void *)&fd.i
-                               : fd.kind == quorvel::kDouble ? (void *)&fd.d
-                                                             : (void *)fd.c;
-               fTree[page]->Branch(fd.name, address, fd.leaf, 32000);
-            }
-      }
-      fNameSlot = fields[2].c;
-   }
-   ~PageTrees()
-   {
-      for (TTree *t : fTree)
-         delete t;
-   }
-   PageTrees(const PageTrees &) = delete;
-   PageTrees &operator=(const PageTrees &) = delete;
-
-   // After the merged tree's Fill: the same values, if the entry is one of
-   // the five sensors (the name as the merged tree holds it).
-   void Fill()
-   {
-      for (int page = 0; page < 5; ++page)
-         if (strcmp(fNameSlot, fName[page]) == 0) {
-            fTree[page]->Fill();
-            return;
-         }
-   }
-   // The five trees by chamber position; owned by this object.
-   TTree *const *ByPosition() const { return fTree; }
-
-private:
-   TTree *fTree[5] = {};
-   const char *fName[5] = {};
-   const char *fNameSlot = nullptr;
-};
-
-size_t SlotSize(const Field &fd)
-{
-   switch (fd.kind) {
-      case quorvel::kULong64:
-         return sizeof fd.l;
-      case quorvel::kInt:
-         return sizeof fd.i;
-      case quorvel::kDouble:
-         return sizeof fd.d;
-      default:
-         return sizeof fd.c;
-   }
-}
-
-void *SlotAddress(Field &fd)
-{
-   switch (fd.kind) {
-      case quorvel::kULong64:
-         return &fd.l;
-      case quorvel::kInt:
-         return &fd.i;
-      case quorvel::kDouble:
-         return &fd.d;
-      default:
-         return fd.c;
-   }
-}
-
 // The merged tree in "dcs.root", written beside the previous file and
 // renamed over it only once complete: a run stopped by a signal leaves the
 // previous file as it was. The entries are filled, compressed and written on
@@ -298,12 +162,12 @@ void *SlotAddress(Field &fd)
 // for the filling alone unless the session runs one.
 class MergedTree {
 public:
-   MergedTree() : fOutput(quorvel::kMergedTreeFile, "Macro::MergeTolvenTempa()"), fFields(80)
+   MergedTree() : fOutput(quorvel::kMergedTreeFile, kWhere), fFields(80)
    {
       const quorvel::TreeLayout layout = quorvel::MergedLayout();
-      R__ASSERT(layout.nfields == kNumFields);
-      for (int f = 0; f < kNumFields; ++f) {
-         Field &fd = fFields[f];
+      R__ASSERT(layout.nfields == kMergedFields);
+      for (int f = 0; f < kMergedFields; ++f) {
+         MergedField &fd = fFields[f];
          const quorvel::LeafSpec &spec = layout.fields[f];
          snprintf(fd.name, sizeof fd.name, "%s", spec.name);
          snprintf(fd.type, sizeof fd.type, "%s", spec.code);
@@ -315,21 +179,23 @@ public:
          return;
       fFile = new TFile(fOutput.WorkPath().c_str(), "recreate", "", 1);
       fTree = new TTree("tree", "MySql plot", 99, fFile);
-      for (int f = 0; f < kNumFields; ++f)
-         quorvel::MakeBranch(*fTree, fFields[f].name, SlotAddress(fBranchFields[f]), layout.fields[f]);
+      for (int f = 0; f < kMergedFields; ++f)
+         quorvel::MakeBranch(*fTree, fFields[f].name, quorvel::SlotAddress(fBranchFields[f]), layout.fields[f]);
       fTree->Branch("dtime", &fBranchDtime, "dtime/D", 32000);
-      for (int f = 0; f < kNumFields; ++f) {
+      for (int f = 0; f < kMergedFields; ++f) {
          fFields[f].l = ULong64_t(-9999LL);
          fFields[f].i = -9999;
          fFields[f].d = -9999.0;
          fFields[f].c[0] = '\0';
       }
-      fPages = std::make_unique<PageTrees>(fFields);
+      fPages = std::make_unique<quorvel::MergePageTrees>(fFields);
+      BindCopies();
       fPool = std::make_unique<quorvel::ImplicitMTScope>(QuorvelSettings::MergeThreads());
       fTree->SetImplicitMT(fPool->Active());
       fFill = std::make_unique<quorvel::ThreadedTreeFill>(*fTree);
-      for (int f = 0; f < kNumFields; ++f)
-         fFill->Add(SlotAddress(fFields[f]), SlotAddress(fBranchFields[f]), SlotSize(fFields[f]));
+      for (int f = 0; f < kMergedFields; ++f)
+         fFill->Add(quorvel::SlotAddress(fFields[f]), quorvel::SlotAddress(fBranchFields[f]),
+                    quorvel::SlotSize(fFields[f]));
       fFill->Add(&fDtime, &fBranchDtime, sizeof fDtime);
       fFill->Start();
    }
@@ -337,54 +203,35 @@ public:
    {
       fFill.reset(); // the filling ends before its file goes
       fPool.reset();
-      delete fFile;  // an unfinished file is removed by fOutput
+      delete fFile; // an unfinished file is removed by fOutput
    }
    MergedTree(const MergedTree &) = delete;
    MergedTree &operator=(const MergedTree &) = delete;
 
    bool Ok() const { return fTree != nullptr; }
-   // The page trees by position; owned by this object.
-   TTree *const *Pages() const { return fPages->ByPosition(); }
+   // The page trees and their selected values; owned by this object.
+   const quorvel::MergePageTrees &Pages() const { return *fPages; }
 
    void SetAlignment(const AlignmentEntry &cur, const double r[16], const double s[16], double chi2)
    {
-      std::vector<Field> &f = fFields;
-      f[0].l = cur.since_t;
-      f[1].l = cur.till_t;
-      CopyWord(f[2].c, cur.name, sizeof cur.name);
-      f[3].i = cur.chanid;
-      f[4].i = cur.seqnr;
-      f[5].i = cur.glob_err;
-      f[6].i = cur.anal_err;
-      f[7].i = cur.stime;
-      CopyWord(f[8].c, cur.ctime, sizeof cur.ctime);
-      f[9].d = cur.x;
-      f[10].d = cur.y;
-      f[11].d = cur.scale;
-      f[12].d = cur.rotZ;
-      f[13].d = cur.x_err;
-      f[14].d = cur.y_err;
-      f[15].d = cur.scale_err;
-      f[16].d = cur.rotZ_err;
-      f[17].i = cur.chapos;
-      f[18].i = cur.bolnr;
+      fAlignLongs->Copy(cur);
+      fAlignInts->Copy(cur);
+      fAlignDoubles->Copy(cur);
+      CopyWord(fNameText, cur.name, sizeof cur.name);
+      CopyWord(fCtimeText, cur.ctime, sizeof cur.ctime);
       for (int i = 0; i < 12; ++i)
-         f[kFirstReco + i].d = r[i];
-      f[kChis].d = chi2;
-      f[kFirstSys].d = -s[0] / 2;
+         *fReco[i] = r[i];
+      *fChis = chi2;
+      *fSys[0] = -s[0] / 2;
       for (int i = 1; i < 10; ++i)
-         f[kFirstSys + i].d = s[i];
+         *fSys[i] = s[i];
    }
    void SetTemperature(const tempa &temp)
    {
-      std::vector<Field> &f = fFields;
-      f[kFirstTemp].l = temp.since_t;
-      f[kFirstTemp + 1].l = temp.till_t;
-      CopyWord(f[kFirstTemp + 2].c, temp.chamber, sizeof temp.chamber);
-      f[kFirstTemp + 3].i = temp.seqnr;
-      f[kFirstTemp + 4].i = temp.stime;
-      for (int i = 0; i < 18; ++i)
-         f[kFirstT + i].d = temp.*kTemperatures[i];
+      fTempLongs->Copy(temp);
+      fTempInts->Copy(temp);
+      fTempDoubles->Copy(temp);
+      CopyWord(fChamberText, temp.chamber, sizeof temp.chamber);
    }
    void SetDtime(double d) { fDtime = d; }
    void Fill()
@@ -413,8 +260,7 @@ public:
       fTree = nullptr;
       fPool->End();
       if (failed)
-         Error("Macro::MergeTolvenTempa()", "%s could not be written; the previous file is kept",
-               quorvel::kMergedTreeFile);
+         Error(kWhere, "%s could not be written; the previous file is kept", quorvel::kMergedTreeFile);
       else
          fOutput.Commit();
       // The two progress lines are part of the output as users know it.
@@ -424,17 +270,46 @@ public:
    }
 
 private:
+   void BindCopies()
+   {
+      std::vector<MergedField> &f = fFields;
+      fAlignLongs = std::make_unique<BoundCopies<AlignmentEntry, ULong64_t>>(f, kAlignLongs, &MergedField::l);
+      fAlignInts = std::make_unique<BoundCopies<AlignmentEntry, Int_t>>(f, kAlignInts, &MergedField::i);
+      fAlignDoubles = std::make_unique<BoundCopies<AlignmentEntry, Double_t>>(f, kAlignDoubles, &MergedField::d);
+      fTempLongs = std::make_unique<BoundCopies<tempa, ULong64_t>>(f, kTempLongs, &MergedField::l);
+      fTempInts = std::make_unique<BoundCopies<tempa, Int_t>>(f, kTempInts, &MergedField::i);
+      fTempDoubles = std::make_unique<BoundCopies<tempa, Double_t>>(f, kTempDoubles, &MergedField::d);
+      fNameText = Named(f, "name").c;
+      fCtimeText = Named(f, "ctime").c;
+      fChamberText = Named(f, "chamber").c;
+      for (int i = 0; i < 12; ++i)
+         fReco[i] = &Named(f, kRecoFields[i]).d;
+      for (int i = 0; i < 10; ++i)
+         fSys[i] = &Named(f, kSysFields[i]).d;
+      fChis = &Named(f, "chis").d;
+   }
+
    quorvel::FileReplacement fOutput;
    quorvel::ProvenanceRecord fRecord;
-   std::vector<Field> fFields;
-   std::vector<Field> fBranchFields; // what the branches read, written by the filling
+   std::vector<MergedField> fFields;
+   std::vector<MergedField> fBranchFields; // what the branches read, written by the filling
    Double_t fDtime = -9999.0;
    Double_t fBranchDtime = -9999.0;
    TFile *fFile = nullptr;
    TTree *fTree = nullptr;
-   std::unique_ptr<PageTrees> fPages;
+   std::unique_ptr<quorvel::MergePageTrees> fPages;
    std::unique_ptr<quorvel::ImplicitMTScope> fPool; // until the file is written
    std::unique_ptr<quorvel::ThreadedTreeFill> fFill;
+   std::unique_ptr<BoundCopies<AlignmentEntry, ULong64_t>> fAlignLongs;
+   std::unique_ptr<BoundCopies<AlignmentEntry, Int_t>> fAlignInts;
+   std::unique_ptr<BoundCopies<AlignmentEntry, Double_t>> fAlignDoubles;
+   std::unique_ptr<BoundCopies<tempa, ULong64_t>> fTempLongs;
+   std::unique_ptr<BoundCopies<tempa, Int_t>> fTempInts;
+   std::unique_ptr<BoundCopies<tempa, Double_t>> fTempDoubles;
+   char *fNameText = nullptr, *fCtimeText = nullptr, *fChamberText = nullptr;
+   Double_t *fReco[12] = {};
+   Double_t *fSys[10] = {};
+   Double_t *fChis = nullptr;
 };
 
 // The times and positions of all temperature entries, read once.
@@ -567,49 +442,116 @@ int MergeEntries(tolven &align, int n, tempa &temp, int m, int window, MergedTre
 
 } // namespace
 
+namespace quorvel {
+
+// What a merge keeps until its files are written.
+struct MergeResult::Run {
+   Run(std::unique_ptr<tolven> a, std::unique_ptr<tempa> t) : align(std::move(a)), temp(std::move(t)) {}
+   std::unique_ptr<tolven> align;
+   std::unique_ptr<tempa> temp;
+   MergedTree merged;
+   std::unique_ptr<TorqueFile> torque;
+};
+
+MergeResult::MergeResult() = default;
+MergeResult::~MergeResult() = default;
+MergeResult::MergeResult(MergeResult &&) = default;
+MergeResult &MergeResult::operator=(MergeResult &&) = default;
+
+bool MergeResult::Merged() const
+{
+   return fRun != nullptr;
+}
+
+TTree *MergeResult::PageTree(int c) const
+{
+   return fRun ? fRun->merged.Pages().Tree(c) : nullptr;
+}
+
+void MergeResult::Finish()
+{
+   if (!fRun)
+      return;
+   for (const PositionSummary &p : fPositions)
+      fRun->torque->Line(p.bolnr, p.spread[kTorqRotz], p.spread[kTorqY]);
+   fRun->torque->Close();
+   fRun->merged.SetProvenance(
+      MergeProvenance(fRun->align->fChain, kAlignmentTreeFile, fRun->temp->fChain, kTemperatureTreeFile));
+   fRun->merged.Write();
+   fRun.reset();
+}
+
 const std::string &LastMergeNotice()
 {
    return gNotice;
 }
 
-void RunTolvenTempaMerge(TCanvas *&canv)
+void MergeResult::Summarize(qreco &q)
 {
-   const int t0 = LocalTime(2004, 4, 1, 0, 0, 0);
-   const int window = LocalTime(2004, 4, 1, 1, 0, 0) - t0;
+   for (int c = 0; c < kPositions; ++c) {
+      fProduction[c] = q.Chamber_Production_Number(c, fProductionTime);
+      PositionSummary &p = fPositions[c];
+      p.bolnr = fProduction[c];
+      p.sensor = SensorName(4 * c);
+      for (int s = 0; s < kSummedQuantities; ++s)
+         p.spread[s] = fRun->merged.Pages().SpreadOf(c, s);
+   }
+   fRun->torque = std::make_unique<TorqueFile>(TorqueTableFile(fProduction), kWhere);
+}
 
-   gNotice.clear();
-   printf("\n");
-   std::unique_ptr<tolven> align = OpenReader<tolven>(quorvel::kAlignmentTreeFile, "alignment");
+namespace {
+
+// Both readers, checked, and the merged tree's file begun; null when there
+// is nothing to merge (said as a notice) or no file to merge into.
+std::unique_ptr<MergeResult::Run> OpenInputs(int window)
+{
+   std::unique_ptr<tolven> align = OpenReader<tolven>(kAlignmentTreeFile, "alignment");
    if (!align)
-      return;
-   std::unique_ptr<tempa> temp = OpenReader<tempa>(quorvel::kTemperatureTreeFile, "temperature");
+      return nullptr;
+   std::unique_ptr<tempa> temp = OpenReader<tempa>(kTemperatureTreeFile, "temperature");
    if (!temp)
-      return;
+      return nullptr;
    const int n = int(align->fChain->GetEntries());
    printf(" ntolvens %d\n", n);
    const int m = int(temp->fChain->GetEntries());
    printf(" ntemps %d\n", m);
    if (n <= 0) {
-      Notice(Form("the alignment tree in %s is empty; nothing merged", quorvel::kAlignmentTreeFile));
-      return;
+      Notice(Form("the alignment tree in %s is empty; nothing merged", kAlignmentTreeFile));
+      return nullptr;
    }
    // Said once here rather than only by a message for every entry below.
-   const std::string apart = quorvel::MergeInputWarning(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain,
-                                                        quorvel::kTemperatureTreeFile, window);
+   const std::string apart =
+      MergeInputWarning(align->fChain, kAlignmentTreeFile, temp->fChain, kTemperatureTreeFile, window);
    if (!apart.empty())
       Notice("warning: " + apart);
-
-   MergedTree merged;
-   if (!merged.Ok())
-      return;
-   qreco q;
-   CheckChambers(*align, n, q);
-   quorvel::DeformationInput pages;
-   pages.productionTime = MergeEntries(*align, n, *temp, m, window, merged);
-   pages.pages = merged.Pages();
-   pages.t0 = t0;
-   quorvel::DrawDeformationPages(pages, canv, q);
-   merged.SetProvenance(quorvel::MergeProvenance(align->fChain, quorvel::kAlignmentTreeFile, temp->fChain,
-                                                 quorvel::kTemperatureTreeFile));
-   merged.Write();
+   auto run = std::make_unique<MergeResult::Run>(std::move(align), std::move(temp));
+   if (!run->merged.Ok())
+      return nullptr;
+   return run;
 }
+
+} // namespace
+
+MergeResult RunTolvenTempaMerge()
+{
+   MergeResult result;
+   result.fT0 = LocalTime(2004, 4, 1, 0, 0, 0);
+   const int window = LocalTime(2004, 4, 1, 1, 0, 0) - result.fT0;
+
+   gNotice.clear();
+   printf("\n");
+   std::unique_ptr<MergeResult::Run> run = OpenInputs(window);
+   if (run) {
+      const int n = int(run->align->fChain->GetEntries());
+      const int m = int(run->temp->fChain->GetEntries());
+      qreco q;
+      CheckChambers(*run->align, n, q);
+      result.fProductionTime = MergeEntries(*run->align, n, *run->temp, m, window, run->merged);
+      result.fRun = std::move(run);
+      result.Summarize(q);
+   }
+   result.fNotice = gNotice;
+   return result;
+}
+
+} // namespace quorvel

@@ -653,8 +653,8 @@ void PannelQuorvel::Merge()
    for (const std::string &name : fStaleCopies)
       Warning("MergeTolvenTempa", "%s is from an earlier extraction: the last copy into it failed", name.c_str());
    macro.MergeTolvenTempa();
-   if (!LastMergeNotice().empty())
-      ShowStatus("Merger: " + LastMergeNotice());
+   if (!quorvel::LastMergeNotice().empty())
+      ShowStatus("Merger: " + quorvel::LastMergeNotice());
 }
 
 void PannelQuorvel::CloseWindow()

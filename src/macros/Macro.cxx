@@ -4,6 +4,7 @@
 #include "BranchShape.h"
 #include "ChamberCheck.h"
 #include "ChannelBrowserOpener.h"
+#include "DeformationPages.h"
 #include "DeleteHistogram.h"
 #include "MacroPages.h"
 #include "PlotTime.h"
@@ -179,7 +180,11 @@ void Macro::Plot(TTree *current_tree, int datatype, int imacro)
 
 void Macro::MergeTolvenTempa()
 {
-   RunTolvenTempaMerge(Canv);
+   quorvel::MergeResult merge = quorvel::RunTolvenTempaMerge();
+   if (!merge.Merged())
+      return;
+   quorvel::DrawDeformationPages(merge, Canv);
+   merge.Finish();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "FileReplacement.h"
 #include "MacroWait.h"
 #include "MacroWaitBar.h"
+#include "OutputDirectory.h"
 #include "QuorvelSettings.h"
 
 #include "TCanvas.h"
@@ -124,26 +125,9 @@ bool CanWrite(const std::string &path, const char *where)
 
 } // namespace
 
-bool MacroPages::PrepareDirectory(const std::string &file, const char *where)
-{
-   TString dir = gSystem->GetDirName(file.c_str());
-   FileStat_t st;
-   if (gSystem->GetPathInfo(dir, st) != 0) {
-      if (gSystem->mkdir(dir, kTRUE) != 0) {
-         std::printf("%s: cannot create the directory %s, %s is not written\n", where, dir.Data(), file.c_str());
-         return false;
-      }
-      std::printf("%s: created the directory %s\n", where, dir.Data());
-   } else if (!R_ISDIR(st.fMode)) {
-      std::printf("%s: %s is not a directory, %s is not written\n", where, dir.Data(), file.c_str());
-      return false;
-   }
-   return true;
-}
-
 bool MacroPages::PrintCanvas(TCanvas *canvas, const std::string &file, const char *where)
 {
-   if (!canvas || !PrepareDirectory(file, where))
+   if (!canvas || !PrepareOutputDirectory(file, where))
       return false;
    FileReplacement output(file, where);
    if (!output.Ok() || !CanWrite(output.WorkPath(), where))
@@ -196,7 +180,7 @@ MacroPages::MacroPages(const std::string &file, const char *where) : fFile(file)
 
 void MacroPages::OpenPostScript()
 {
-   if (!PrepareDirectory(fFile, fWhere))
+   if (!PrepareOutputDirectory(fFile, fWhere))
       return;
    fOutput = std::make_unique<FileReplacement>(fFile, fWhere);
    if (!fOutput->Ok() || !CanWrite(fOutput->WorkPath(), fWhere)) {

@@ -84,9 +84,6 @@ public:
    // The report's file once Close() wrote it, else "".
    const std::string &ReportWritten() const { return fReportWritten; }
 
-   // Ensures the directory of file exists (plots/ is usually missing in a
-   // fresh working directory); reports and returns false when it cannot.
-   static bool PrepareDirectory(const std::string &file, const char *where);
    // Writes what canvas shows as a one-page PostScript file, as the
    // canvas's Print with option "ps" does, beside file and renamed into
    // place. True when the file was written.

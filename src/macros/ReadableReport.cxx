@@ -3,6 +3,7 @@
 #include "FileReplacement.h"
 #include "MacroPages.h"
 #include "OffScreenPage.h"
+#include "OutputDirectory.h"
 #include "PlotDecoration.h"
 #include "ReportPdf.h"
 
@@ -267,7 +268,7 @@ void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int 
 
 ReadableReport::ReadableReport(const std::string &file, const char *where) : fFile(file), fWhere(where)
 {
-   if (!MacroPages::PrepareDirectory(file, where))
+   if (!PrepareOutputDirectory(file, where))
       return;
    fOutput = std::make_unique<FileReplacement>(file, where);
    if (!fOutput->Ok())

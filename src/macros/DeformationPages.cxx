@@ -2,13 +2,10 @@
 
 #include "AlignmentQuality.h"
 #include "DeleteHistogram.h"
-#include "FileReplacement.h"
 #include "MacroPages.h"
-#include "qreco.h"
-#include "QuorvelSettings.h"
 #include "ReadableReport.h"
-#include "SensorNaming.h"
 #include "StyleSizesKept.h"
+#include "TolvenTempaMerge.h"
 #include "WorkFiles.h"
 
 #include "TCanvas.h"
@@ -20,12 +17,7 @@
 #include "TTree.h"
 #include "TVirtualPad.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,96 +71,21 @@ std::vector<ReportPad> ReadablePads(int bolnr)
    }
    return pads;
 }
-constexpr int kSummed = 4; // the quantities whose mean and RMS are printed
-
-// Mean and RMS of the vertical axis over the entries the last TTree::Draw
-// selected. The histogram on the pad is no help here: a two-variable draw
-// shows its points as a graph over an empty frame histogram of that name,
-// and a histogram whose values are all equal loses them to its overflow.
-struct Spread {
-   double mean = 0.0, rms = 0.0;
-};
-
-Spread DrawnSpread(TTree *tree)
-{
-   Spread s;
-   const Long64_t n = tree->GetSelectedRows();
-   const double *v = tree->GetV1();
-   if (n <= 0 || !v)
-      return s;
-   double sum = 0;
-   for (Long64_t i = 0; i < n; ++i)
-      sum += v[i];
-   s.mean = sum / n;
-   double sq = 0;
-   for (Long64_t i = 0; i < n; ++i)
-      sq += (v[i] - s.mean) * (v[i] - s.mean);
-   s.rms = std::sqrt(sq / n);
-   return s;
-}
-
 // Only entries that carry a reconstruction: a group with a failed or missing
 // reading keeps the defaults (chis -9999), which are no measurement.
-TString Selection(int k)
+TString Selection(const char *sensor)
 {
-   return TString::Format("name==\"%s\" && %s && chis>-9999", SensorName(k), kAlignmentQualityCut);
+   return TString::Format("name==\"%s\" && %s && chis>-9999", sensor, kAlignmentQualityCut);
 }
 
-// The torque file, written beside its target and renamed when complete. A
-// file that cannot be written is reported, never left silently missing.
-class TorqueFile {
-public:
-   explicit TorqueFile(const std::string &name) : fName(name), fOutput(name, kWhere)
-   {
-      if (fOutput.Ok())
-         fOut.open(fOutput.WorkPath().c_str(), std::ios::out | std::ios::trunc);
-      if (fOutput.Ok() && !fOut)
-         fError = errno;
-      fOut << "BOLNR   Torq_rotz   RMSTorq_rotz    TorqDy   RMSTorqy " << std::endl;
-   }
-   void Line(int bolnr, const Spread &rotz, const Spread &y)
-   {
-      fOut << bolnr << " " << rotz.mean << " " << rotz.rms << " " << y.mean << " " << y.rms << std::endl;
-   }
-   void Close()
-   {
-      fOut.close();
-      if (!fOutput.Ok())
-         return; // reported by the replacement
-      if (fOut.fail() || fError) {
-         const int err = fOutput.ReachedSizeLimit() ? EFBIG : (fError ? fError : EIO);
-         printf("%s: cannot write the torque file %s: %s\n", kWhere, fName.c_str(), WriteErrorText(err));
-         fOutput.Discard(true);
-         return;
-      }
-      fOutput.Commit();
-   }
-
-private:
-   std::string fName;
-   FileReplacement fOutput;
-   std::ofstream fOut;
-   int fError = 0;
-};
-
-// Draws the ten pads of one position; the spreads of the first four
-// quantities go to spread. Without a canvas (closed by the user) the
-// quantities are only computed.
+// Draws the ten pads of one position. Without a canvas (closed by the user)
+// nothing is drawn.
 void DrawPosition(MacroPages &pages, TTree *tree, const TString &selection, const TString &timeTitle, int t0,
-                  TH1 *h[10], Spread spread[kSummed])
+                  TH1 *h[10])
 {
-   for (int pad = 0; pad < 10; ++pad) {
+   for (int pad = 0; pad < 10 && pages.Canvas(); ++pad) {
       const TString expr = TString::Format(kPads[pad].expression, t0);
       TCanvas *canv = pages.Canvas();
-      if (!canv) {
-         if (pad < kSummed) {
-            DeleteHistogram(kPads[pad].histogram);
-            tree->Draw(expr, selection, "goff");
-            spread[pad] = DrawnSpread(tree);
-            DeleteHistogram(kPads[pad].histogram);
-         }
-         continue;
-      }
       canv->cd(pad + 1);
       if (pad == 0)
          canv->SetTitle("is this seen? 1 "); // the canvas titles are part of the output
@@ -177,8 +94,6 @@ void DrawPosition(MacroPages &pages, TTree *tree, const TString &selection, cons
       gPad->Clear();
       DeleteHistogram(kPads[pad].histogram);
       tree->Draw(expr, selection, "");
-      if (pad < kSummed)
-         spread[pad] = DrawnSpread(tree);
       if (!pages.Canvas())
          continue;
       h[pad] = dynamic_cast<TH1 *>(gPad->GetPrimitive(kPads[pad].histogram));
@@ -191,45 +106,32 @@ void DrawPosition(MacroPages &pages, TTree *tree, const TString &selection, cons
    }
 }
 
-void PrintSpreads(int k, int bolnr, const Spread spread[kSummed])
+void PrintSpreads(const PositionSummary &p)
 {
-   printf(" For BOL chamber %d\n", bolnr);
-   printf("%s torqrz= %g torqy= %g chasag= %g chasagz= %g\n", SensorName(k), spread[0].mean, spread[1].mean,
-          spread[2].mean, spread[3].mean);
-   printf("   etorqrz= %g etorqy= %g echasag= %g echasagz= %g\n", spread[0].rms, spread[1].rms, spread[2].rms,
-          spread[3].rms);
+   const Spread *s = p.spread;
+   printf(" For BOL chamber %d\n", p.bolnr);
+   printf("%s torqrz= %g torqy= %g chasag= %g chasagz= %g\n", p.sensor, s[kTorqRotz].mean, s[kTorqY].mean,
+          s[kChaSag].mean, s[kChaSagZ].mean);
+   printf("   etorqrz= %g etorqy= %g echasag= %g echasagz= %g\n", s[kTorqRotz].rms, s[kTorqY].rms, s[kChaSag].rms,
+          s[kChaSagZ].rms);
 }
 
 // Every selected value of a draw is kept, however many entries pass.
-void PreparePageTrees(const DeformationInput &in)
+void PreparePageTrees(const MergeResult &merge)
 {
-   for (int c = 0; c < 5; ++c) {
-      TTree *page = in.pages[c];
+   for (int c = 0; c < MergeResult::kPositions; ++c) {
+      TTree *page = merge.PageTree(c);
       page->SetEstimate(page->GetEntries() + 1);
-      MarkPageTree(*page);
    }
 }
 
 } // namespace
 
-void MarkPageTree(TTree &tree)
+void DrawDeformationPages(const MergeResult &merge, TCanvas *&canv)
 {
-   tree.SetMarkerStyle(8);
-   tree.SetMarkerColor(4);
-}
-
-void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
-{
-   int P[5];
-   for (int c = 0; c < 5; ++c)
-      P[c] = q.Chamber_Production_Number(c, in.productionTime);
-   const std::string torqName = quorvel::TorqueTableFile(P);
-   MacroPages::PrepareDirectory(torqName, kWhere);
-   TorqueFile torq(torqName);
-
-   const std::string psName = quorvel::StepPlotFile("deform", P);
+   const std::string psName = quorvel::StepPlotFile("deform", merge.ProductionNumbers());
    MacroPages pages(psName, kWhere);
-   pages.SetDaysSince(in.t0);
+   pages.SetDaysSince(merge.T0());
 
    // The histograms live in memory, not in "dcs.root": the last page must
    // stay on the canvas after the file is closed.
@@ -239,25 +141,21 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
    pages.SetPageCount(5);
    pages.Watch(canv);
    canv->Divide(2, 5, 0.01, 0.01, 0);
-   PreparePageTrees(in);
+   PreparePageTrees(merge);
    StyleSizesKept sessionSizes; // the title size is for these pages only
    gStyle->SetTitleSize(0.05, "t");
    pages.NewPage();
 
-   for (int k = 0; k < 20; k += 4) {
-      int c = 0, isys = 0;
-      ChamberSystem(k, c, isys);
-      const int bolnr = q.Chamber_Production_Number(c, in.productionTime);
-      const TString timeTitle = TString::Format("time(days) for BOL %d ", bolnr);
+   for (int c = 0; c < MergeResult::kPositions; ++c) {
+      const PositionSummary &p = merge.Position(c);
+      const TString timeTitle = TString::Format("time(days) for BOL %d ", p.bolnr);
 
       TH1 *h[10] = {};
-      Spread spread[kSummed];
       const bool drawing = !pages.Stopped();
-      DrawPosition(pages, in.pages[c], Selection(k), timeTitle, in.t0, h, spread);
-      PrintSpreads(k, bolnr, spread);
-      torq.Line(bolnr, spread[0], spread[1]);
-      pages.Describe(TString::Format("DEFORM INPLANE: position %d, BOL %d (%s)", c, bolnr, SensorName(k)).Data(),
-                     ReadablePads(bolnr), kLegend);
+      DrawPosition(pages, merge.PageTree(c), Selection(p.sensor), timeTitle, merge.T0(), h);
+      PrintSpreads(p);
+      pages.Describe(TString::Format("DEFORM INPLANE: position %d, BOL %d (%s)", c, p.bolnr, p.sensor).Data(),
+                     ReadablePads(p.bolnr), kLegend);
       if (!drawing || !pages.Show())
          continue;
       pages.NewPage();
@@ -269,7 +167,6 @@ void DrawDeformationPages(const DeformationInput &in, TCanvas *&canv, qreco &q)
       pages.Wait(); // at end of input this returns at once; a stop shows at the next position
    }
    pages.Close();
-   torq.Close();
 }
 
 } // namespace quorvel
