@@ -6,6 +6,7 @@
 #include "PanelTestSupport.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
+#include "Reextraction.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "Sha256.h"
@@ -316,6 +317,29 @@ TEST(TreeComparison, EntriesCompareWhateverTheirOrder)
          EXPECT_EQ(d.first[i].leaves, c.listed[i].leaves);
       }
    }
+}
+
+// The names a repeat reports (leaves, calibration files and their folder)
+// come from the file: a terminal sequence in one is shown, not obeyed.
+TEST(ReextractionReport, NamesFromTheFileAreShownWithTheirControlsEscaped)
+{
+   quorvel::ReextractionReport rep;
+   rep.host = "h";
+   rep.database = "d";
+   rep.table = "t";
+   rep.data.onlyBefore = {"x\x1b]0;title\x07"};
+   rep.data.onlyAfter = {"y\x1b[2J"};
+   rep.data.differing = 1;
+   rep.data.first = {{0, {"z\rquery: forged"}}};
+   rep.calibrationDirBefore = "/cal\x1b[2J";
+   rep.calibrationDirNow = "/cal";
+   rep.calibration = {{"bol\r200.dat", "changed"}};
+   const std::string text = quorvel::FormatReport(rep);
+   for (char c : text)
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control " << int(c) << " in\n" << text;
+   for (const char *shown : {"x\\x1b]0;title\\x07", "y\\x1b[2J", "z\\rquery: forged", "/cal\\x1b[2J recorded",
+                             "changed: bol\\r200.dat"})
+      EXPECT_NE(text.find(shown), std::string::npos) << shown << " not in\n" << text;
 }
 
 TEST_F(Provenance, ReextractRefusesWhatItCannotRepeat)

@@ -2,6 +2,7 @@
 
 #include "QuorvelSettings.h"
 #include "RecordedQuery.h"
+#include "TerminalText.h"
 #include "TimeWindow.h"
 #include "TreeMaker.h"
 
@@ -30,11 +31,12 @@ std::map<std::string, std::string> ByName(const std::vector<CalibrationDigest> &
    return m;
 }
 
+// Leaf and file names come from the file: shown with their controls escaped.
 std::string Joined(const std::vector<std::string> &items)
 {
    std::string s;
    for (const std::string &i : items)
-      s += (s.empty() ? "" : " ") + i;
+      s += (s.empty() ? "" : " ") + TerminalText(i);
    return s;
 }
 
@@ -129,11 +131,11 @@ std::string FormatReport(const ReextractionReport &rep)
    out << "re-extracted " << rep.database << "." << rep.table << " from " << rep.host << "\n";
    AddDataFindings(out, rep.data);
    if (rep.calibrationDirBefore != rep.calibrationDirNow)
-      out << "calibration directory: " << rep.calibrationDirBefore << " recorded, " << rep.calibrationDirNow
-          << " now\n";
+      out << "calibration directory: " << TerminalText(rep.calibrationDirBefore) << " recorded, "
+          << TerminalText(rep.calibrationDirNow) << " now\n";
    out << "calibration files changed: " << rep.calibration.size() << "\n";
    for (const CalibrationChange &c : rep.calibration)
-      out << "  " << c.change << ": " << c.file << "\n";
+      out << "  " << c.change << ": " << TerminalText(c.file) << "\n";
    out << (rep.DataIdentical() ? "identical\n" : "different\n");
    return out.str();
 }
