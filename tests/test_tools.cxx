@@ -456,6 +456,14 @@ TEST(ToolsInfo, TerminalTextEscapesWhatATerminalActsOnAndKeepsOtherText)
    };
    for (const auto &[in, want] : cases)
       EXPECT_EQ(quorvel::TerminalText(in), want.empty() ? in : want) << in;
+   // The exact form, for SQL a user must approve: one shown text, one text.
+   const std::pair<std::string, std::string> exact[] = {
+      {"a\\x1b b\x1b", "a\\\\x1b b\\x1b"},
+      {"caf\xc3\xa9\r\t\n", "caf\\xc3\\xa9\\r\\t\\n"},
+      {"1) or (select 'X')<>'' or (1", "1) or (select 'X')<>'' or (1"},
+   };
+   for (const auto &[in, want] : exact)
+      EXPECT_EQ(quorvel::TerminalText(in, quorvel::Escaping::kExact), want) << in;
 }
 
 TEST(ToolsInfo, InfoShowsEveryControlOfTheRecordEscaped)

@@ -45,18 +45,24 @@ std::string Escape(const char *form, unsigned value)
 
 } // namespace
 
-std::string TerminalText(const std::string &s)
+std::string TerminalText(const std::string &s, Escaping escaping)
 {
    static const std::pair<char, const char *> kNamed[] = {{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}};
+   const bool exact = escaping == Escaping::kExact;
    std::string out;
    out.reserve(s.size());
    for (std::size_t i = 0; i < s.size();) {
       const auto c = static_cast<unsigned char>(s[i]);
+      if (exact && c == '\\') {
+         out += "\\\\";
+         ++i;
+         continue;
+      }
       if (c >= 0x20 && c < 0x7F) {
          out += s[i++];
          continue;
       }
-      if (c < 0x80) {
+      if (c < 0x80 || exact) {
          auto named = std::find_if(std::begin(kNamed), std::end(kNamed), [c](const auto &n) { return n.first == c; });
          out += named != std::end(kNamed) ? named->second : Escape("\\x%02x", c);
          ++i;

@@ -2,9 +2,9 @@
 
 #include "CdbQuery.h"
 #include "Provenance.h"
+#include "TerminalText.h"
 
 #include <climits>
-#include <cstdio>
 
 namespace quorvel {
 
@@ -36,34 +36,10 @@ bool InIntRange(long long t)
 
 std::string Quoted(const std::string &text)
 {
-   return "\"" + EscapedText(text) + "\"";
+   return "\"" + TerminalText(text, Escaping::kExact) + "\"";
 }
 
 } // namespace
-
-std::string EscapedText(const std::string &text)
-{
-   std::string out;
-   for (const char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '\\')
-         out += "\\\\";
-      else if (c == '\n')
-         out += "\\n";
-      else if (c == '\r')
-         out += "\\r";
-      else if (c == '\t')
-         out += "\\t";
-      else if (c >= 0x20 && c < 0x7f)
-         out += ch;
-      else {
-         char hex[5];
-         std::snprintf(hex, sizeof hex, "\\x%02x", c);
-         out += hex;
-      }
-   }
-   return out;
-}
 
 bool IsPlainName(const std::string &name)
 {
@@ -106,7 +82,7 @@ RecordedQuery::RecordedQuery(const ProvenanceRecord &r) : fCut(r.cut)
 
 std::string RecordedQuery::Shown() const
 {
-   return fCut.empty() ? "" : "  cut: " + EscapedText(fCut) + "\n";
+   return fCut.empty() ? "" : "  cut: " + TerminalText(fCut, Escaping::kExact) + "\n";
 }
 
 std::string RecordedQuery::Refusal(bool cutConfirmed) const

@@ -34,11 +34,6 @@ private:
    std::string fCut;
 };
 
-// `text` fit for a terminal or a dialog: printable ASCII as it is, a
-// backslash doubled, line ends and tabs as \n, \r, \t and every other byte
-// as \xHH, so that no text can move the cursor, recolour or hide itself.
-std::string EscapedText(const std::string &text);
-
 // A plain SQL name: letters, digits and '_', not digits only.
 bool IsPlainName(const std::string &name);
 
