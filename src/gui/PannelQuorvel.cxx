@@ -561,7 +561,7 @@ void PannelQuorvel::DispatchButton(Longptr_t id)
    // would pull the tree from under the running one.
    const bool replacesTreeOrRunsMacro =
       id == kIdExtract || id == kIdLoad || id == kIdSaveAscii || (id >= kIdPlotPS && id <= kIdSetDateAndRun);
-   if (replacesTreeOrRunsMacro && InsideMacroRun()) {
+   if (replacesTreeOrRunsMacro && IsMacroRunning()) {
       Warning("PannelQuorvel", "a macro is running: the button was ignored (the macro pages on with Return in "
                                "the terminal or Next page beside its canvas, and ends with Stop)");
       ShowStatus("a macro is running: the button was ignored; page on with Return or Next page, or press Stop");
@@ -620,11 +620,6 @@ void PannelQuorvel::RunMacroCommand(const std::function<void()> &command)
 
 // One run at a time in the process, whichever panel asks: a second one would
 // take the canvases, files and tree of the first.
-bool PannelQuorvel::InsideMacroRun()
-{
-   return quorvel::MacroRun::Busy();
-}
-
 Bool_t PannelQuorvel::IsMacroRunning() const
 {
    return quorvel::MacroRun::Busy();
@@ -877,7 +872,7 @@ void PannelQuorvel::DrawCurrentTree()
       drawn = CurrentTree->Draw(expr.c_str(), cut.c_str(), "", 1000000000, 0);
       failure = errors.Reason();
    }
-   if (quorvel::MacroRun::Busy())
+   if (IsMacroRunning())
       macroMarks.Copy(*CurrentTree);
    fPlotted = drawn >= 0;
    if (drawn > 0)
@@ -1121,7 +1116,7 @@ void PannelQuorvel::FollowTick()
    }
    // The running macro draws from the current tree: it stays until the run
    // ends, and the first tick after brings it up to date.
-   if (quorvel::MacroRun::Busy()) {
+   if (IsMacroRunning()) {
       ShowStatus("Follow, " + when + ": a macro is running; the update waits until it ends");
       return;
    }

@@ -218,7 +218,6 @@ private:
    void DispatchButton(Longptr_t id);
    // Runs a command that pages for the user; refused while one runs.
    void RunMacroCommand(const std::function<void()> &command);
-   bool InsideMacroRun();
    void ConfigSet();
    void SetDateAndRun();
    void Merge();
