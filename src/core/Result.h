@@ -1,6 +1,6 @@
 #ifndef QUORVEL_RESULT_H
 #define QUORVEL_RESULT_H
-// What an operation of the application layer gives its caller: the value it
+// What an operation gives its caller: the value it
 // made, or the reason it was refused or failed, in words a status line, an
 // exception or a batch command's message can show as they are.
 //
