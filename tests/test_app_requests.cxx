@@ -3,12 +3,14 @@
 // session's extraction with its tolven/tempa work copies, against real files
 // and the harness's server.
 #include "CdbExtraction.h"
+#include "CdbQuery.h"
 #include "Export.h"
 #include "Follow.h"
 #include "Load.h"
 #include "Provenance.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
+#include "Reextraction.h"
 #include "Save.h"
 #include "TreeMaker.h"
 #include "WorkCopies.h"
@@ -277,7 +279,7 @@ TEST(AppWorkCopies, EachTemperatureTreeIsCopiedAndAFailedCopyIsStale)
 
 // A follow step and a re-extraction that the server refuses carry its reason,
 // not a pointer to the terminal.
-TEST(AppFollow, TheServersReasonReachesTheResult)
+TEST(AppFollow, TheServersReasonReachesFollowAndReextraction)
 {
    setenv("TZ", "UTC", 1);
    ASSERT_EQ(PrepareDatabase("cosmics", [] {
@@ -294,6 +296,16 @@ TEST(AppFollow, TheServersReasonReachesTheResult)
    quorvel::FollowResult r = quorvel::Follow(follower, {nullptr, 1719835300, true, &source, 1719835200});
    source.cut = "";
    quorvel::FollowResult ok = quorvel::Follow(follower, {nullptr, 1719835300, true, &source, 1719835200});
+   quorvel::ReextractionReport rep;
+   bool reextracted = true;
+   if (ok) {
+      quorvel::ProvenanceRecord recorded;
+      quorvel::ReadProvenance(ok.Value().tree.get(), &recorded);
+      recorded.cut = "nosuchcolumn > 1";
+      recorded.query = quorvel::CdbQueryText(2, "*", recorded.table.c_str(), static_cast<int>(recorded.startUnix),
+                                             static_cast<int>(recorded.endUnix), recorded.cut.c_str());
+      reextracted = quorvel::Reextract(ok.Value().tree.get(), recorded, &rep, true);
+   }
    err.Stop();
    out.Stop();
    ASSERT_FALSE(r);
@@ -301,4 +313,7 @@ TEST(AppFollow, TheServersReasonReachesTheResult)
    EXPECT_TRUE(Has(r.Reason(), "nosuchcolumn")) << r.Reason();
    ASSERT_TRUE(ok) << ok.Reason();
    EXPECT_EQ(ok.Value().added, 3);
+   EXPECT_FALSE(reextracted);
+   EXPECT_EQ(rep.problem.rfind("the extraction could not run against " + rep.host + ": ", 0), 0u) << rep.problem;
+   EXPECT_TRUE(Has(rep.problem, "nosuchcolumn")) << rep.problem;
 }
