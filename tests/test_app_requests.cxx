@@ -65,6 +65,18 @@ private:
    char *fSaved;
 };
 
+// The temperature table (flag 2) of the harness's server, three readings on
+// 2024-07-01 12:00:10..30 UTC, and the settings that reach it.
+bool UseTemperatureTable()
+{
+   setenv("TZ", "UTC", 1);
+   const int status = PrepareDatabase("cosmics", [] {
+      return FreshDatabase("cosmics") + kThreeTemps + " RENAME TABLE temps TO data_tbl_onl_4_1;";
+   });
+   UseDatabaseSettings();
+   return status == 0;
+}
+
 } // namespace
 
 TEST(AppLoad, ADirectoryOfSlicesIsOneChainInNameOrder)
@@ -207,16 +219,9 @@ TEST(AppFollow, ATreeWithoutARecordIsRefusedWithTheReason)
    EXPECT_FALSE(quorvel::Follow(follower, {}));
 }
 
-// The temperature table (flag 2) of the harness's server: three readings on
-// 2024-07-01 12:00:10..30 UTC.
 TEST(AppWorkCopies, EachTemperatureTreeIsCopiedAndAFailedCopyIsStale)
 {
-   setenv("TZ", "UTC", 1);
-   ASSERT_EQ(PrepareDatabase("cosmics", [] {
-                return FreshDatabase("cosmics") + kThreeTemps + " RENAME TABLE temps TO data_tbl_onl_4_1;";
-             }),
-             0);
-   UseDatabaseSettings();
+   ASSERT_TRUE(UseTemperatureTable());
    TempDir dir;
    InDir here(dir.Path());
 
@@ -281,12 +286,7 @@ TEST(AppWorkCopies, EachTemperatureTreeIsCopiedAndAFailedCopyIsStale)
 // not a pointer to the terminal.
 TEST(AppFollow, TheServersReasonReachesFollowAndReextraction)
 {
-   setenv("TZ", "UTC", 1);
-   ASSERT_EQ(PrepareDatabase("cosmics", [] {
-                return FreshDatabase("cosmics") + kThreeTemps + " RENAME TABLE temps TO data_tbl_onl_4_1;";
-             }),
-             0);
-   UseDatabaseSettings();
+   ASSERT_TRUE(UseTemperatureTable());
    quorvel::ProvenanceRecord source = quorvel::NewProvenanceRecord("extraction");
    quorvel::SetExtractionSource(source, 2, 2, "", "cosmics", "data_tbl_onl_4_1", "");
    source.fields = "*";
