@@ -102,7 +102,7 @@ TEST(AppLoad, ADirectoryOfSlicesIsOneChainInNameOrder)
       EXPECT_EQ(v, e + 1) << "entry " << e;
    }
    chain->ResetBranchAddresses();
-   EXPECT_EQ(r.Value().Status("slices"), "slices loaded: 5 entries");
+   EXPECT_EQ(r.Value().Status(), dir.Path() + " loaded: 5 entries");
 }
 
 TEST(AppLoad, RefusalsGiveTheStatusLineText)
@@ -147,7 +147,7 @@ TEST(AppLoad, RefusalsGiveTheStatusLineText)
    ASSERT_TRUE(untreed) << untreed.Reason();
    ASSERT_NE(untreed.Value().file, nullptr);
    EXPECT_TRUE(untreed.Value().file->IsOpen());
-   EXPECT_EQ(untreed.Value().Status("u"), dir / "untreed.root: no tree was loaded: it holds no tree named \"tree\"");
+   EXPECT_EQ(untreed.Value().Status(), dir / "untreed.root: no tree was loaded: it holds no tree named \"tree\"");
 }
 
 TEST(AppSave, WritesTheTreeOrSaysWhyNot)

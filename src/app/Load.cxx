@@ -85,6 +85,7 @@ LoadResult LoadFile(const std::string &name, const char *where)
                      : access(name.c_str(), R_OK) != 0 ? "no permission to read it"
                                                        : "not a ROOT file, or a damaged one";
    LoadedTree loaded;
+   loaded.name = name;
    loaded.file = OpenFile(name);
    if (!loaded.file)
       return LoadResult::Refused(NoTree(name, why));
@@ -147,6 +148,7 @@ LoadResult LoadDirectory(const std::string &dir, const char *where)
    if (tree.empty())
       return LoadResult::Refused(NoTree(dir, files.front() + " holds no tree"));
    LoadedTree loaded;
+   loaded.name = dir;
    loaded.chain = std::make_unique<TChain>(tree.c_str());
    loaded.chain->SetDirectory(nullptr);
    for (const std::string &f : files)
@@ -158,7 +160,7 @@ LoadResult LoadDirectory(const std::string &dir, const char *where)
 
 } // namespace
 
-std::string LoadedTree::Status(const std::string &name) const
+std::string LoadedTree::Status() const
 {
    return tree ? name + " loaded: " + std::to_string(tree.Value()->GetEntries()) + " entries" : tree.Reason();
 }

@@ -26,6 +26,7 @@ struct LoadRequest {
 };
 
 struct LoadedTree {
+   std::string name; // as the request gave it
    // The file read, open, owned by whoever holds this; null for a directory.
    std::unique_ptr<TFile> file;
    // A directory's files as one tree, owned by whoever holds this.
@@ -36,7 +37,7 @@ struct LoadedTree {
 
    // What the status line shows: "NAME loaded: N entries" or
    // "NAME: no tree was loaded: WHY".
-   std::string Status(const std::string &name) const;
+   std::string Status() const;
 };
 
 // Refused, with the status line's text, when nothing could be opened.

@@ -824,7 +824,7 @@ void PannelQuorvel::LoadCurrentTree(char *fload)
       CurrentTree = loaded.Value().tree ? loaded.Value().tree.Value() : nullptr;
    }
    printf("%s loaded\n", name.c_str());
-   ShowStatus(loaded ? loaded.Value().Status(name) : loaded.Reason());
+   ShowStatus(loaded ? loaded.Value().Status() : loaded.Reason());
 }
 
 void PannelQuorvel::SaveCurrentTreeToAscii()
