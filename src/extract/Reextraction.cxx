@@ -1,10 +1,10 @@
 #include "Reextraction.h"
 
+#include "AlignmentCalibration.h"
 #include "QuorvelSettings.h"
 #include "RecordedQuery.h"
+#include "TableRequest.h"
 #include "TerminalText.h"
-#include "TimeWindow.h"
-#include "TreeMaker.h"
 
 #include "TTree.h"
 
@@ -15,13 +15,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kIrvoTableFlag = 4;
 constexpr std::size_t kListedEntries = 10;
-
-const QuorvelSettings::Credentials &CredentialsFor(int tableFlag)
-{
-   return tableFlag == kIrvoTableFlag ? QuorvelSettings::Irvo() : QuorvelSettings::Main();
-}
 
 std::map<std::string, std::string> ByName(const std::vector<CalibrationDigest> &files)
 {
@@ -61,18 +55,6 @@ std::string ReextractionHost(const ProvenanceRecord &r)
    return CredentialsFor(r.tableFlag).host;
 }
 
-TTree *ExtractAgain(TreeMaker &maker, const ProvenanceRecord &r, long long t1, long long t2)
-{
-   const QuorvelSettings::Credentials &c = CredentialsFor(r.tableFlag);
-   const LocalDateTime a = TimeWindow::FromSeconds(t1), b = TimeWindow::FromSeconds(t2);
-   std::string host = c.host, user = c.user, password = c.password, database = r.database, table = r.table,
-               fields = r.fields, cut = r.cut;
-   maker.DataType = r.dataType;
-   return maker.GetCdbTree(&host[0], &database[0], &user[0], &password[0], r.tableFlag, &table[0], &fields[0], a.year,
-                           a.month, a.day, a.hour, a.minute, a.second, b.year, b.month, b.day, b.hour, b.minute,
-                           b.second, &cut[0], 0);
-}
-
 std::vector<CalibrationChange> CompareCalibration(const std::vector<CalibrationDigest> &before,
                                                   const std::vector<CalibrationDigest> &now)
 {
@@ -109,16 +91,15 @@ bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, 
    }
    // The alignment corrections use the calibration as it is now; other
    // tables use none, so their makers read no files.
-   const bool alignment = r.tableFlag == 0;
-   std::unique_ptr<TreeMaker> maker(alignment ? new TreeMaker : new TreeMaker(0));
-   TTree *again = ExtractAgain(*maker, r, r.startUnix, r.endUnix);
+   AlignmentCalibration calibration(r.tableFlag == 0);
+   TreeResult again = ExtractTable(RecordedRequest(r, r.startUnix, r.endUnix), calibration);
    if (!again) {
-      rep->problem = "the extraction could not run against " + rep->host + " (see the messages above)";
+      rep->problem = "the extraction could not run against " + rep->host + ": " + again.Reason();
       return false;
    }
-   rep->data = CompareTrees(tree, again, kListedEntries);
+   rep->data = CompareTrees(tree, again.Value().get(), kListedEntries);
    ProvenanceRecord now;
-   ReadProvenance(again, &now);
+   ReadProvenance(again.Value().get(), &now);
    rep->calibrationDirBefore = r.calibrationDir;
    rep->calibrationDirNow = now.calibrationDir;
    rep->calibration = CompareCalibration(r.calibrationFiles, now.calibrationFiles);

@@ -2,13 +2,13 @@
 
 #include "ExtractionPresets.h"
 #include "FileReplacement.h"
+#include "Follow.h"
 #include "IsoTime.h"
 #include "LastErrorCapture.h"
 #include "PlotDecoration.h"
 #include "Provenance.h"
 #include "QuorvelSettings.h"
 #include "TreeFileWriter.h"
-#include "TreeFollower.h"
 
 #include "TCanvas.h"
 #include "TError.h"
@@ -144,12 +144,15 @@ bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOpti
 {
    const long long now = std::time(nullptr);
    // The tree is this command's own: its fields and cut are those given.
-   FollowUpdate u = tree ? follower.Update(tree.get(), now, true)
-                         : follower.Start(Source(o), now - static_cast<long long>(o.hours * 3600), now);
-   if (!u.tree) {
-      std::printf("%s update failed: %s; next try in %d s\n", UtcIso8601(now).c_str(), u.problem.c_str(), o.seconds);
+   const ProvenanceRecord source = Source(o);
+   FollowResult followed =
+      Follow(follower, {tree.get(), now, true, &source, now - static_cast<long long>(o.hours * 3600)});
+   if (!followed) {
+      std::printf("%s update failed: %s; next try in %d s\n", UtcIso8601(now).c_str(), followed.Reason().c_str(),
+                  o.seconds);
       return false;
    }
+   FollowedTree &u = followed.Value();
    tree = std::move(u.tree);
    unwritten->png = FailureOf([&] { return WritePng(tree.get(), o, canvas); });
    unwritten->save = o.save.empty() ? "" : FailureOf([&] { return WriteTreeFile(tree.get(), o.save, "quorvel follow"); });

@@ -3,6 +3,7 @@
 // of the tree in a ROOT file and its extraction run again, the following of a
 // table and the merge, without a panel or a display.
 #include "ChannelStatistics.h"
+#include "Export.h"
 #include "FileReplacement.h"
 #include "FollowCommand.h"
 #include "MergeCommand.h"
@@ -11,7 +12,6 @@
 #include "TerminalText.h"
 #include "RecordedQuery.h"
 #include "Reextraction.h"
-#include "TreeCsvExport.h"
 
 #include "TError.h"
 #include "TFile.h"
@@ -115,14 +115,14 @@ int Export(Options &o, OpenTree &t)
 {
    if (o.csv.empty())
       o.csv = DefaultCsv(o.file);
-   std::string why;
-   const long n = quorvel::TreeCsvExport(t.tree).WriteFile(o.csv, &why);
-   if (n < 0) {
-      std::fprintf(stderr, "quorvel: CSV of %s not written to %s: %s\n", o.file.c_str(), o.csv.c_str(), why.c_str());
+   const quorvel::ExportResult n = quorvel::Export({t.tree, o.csv, quorvel::ExportFormat::kCsv});
+   if (!n) {
+      std::fprintf(stderr, "quorvel: CSV of %s not written to %s: %s\n", o.file.c_str(), o.csv.c_str(),
+                   n.Reason().c_str());
       return kFailed;
    }
-   std::fprintf(MessageStream(o), "%s: %ld entries of tree \"%s\" written to %s\n", o.file.c_str(), n, o.tree.c_str(),
-                o.csv.c_str());
+   std::fprintf(MessageStream(o), "%s: %ld entries of tree \"%s\" written to %s\n", o.file.c_str(), n.Value(),
+                o.tree.c_str(), o.csv.c_str());
    return kOk;
 }
 
