@@ -107,6 +107,11 @@ TreeLayout MergedLayout()
    return {kMerged, Count(kMerged), nullptr, 0};
 }
 
+std::vector<LeafSpec> LayoutFields(const TreeLayout &layout)
+{
+   return std::vector<LeafSpec>(layout.fields, layout.fields + layout.nfields);
+}
+
 const LeafSpec *FindLeaf(const TreeLayout &layout, const char *name)
 {
    if (!name)

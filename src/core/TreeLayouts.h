@@ -10,6 +10,7 @@
 #include "Rtypes.h"
 
 #include <string>
+#include <vector>
 
 class TTree;
 
@@ -51,6 +52,9 @@ TreeLayout ExtractionLayout(int itable);
 // Ttill_t, chamber, Tseqnr, Tstime, T00..T17; the merge adds "dtime/D".
 TreeLayout MergedLayout();
 
+// The fields of layout (not the derived leaves), in order, as a list: for
+// callers that cannot walk the static table, the scripting side among them.
+std::vector<LeafSpec> LayoutFields(const TreeLayout &layout);
 // The leaf of the layout (its fields, not the derived ones) named exactly
 // name, or null. Points into a static table.
 const LeafSpec *FindLeaf(const TreeLayout &layout, const char *name);

@@ -48,6 +48,17 @@ void AddDataFindings(std::ostringstream &out, const TreeDifference &d)
       out << "  (" << d.differing - static_cast<Long64_t>(d.first.size()) << " more)\n";
 }
 
+// Why the record cannot run again against host, "" when it can.
+std::string Refusal(const ProvenanceRecord &r, const std::string &host, bool cutConfirmed)
+{
+   if (r.kind != "extraction")
+      return "the tree was not extracted but made by a " + r.kind + "; re-extract its inputs";
+   const std::string why = RecordedQuery(r).Refusal(cutConfirmed);
+   if (!why.empty())
+      return why;
+   return host.empty() ? QuorvelSettings::NoHostMessage() : "";
+}
+
 } // namespace
 
 std::string ReextractionHost(const ProvenanceRecord &r)
@@ -78,17 +89,9 @@ bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, 
    rep->host = ReextractionHost(r);
    rep->database = r.database;
    rep->table = r.table;
-   if (r.kind != "extraction") {
-      rep->problem = "the tree was not extracted but made by a " + r.kind + "; re-extract its inputs";
-      return false;
-   }
-   rep->problem = RecordedQuery(r).Refusal(cutConfirmed);
+   rep->problem = Refusal(r, rep->host, cutConfirmed);
    if (!rep->problem.empty())
       return false;
-   if (rep->host.empty()) {
-      rep->problem = QuorvelSettings::NoHostMessage();
-      return false;
-   }
    // The alignment corrections use the calibration as it is now; other
    // tables use none, so their makers read no files.
    AlignmentCalibration calibration(r.tableFlag == 0);

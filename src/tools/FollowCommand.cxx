@@ -97,6 +97,27 @@ ProvenanceRecord Source(const FollowOptions &o)
 
 // The plot as the panel's " Plot " draws it, dates and units included, into
 // the PNG file at once.
+// The canvas as PNG bytes into the file at path (shown in messages as
+// shown). The image writer takes a file's type from its name, which a work
+// file does not end in: the bytes are written here.
+bool WritePngBytes(TCanvas &canvas, const std::string &path, const std::string &shown)
+{
+   std::unique_ptr<TImage> image(TImage::Create());
+   if (!image)
+      return false;
+   image->FromPad(&canvas);
+   char *bytes = nullptr;
+   int size = 0;
+   image->GetImageBuffer(&bytes, &size, TImage::kPng);
+   std::FILE *f = bytes && size > 0 ? std::fopen(path.c_str(), "wb") : nullptr;
+   if (bytes && size > 0 && !f)
+      Error("quorvel follow", "cannot write %s: %s", shown.c_str(), std::strerror(errno));
+   const bool written = f && std::fwrite(bytes, 1, size, f) == static_cast<std::size_t>(size);
+   const bool closed = f && std::fclose(f) == 0;
+   free(bytes);
+   return written && closed;
+}
+
 bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
 {
    FileReplacement out(o.png, "quorvel follow");
@@ -110,22 +131,7 @@ bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
    if (drawn > 0)
       DecoratePlot(&canvas, o.select, drawn);
    canvas.Update();
-   // The image writer takes a file's type from its name, which the work
-   // file does not end in: the PNG bytes are written here.
-   std::unique_ptr<TImage> image(TImage::Create());
-   if (!image)
-      return false;
-   image->FromPad(&canvas);
-   char *bytes = nullptr;
-   int size = 0;
-   image->GetImageBuffer(&bytes, &size, TImage::kPng);
-   std::FILE *f = bytes && size > 0 ? std::fopen(out.WorkPath().c_str(), "wb") : nullptr;
-   if (bytes && size > 0 && !f)
-      Error("quorvel follow", "cannot write %s: %s", o.png.c_str(), std::strerror(errno));
-   const bool written = f && std::fwrite(bytes, 1, size, f) == static_cast<std::size_t>(size);
-   const bool closed = f && std::fclose(f) == 0;
-   free(bytes);
-   return written && closed && out.Commit();
+   return WritePngBytes(canvas, out.WorkPath(), o.png) && out.Commit();
 }
 
 // Empty when write succeeded, else the first error it reported.

@@ -208,36 +208,49 @@ bool CutConfirmed(const Options &o, const quorvel::RecordedQuery &recorded, cons
    return answer == "y" || answer == "Y" || answer == "yes";
 }
 
+// The tree's provenance record; false, with the reason said, when it has
+// none or a damaged one.
+bool RecordOf(const Options &o, OpenTree &t, quorvel::ProvenanceRecord &r)
+{
+   std::string damage;
+   if (quorvel::ReadProvenance(t.tree, &r, &damage))
+      return true;
+   if (damage.empty())
+      std::fprintf(stderr, "quorvel: %s holds no provenance record: nothing to re-extract\n", o.file.c_str());
+   else
+      std::fprintf(stderr, "quorvel: %s not re-extracted: damaged provenance record: %s\n", o.file.c_str(),
+                   quorvel::TerminalText(damage).c_str());
+   return false;
+}
+
+// Whether the record may run: its cut confirmed where it has one to run;
+// false, with the refusal said, when not. What cannot run at all is refused
+// by the re-extraction itself.
+bool CutMayRun(Options &o, const quorvel::ProvenanceRecord &r)
+{
+   const quorvel::RecordedQuery recorded(r);
+   if (r.kind != "extraction" || !recorded.Problem().empty() ||
+       CutConfirmed(o, recorded, quorvel::ReextractionHost(r)))
+      return true;
+   std::fprintf(stderr,
+                "quorvel: %s not re-extracted: the record's cut is SQL from the file, run only when confirmed on a "
+                "terminal or with --trust-cut:\n%s",
+                o.file.c_str(), recorded.Shown().c_str());
+   return false;
+}
+
 int Reextract(Options &o, OpenTree &t)
 {
    quorvel::ProvenanceRecord r;
-   std::string damage;
-   if (!quorvel::ReadProvenance(t.tree, &r, &damage)) {
-      if (damage.empty())
-         std::fprintf(stderr, "quorvel: %s holds no provenance record: nothing to re-extract\n", o.file.c_str());
-      else
-         std::fprintf(stderr, "quorvel: %s not re-extracted: damaged provenance record: %s\n", o.file.c_str(),
-                      quorvel::TerminalText(damage).c_str());
+   if (!RecordOf(o, t, r) || !CutMayRun(o, r))
       return kNotRun;
-   }
-   // What cannot run at all is refused by the re-extraction itself.
-   const quorvel::RecordedQuery recorded(r);
-   const bool confirmed = r.kind != "extraction" || !recorded.Problem().empty() ||
-                          CutConfirmed(o, recorded, quorvel::ReextractionHost(r));
-   if (!confirmed) {
-      std::fprintf(stderr,
-                   "quorvel: %s not re-extracted: the record's cut is SQL from the file, run only when confirmed on a "
-                   "terminal or with --trust-cut:\n%s",
-                   o.file.c_str(), recorded.Shown().c_str());
-      return kNotRun;
-   }
    quorvel::ReextractionReport rep;
    // The extraction's own lines (calibration files, query, tree summary)
    // would bury the report: they go to standard error.
    bool ran;
    {
       OutputToErrors quiet;
-      ran = quorvel::Reextract(t.tree, r, &rep, confirmed);
+      ran = quorvel::Reextract(t.tree, r, &rep, true);
    }
    if (!ran) {
       std::fprintf(stderr, "quorvel: %s not re-extracted: %s\n", o.file.c_str(), rep.problem.c_str());
