@@ -1,9 +1,12 @@
-// Batch front of `./quorvel export`, `stats`, `info` and `reextract`: the CSV
-// export, the channel statistics, the provenance record of the tree in a ROOT
-// file and its extraction run again, without a panel or a display.
+// Batch front of `./quorvel export`, `stats`, `info`, `reextract`, `follow`
+// and `extract`: the CSV export, the channel statistics, the provenance
+// record of the tree in a ROOT file and its extraction run again, a table
+// followed, and extractions into files, without a panel or a display.
 #include "ChannelStatistics.h"
 #include "FileReplacement.h"
+#include "ExtractCommand.h"
 #include "FollowCommand.h"
+#include "OutputToErrors.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
 #include "TerminalText.h"
@@ -35,6 +38,8 @@ const char *kUsage =
    "                                                            a recorded cut runs once confirmed on the terminal,\n"
    "                                                            or with --trust-cut\n"
    "       quorvel follow --type N --select EXPR ...            (see quorvel follow --help)\n"
+   "       quorvel extract --type N --from T --to T --out FILE.root  the table of data type N over a window\n"
+   "                                                            (see quorvel extract --help)\n"
    "OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
 
 struct Options {
@@ -164,23 +169,6 @@ int Info(Options &o, OpenTree &t)
    return status;
 }
 
-// Standard output goes to standard error while it lives.
-class OutputToErrors {
-public:
-   OutputToErrors() : fSaved((std::fflush(stdout), dup(1))) { dup2(2, 1); }
-   ~OutputToErrors()
-   {
-      std::fflush(stdout);
-      dup2(fSaved, 1);
-      close(fSaved);
-   }
-   OutputToErrors(const OutputToErrors &) = delete;
-   OutputToErrors &operator=(const OutputToErrors &) = delete;
-
-private:
-   int fSaved;
-};
-
 // The user's yes to the record's cut, asked where the user sees the question
 // and answers it: standard error and input both a terminal. Without one,
 // nobody can say it, and only --trust-cut does.
@@ -230,7 +218,7 @@ int Reextract(Options &o, OpenTree &t)
    // would bury the report: they go to standard error.
    bool ran;
    {
-      OutputToErrors quiet;
+      quorvel::OutputToErrors quiet;
       ran = quorvel::Reextract(t.tree, r, &rep, confirmed);
    }
    if (!ran) {
@@ -243,23 +231,29 @@ int Reextract(Options &o, OpenTree &t)
 
 struct Command {
    const char *name;
-   int (*run)(Options &, OpenTree &);
+   int (*run)(Options &, OpenTree &);         // on the tree of one file
+   int (*own)(int argc, char **argv) = nullptr; // reads its own arguments
 };
 
-const Command kCommands[] = {{"export", Export}, {"stats", Stats}, {"info", Info}, {"reextract", Reextract}};
+const Command kCommands[] = {{"export", Export},
+                             {"stats", Stats},
+                             {"info", Info},
+                             {"reextract", Reextract},
+                             {"follow", nullptr, quorvel::RunFollowCommand},
+                             {"extract", nullptr, quorvel::RunExtractCommand}};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
    gErrorIgnoreLevel = kWarning;
-   if (argc > 1 && !std::strcmp(argv[1], "follow"))
-      return quorvel::RunFollowCommand(argc, argv);
    Options o;
    const Command *command = nullptr;
    for (const Command &c : kCommands)
       if (argc > 1 && !std::strcmp(argv[1], c.name))
          command = &c;
+   if (command && command->own)
+      return command->own(argc, argv);
    if (!command || !Parse(argc, argv, o)) {
       std::fputs(kUsage, stderr);
       return kBadUsage;
