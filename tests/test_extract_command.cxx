@@ -181,6 +181,7 @@ TEST_F(ExtractCommand, WritesTheTreeWithItsRecordOrTellsWhy)
       {"--from yesterday --to '2024-07-01 12:00' --out r.root", 1, "\"yesterday\" is not a local date"},
       {Window(from, to) + " --cut 'nosuchcolumn > 1' --out r.root", 1, "nosuchcolumn"},
       {Window(from, to) + " --out r.root --type 7", 1, "data type 7 has no table"},
+      {Window(from, to) + " --out nodir/r.root", 1, "nodir/r.root was not written: "},
       {Window(from, to) + " --out d --slices 2 --type 4", 1, "it is not cut into slices"},
       {Window(from, to) + " --out d --slices 0", 2, "usage: quorvel extract"},
       {Window(from, to) + " --out d --slices 2 --by weeks", 2, "usage: quorvel extract"},

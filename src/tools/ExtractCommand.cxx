@@ -111,11 +111,10 @@ int Refuse(const std::string &why)
 
 int ExtractToFile(const ExtractRequest &request, const std::string &out)
 {
-   ExtractResult r = ExtractResult::Refused("");
-   {
+   ExtractResult r = [&] {
       OutputToErrors quiet;
-      r = Extract(request);
-   }
+      return Extract(request);
+   }();
    if (!r)
       return Refuse(r.Reason());
    TTree *tree = r.Value().tree.get();
