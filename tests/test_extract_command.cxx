@@ -183,6 +183,7 @@ TEST_F(ExtractCommand, WritesTheTreeWithItsRecordOrTellsWhy)
       {Window(from, to) + " --out r.root --type 7", 1, "data type 7 has no table"},
       {Window(from, to) + " --out nodir/r.root", 1, "nodir/r.root was not written: "},
       {Window(from, to) + " --out d --slices 2 --type 4", 1, "it is not cut into slices"},
+      {"--from '2024-10-27 02:30' --to '2024-10-28 00:00' --out d --slices 2", 1, "a time the clock shows twice"},
       {Window(from, to) + " --out d --slices 0", 2, "usage: quorvel extract"},
       {Window(from, to) + " --out d --slices 2 --by weeks", 2, "usage: quorvel extract"},
       {Window(from, to) + " --out r.root --by hours:2", 2, "usage: quorvel extract"},

@@ -22,17 +22,23 @@ constexpr int kHoursPerDay = 24;
 // The table flag whose query has no time window.
 constexpr int kWholeTableFlag = 4;
 
-// The extraction is handed its ends as local date-times: a second that does
-// not come back as itself (the repeated hour a clock is set back) would
-// move.
-bool KeepsItsSecond(long long t)
+bool SameClock(const LocalDateTime &a, const LocalDateTime &b)
 {
-   return TimeWindow::ToSeconds(TimeWindow::FromSeconds(t)) == t;
+   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+          a.second == b.second;
 }
 
-long long AsExtracted(long long t)
+// The extraction is handed its ends as local date-times. A reading of the
+// clock that names two moments (the hour a clock is set back) comes back as
+// either, depending on the conversions the process made before: such a
+// second is no end of a slice.
+bool Unambiguous(long long t)
 {
-   return TimeWindow::ToSeconds(TimeWindow::FromSeconds(t));
+   const LocalDateTime clock = TimeWindow::FromSeconds(t);
+   for (long long shift : {1800, 3600, 7200})
+      if (SameClock(TimeWindow::FromSeconds(t - shift), clock) || SameClock(TimeWindow::FromSeconds(t + shift), clock))
+         return false;
+   return true;
 }
 
 std::string Label(const LocalDateTime &t, int hoursPerSlice)
@@ -67,7 +73,7 @@ std::vector<long long> Cuts(long long start, long long end, int hoursPerSlice)
          const long long t = TimeWindow::ToSeconds(at);
          // An hour the clock skips is no bound of its own.
          const bool exists = TimeWindow::FromSeconds(t).hour == h;
-         if (t > start && t < end && exists && KeepsItsSecond(t) && KeepsItsSecond(t - 1) &&
+         if (t > start && t < end && exists && Unambiguous(t) && Unambiguous(t - 1) &&
              (cuts.empty() || t > cuts.back()))
             cuts.push_back(t);
       }
@@ -104,10 +110,14 @@ Result<std::vector<WindowSlice>> CutWindow(long long start, long long end, int h
    using Slices = Result<std::vector<WindowSlice>>;
    if (hoursPerSlice < 1 || hoursPerSlice > kHoursPerDay)
       return Slices::Refused("slices of " + std::to_string(hoursPerSlice) + " hours: a slice has 1 to 24 hours");
-   start = AsExtracted(start);
-   end = AsExtracted(end);
    if (start >= end)
       return Slices::Refused("the start of the window is not before its end: nothing was extracted");
+   for (long long t : {start, end})
+      if (!Unambiguous(t))
+         return Slices::Refused("the " + std::string(t == start ? "start" : "end") + " of the window, " +
+                                FormatLocal(TimeWindow::FromSeconds(t)) +
+                                ", is a time the clock shows twice (it was set back): the slices could not name "
+                                "their windows exactly; choose another");
    std::vector<long long> bounds = Cuts(start, end, hoursPerSlice);
    bounds.insert(bounds.begin(), start);
    bounds.push_back(end);

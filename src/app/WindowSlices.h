@@ -34,9 +34,10 @@ struct WindowSlice {
 
 // The window (start, end) of UNIX seconds cut at local midnight
 // (hoursPerSlice 24) or every hoursPerSlice hours of each local day (1 to
-// 24). A bound where the local clock does not read the same both ways (the
-// hour a clock is set back) is left out, so its two slices are one. Refused
-// for hours outside 1..24 or a start not before the end.
+// 24). A bound in the hour a clock is set back, whose reading names two
+// moments, is left out, so its two slices are one; an hour the clock skips
+// is no bound. Refused for hours outside 1..24, a start not before the end,
+// or an end in such a repeated hour.
 Result<std::vector<WindowSlice>> CutWindow(long long start, long long end, int hoursPerSlice);
 
 // "<table>_<label>.root".

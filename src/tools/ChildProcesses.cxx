@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -15,13 +16,14 @@ namespace quorvel {
 
 namespace {
 
-// The running children for the signal handler, which may only read a fixed
+// The running workers for the signal handler, which may only read a fixed
 // array and call kill(2).
 constexpr int kMaxChildren = 256;
 std::atomic<pid_t> gRunning[kMaxChildren];
 std::atomic<int> gSignal{0};
 constexpr int kForwarded[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[NSIG];
+struct sigaction gPreviousPipe;
 
 void OnSignal(int sig)
 {
@@ -58,19 +60,28 @@ std::string ReadAll(int fd)
    return text;
 }
 
+void CloseOnce(int &fd)
+{
+   if (fd >= 0)
+      close(fd);
+   fd = -1;
+}
+
 // In the child between fork and exec only async-signal-safe calls.
-[[noreturn]] void BecomeChild(char *const *argv, int errors, pid_t parent)
+[[noreturn]] void BecomeChild(char *const *argv, int input, int replies, int errors, pid_t parent)
 {
    prctl(PR_SET_PDEATHSIG, SIGTERM);
    if (getppid() != parent)
       _exit(127);
    for (int sig : kForwarded)
       signal(sig, SIG_DFL);
+   signal(SIGPIPE, SIG_DFL);
    sigset_t none;
    sigemptyset(&none);
    sigprocmask(SIG_SETMASK, &none, nullptr);
-   const int null = open("/dev/null", O_RDWR);
-   if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(errors, 2) < 0)
+   const int null = open("/dev/null", O_WRONLY);
+   if (null < 0 || dup2(input, 0) < 0 || dup2(null, 1) < 0 || dup2(errors, 2) < 0 ||
+       dup2(replies, ChildProcesses::kReplyFd) < 0)
       _exit(127);
    execv(argv[0], argv);
    _exit(127);
@@ -89,17 +100,24 @@ ChildProcesses::ChildProcesses()
       // No SA_RESTART: a wait returns at once, and the caller sees why.
       sigaction(sig, &act, &gPrevious[sig]);
    }
+   // A worker gone while a task is handed to it is told by Send.
+   struct sigaction ignore;
+   std::memset(&ignore, 0, sizeof ignore);
+   ignore.sa_handler = SIG_IGN;
+   sigaction(SIGPIPE, &ignore, &gPreviousPipe);
 }
 
 ChildProcesses::~ChildProcesses()
 {
-   for (const Child &c : fChildren)
+   for (Child &c : fChildren) {
+      CloseOnce(c.input);
       kill(c.pid, SIGTERM);
-   Finished ignored;
-   while (WaitOne(&ignored)) {
+   }
+   for (Event ignored; Next(&ignored);) {
    }
    for (int sig : kForwarded)
       sigaction(sig, &gPrevious[sig], nullptr);
+   sigaction(SIGPIPE, &gPreviousPipe, nullptr);
 }
 
 bool ChildProcesses::Start(const std::vector<std::string> &argv, int tag, std::string *why)
@@ -112,54 +130,116 @@ bool ChildProcesses::Start(const std::vector<std::string> &argv, int tag, std::s
    for (const std::string &a : argv)
       args.push_back(const_cast<char *>(a.c_str()));
    args.push_back(nullptr);
-   const int errors = memfd_create("quorvel-child-errors", MFD_CLOEXEC);
-   if (errors < 0) {
-      *why = std::string("no file for its messages: ") + std::strerror(errno);
+   int input[2] = {-1, -1}, replies[2] = {-1, -1};
+   const int errors = memfd_create("quorvel-worker-errors", MFD_CLOEXEC);
+   if (errors < 0 || pipe2(input, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0) {
+      *why = std::string("no pipe or file for a worker: ") + std::strerror(errno);
+      for (int fd : {errors, input[0], input[1], replies[0], replies[1]})
+         if (fd >= 0)
+            close(fd);
       return false;
    }
    const pid_t parent = getpid();
    const pid_t pid = fork();
    if (pid == 0)
-      BecomeChild(args.data(), errors, parent);
+      BecomeChild(args.data(), input[0], replies[1], errors, parent);
+   close(input[0]);
+   close(replies[1]);
    if (pid < 0) {
       *why = std::string("cannot start a process: ") + std::strerror(errno);
-      close(errors);
+      for (int fd : {errors, input[1], replies[0]})
+         close(fd);
       return false;
    }
    Remember(pid);
-   // A signal between fork and Remember reached no child.
+   // A signal between fork and Remember reached no worker.
    if (gSignal)
       kill(pid, SIGTERM);
-   fChildren.push_back({pid, tag, errors});
+   fChildren.push_back({pid, tag, input[1], replies[0], errors, ""});
    return true;
 }
 
-bool ChildProcesses::WaitOne(Finished *finished)
+bool ChildProcesses::Send(int tag, const std::string &line)
 {
-   if (fChildren.empty())
-      return false;
+   for (Child &c : fChildren)
+      if (c.tag == tag && c.input >= 0) {
+         const std::string text = line + "\n";
+         return write(c.input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      }
+   return false;
+}
+
+void ChildProcesses::EndInput(int tag)
+{
+   for (Child &c : fChildren)
+      if (c.tag == tag)
+         CloseOnce(c.input);
+}
+
+void ChildProcesses::Ended(std::vector<Child>::iterator c, Event *event)
+{
    int status = 0;
-   pid_t pid;
-   while ((pid = waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+   while (waitpid(c->pid, &status, 0) < 0 && errno == EINTR) {
    }
+   Forget(c->pid);
+   event->tag = c->tag;
+   event->ended = true;
+   event->line.clear();
+   event->pid = c->pid;
+   event->status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+   event->errors = ReadAll(c->errors);
+   CloseOnce(c->input);
+   close(c->errors);
+   fChildren.erase(c);
+}
+
+// An answer already read, or the end of a worker whose answers are all
+// handed on.
+bool ChildProcesses::NextReady(Event *event)
+{
    for (auto c = fChildren.begin(); c != fChildren.end(); ++c) {
-      if (c->pid != pid)
-         continue;
-      Forget(pid);
-      finished->tag = c->tag;
-      finished->pid = pid;
-      finished->status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-      finished->errors = ReadAll(c->errors);
-      close(c->errors);
-      fChildren.erase(c);
-      return true;
+      const std::size_t end = c->pending.find('\n');
+      if (end != std::string::npos) {
+         *event = Event();
+         event->tag = c->tag;
+         event->pid = c->pid;
+         event->line = c->pending.substr(0, end);
+         c->pending.erase(0, end + 1);
+         return true;
+      }
+      if (c->replies < 0) {
+         Ended(c, event);
+         return true;
+      }
    }
-   if (pid >= 0) // a child not started here
-      return WaitOne(finished);
-   // No child is left at all, whatever the list says.
-   for (const Child &c : fChildren)
-      close(c.errors);
-   fChildren.clear();
+   return false;
+}
+
+bool ChildProcesses::Next(Event *event)
+{
+   while (!fChildren.empty()) {
+      if (NextReady(event))
+         return true;
+      std::vector<pollfd> watched;
+      for (const Child &c : fChildren)
+         watched.push_back({c.replies, POLLIN, 0});
+      if (poll(watched.data(), watched.size(), -1) < 0) {
+         if (errno == EINTR)
+            continue;
+         return false;
+      }
+      for (std::size_t i = 0; i < watched.size(); ++i) {
+         if (!watched[i].revents)
+            continue;
+         Child &c = fChildren[i];
+         char buffer[4096];
+         const ssize_t n = read(c.replies, buffer, sizeof buffer);
+         if (n > 0)
+            c.pending.append(buffer, static_cast<std::size_t>(n));
+         else if (n == 0 || errno != EINTR)
+            CloseOnce(c.replies);
+      }
+   }
    return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ChildProcesses.h"
 #include "Extract.h"
+#include "ExtractionPresets.h"
 #include "FileReplacement.h"
 #include "LastErrorCapture.h"
 #include "OutputToErrors.h"
@@ -13,6 +14,7 @@
 #include "TSystem.h"
 #include "TTree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -43,6 +45,9 @@ const char *kPrefix = "quorvel extract: ";
 
 struct ExtractOptions {
    std::string type, from, to, fields = "*", cut, out, slices, by = "days";
+   // "stdin": a worker of a sliced run, whose slices come on standard input
+   // (see ServeSlices); not for users.
+   std::string jobs;
 };
 
 const struct {
@@ -51,7 +56,7 @@ const struct {
 } kOptions[] = {
    {"--type", &ExtractOptions::type},     {"--from", &ExtractOptions::from},     {"--to", &ExtractOptions::to},
    {"--fields", &ExtractOptions::fields}, {"--cut", &ExtractOptions::cut},       {"--out", &ExtractOptions::out},
-   {"--slices", &ExtractOptions::slices}, {"--by", &ExtractOptions::by},
+   {"--slices", &ExtractOptions::slices}, {"--by", &ExtractOptions::by},       {"--jobs", &ExtractOptions::jobs},
 };
 
 bool Parse(int argc, char **argv, ExtractOptions &o)
@@ -68,7 +73,8 @@ bool Parse(int argc, char **argv, ExtractOptions &o)
       if (!known)
          return false;
    }
-   return !o.type.empty() && !o.from.empty() && !o.to.empty() && !o.out.empty();
+   const bool window = !o.from.empty() && !o.to.empty();
+   return !o.type.empty() && !o.out.empty() && (o.jobs.empty() ? window : o.jobs == "stdin" && !window);
 }
 
 // Decimal digits only, with an optional minus sign.
@@ -109,14 +115,15 @@ int Refuse(const std::string &why)
    return kFailed;
 }
 
-int ExtractToFile(const ExtractRequest &request, const std::string &out)
+// The entries written to `out`, or why none were.
+Result<long long> ExtractFile(const ExtractRequest &request, const std::string &out)
 {
    ExtractResult r = [&] {
       OutputToErrors quiet;
       return Extract(request);
    }();
    if (!r)
-      return Refuse(r.Reason());
+      return Result<long long>::Refused(r.Reason());
    TTree *tree = r.Value().tree.get();
    LastErrorCapture errors;
    bool written;
@@ -125,9 +132,47 @@ int ExtractToFile(const ExtractRequest &request, const std::string &out)
       written = WriteTreeFile(tree, out, "quorvel extract");
    }
    if (!written)
-      return Refuse(out + " was not written: " + (errors.Reason().empty() ? "the write failed" : errors.Reason()));
-   std::printf("%s: %lld entries of %s written\n", out.c_str(), static_cast<long long>(tree->GetEntries()),
-               r.Value().table.c_str());
+      return Result<long long>::Refused(out + " was not written: " +
+                                        (errors.Reason().empty() ? "the write failed" : errors.Reason()));
+   return Result<long long>::Done(tree->GetEntries());
+}
+
+int ExtractToFile(const ExtractRequest &request, const std::string &out)
+{
+   Result<long long> written = ExtractFile(request, out);
+   if (!written)
+      return Refuse(written.Reason());
+   std::printf("%s: %lld entries of %s written\n", out.c_str(), written.Value(),
+               FindPreset(request.dataType)->table);
+   return kOk;
+}
+
+// A worker of a sliced run: every line of standard input, "START END FILE",
+// is one slice to extract into the file FILE of the directory `dir`; the
+// answer, a line on the reply descriptor, is "done" or "failed " and why.
+// One process does many slices, so that the start of ROOT and its
+// interpreter is paid once, not for every slice.
+int ServeSlices(const ExtractOptions &o, int type)
+{
+   std::FILE *replies = fdopen(ChildProcesses::kReplyFd, "w");
+   if (!replies)
+      return kFailed;
+   char line[4096];
+   while (std::fgets(line, sizeof line, stdin)) {
+      long long start = 0, end = 0;
+      int used = 0;
+      std::string answer = "failed the task \"" + std::string(line) + "\" is not START END FILE";
+      if (std::sscanf(line, "%lld %lld %n", &start, &end, &used) == 2 && used > 0) {
+         std::string file = line + used;
+         file.erase(file.find_last_not_of("\n") + 1);
+         Result<long long> written = ExtractFile({type, start, end, o.fields, o.cut}, o.out + "/" + file);
+         answer = written ? "done" : "failed " + written.Reason();
+      }
+      for (char &c : answer)
+         c = c == '\n' ? ' ' : c;
+      std::fprintf(replies, "%s\n", answer.c_str());
+      std::fflush(replies);
+   }
    return kOk;
 }
 
@@ -151,8 +196,10 @@ private:
    std::string Path(const std::string &file) const { return fDir + "/" + file; }
    std::string Name(int index) const { return SliceFileName(fPlan.source.table, fPlan.slices[index]); }
    void Progress(int index, const std::string &what) const;
-   std::vector<std::string> Arguments(const SliceJob &job) const;
-   void Finish(const SliceJob &job, const ChildProcesses::Finished &f);
+   std::vector<std::string> WorkerArguments() const;
+   std::string Task(const SliceJob &job) const;
+   Result<long long> Outcome(const SliceJob &job, const ChildProcesses::Event &e) const;
+   void Finish(const SliceJob &job, const ChildProcesses::Event &e);
    int Summary(std::size_t notStarted) const;
 
    SlicePlan fPlan;
@@ -218,35 +265,46 @@ std::vector<SliceJob> SliceRun::Pending()
    return jobs;
 }
 
-std::vector<std::string> SliceRun::Arguments(const SliceJob &job) const
+std::vector<std::string> SliceRun::WorkerArguments() const
+{
+   return {OwnProgram(),         "extract", "--type", std::to_string(fPlan.source.dataType),
+           "--fields",           fPlan.source.fields, "--cut", fPlan.source.cut,
+           "--out",              fDir,      "--jobs", "stdin"};
+}
+
+std::string SliceRun::Task(const SliceJob &job) const
 {
    const WindowSlice &s = fPlan.slices[job.index];
-   return {OwnProgram(),   "extract", "--type",       std::to_string(fPlan.source.dataType),
-           "--from",       std::to_string(s.start),   "--to",  std::to_string(s.end),
-           "--fields",     fPlan.source.fields,       "--cut", fPlan.source.cut,
-           "--out",        job.file};
+   return std::to_string(s.start) + " " + std::to_string(s.end) + " " + Name(job.index);
 }
 
-// The child's reason: its last line, without the command's prefix.
-std::string ChildReason(const ChildProcesses::Finished &f)
+// Why a worker ended: the last line it wrote, or how it ended.
+std::string EndReason(const ChildProcesses::Event &e)
 {
-   std::string text = f.errors;
+   std::string text = e.errors;
    text.erase(text.find_last_not_of("\n") + 1);
-   std::string line = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
-   if (line.rfind(kPrefix, 0) == 0)
-      return line.substr(std::strlen(kPrefix));
-   if (f.status < 0)
-      return std::string("stopped by signal ") + strsignal(-f.status);
-   return line.empty() ? "exit status " + std::to_string(f.status) : line;
+   const std::string line = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+   if (e.status < 0)
+      return std::string("stopped by signal ") + strsignal(-e.status);
+   return line.empty() ? "the worker ended with exit status " + std::to_string(e.status) : line;
 }
 
-void SliceRun::Finish(const SliceJob &job, const ChildProcesses::Finished &f)
+Result<long long> SliceRun::Outcome(const SliceJob &job, const ChildProcesses::Event &e) const
 {
-   // A child killed while writing had no time to remove its work file.
-   if (f.status < 0)
-      std::remove((job.file + ".saving." + std::to_string(f.pid)).c_str());
-   Result<long long> whole = f.status == 0 ? ReadWholeSlice(job.file, fPlan.source, fPlan.slices[job.index])
-                                           : Result<long long>::Refused(ChildReason(f));
+   if (e.ended) {
+      // A worker killed while writing had no time to remove its work file.
+      if (e.status < 0)
+         std::remove((job.file + ".saving." + std::to_string(e.pid)).c_str());
+      return Result<long long>::Refused(EndReason(e));
+   }
+   if (e.line != "done")
+      return Result<long long>::Refused(e.line.rfind("failed ", 0) == 0 ? e.line.substr(7) : e.line);
+   return ReadWholeSlice(job.file, fPlan.source, fPlan.slices[job.index]);
+}
+
+void SliceRun::Finish(const SliceJob &job, const ChildProcesses::Event &e)
+{
+   Result<long long> whole = Outcome(job, e);
    if (!whole && ChildProcesses::Interrupted()) {
       Progress(job.index, "interrupted, not written");
       return;
@@ -264,23 +322,35 @@ void SliceRun::Finish(const SliceJob &job, const ChildProcesses::Finished &f)
 
 int SliceRun::Run(const std::vector<SliceJob> &jobs, int parallel)
 {
-   ChildProcesses children;
+   ChildProcesses workers;
    std::size_t next = 0;
+   std::vector<int> busy; // the job each worker does; -1: none
    // After a failure no further slice is started: the cause (a server gone,
    // a cut the server refuses) most likely holds for them too.
-   auto mayStart = [&] {
-      return !ChildProcesses::Interrupted() && !fFailed && next < jobs.size() && children.Running() < parallel;
+   auto give = [&](int worker) {
+      const bool more = !ChildProcesses::Interrupted() && !fFailed && next < jobs.size();
+      busy[worker] = more ? static_cast<int>(next++) : -1;
+      if (!more || !workers.Send(worker, Task(jobs[busy[worker]])))
+         workers.EndInput(worker);
    };
-   for (;;) {
-      for (std::string why; mayStart(); ++next)
-         if (!children.Start(Arguments(jobs[next]), static_cast<int>(next), &why)) {
-            ++fFailed;
-            Progress(jobs[next].index, "failed: " + why);
-         }
-      ChildProcesses::Finished f;
-      if (!children.WaitOne(&f))
+   const int n = static_cast<int>(std::min(jobs.size(), static_cast<std::size_t>(parallel)));
+   for (std::string why; static_cast<int>(busy.size()) < n;) {
+      if (!workers.Start(WorkerArguments(), static_cast<int>(busy.size()), &why)) {
+         std::fprintf(stderr, "%sno worker process: %s\n", kPrefix, why.c_str());
+         ++fFailed;
          break;
-      Finish(jobs[f.tag], f);
+      }
+      busy.push_back(-1);
+      give(static_cast<int>(busy.size()) - 1);
+   }
+   for (ChildProcesses::Event e; workers.Next(&e);) {
+      const int job = busy[e.tag];
+      if (job < 0)
+         continue; // a worker without a slice, ending
+      busy[e.tag] = -1;
+      Finish(jobs[job], e);
+      if (!e.ended)
+         give(e.tag);
    }
    return Summary(jobs.size() - next);
 }
@@ -332,6 +402,8 @@ int RunExtractCommand(int argc, char **argv)
       std::fputs(kUsage, stderr);
       return kBadUsage;
    }
+   if (!o.jobs.empty())
+      return ServeSlices(o, type);
    const ExtractRequest request{type, ReadEnd(o.from), ReadEnd(o.to), o.fields, o.cut};
    return o.slices.empty() ? ExtractToFile(request, o.out) : ExtractSlices(request, o.out, parallel, hours);
 }
