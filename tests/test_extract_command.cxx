@@ -283,7 +283,7 @@ TEST_F(ExtractCommand, RerunKeepsTheWholeSlicesAndRedoesTheOthers)
    // A file of no slice in the directory would be read by a chain too.
    ASSERT_TRUE(WriteFile("days/notes.root", "x"));
    EXPECT_EQ(Extract(run, &out), 1);
-   EXPECT_NE(out.find("days holds notes.root of no slice of this window"), std::string::npos) << out;
+   EXPECT_NE(out.find("days holds notes.root, not a slice of this window"), std::string::npos) << out;
 }
 
 // Waits until the file holds `part` (at most 60 s).

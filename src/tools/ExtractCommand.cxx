@@ -148,7 +148,7 @@ int ExtractToFile(const ExtractRequest &request, const std::string &out)
 }
 
 // A worker of a sliced run: every line of standard input, "START END FILE",
-// is one slice to extract into the file FILE of the directory `dir`; the
+// is one slice to extract into the file FILE of the directory --out; the
 // answer, a line on the reply descriptor, is "done" or "failed " and why.
 // One process does many slices, so that the start of ROOT and its
 // interpreter is paid once, not for every slice.
@@ -234,10 +234,12 @@ bool SliceRun::PrepareDirectory(std::string *why)
       closedir(d);
    if (others.empty())
       return true;
+   std::sort(others.begin(), others.end());
    *why = fDir + " holds " + others[0] +
-          (others.size() > 1 ? " and " + std::to_string(others.size() - 1) + " more .root files" : std::string()) +
-          " of no slice of this window, which a chain over the directory would read too: move them away or "
-          "extract into another directory; nothing was extracted";
+          (others.size() > 1 ? " and " + std::to_string(others.size() - 1) + " more .root files, not slices"
+                             : std::string(", not a slice")) +
+          " of this window, which a chain over the directory would read too: move them away or extract into "
+          "another directory; nothing was extracted";
    return false;
 }
 
@@ -311,7 +313,7 @@ void SliceRun::Finish(const SliceJob &job, const ChildProcesses::Event &e)
    }
    if (!whole) {
       ++fFailed;
-      Progress(job.index, "failed: " + whole.Reason());
+      Progress(job.index, "failed: " + TerminalText(whole.Reason()));
       return;
    }
    ++fWhole;
