@@ -39,6 +39,9 @@ ROWS = [
      "the same at {rows} rows", "<= 10.5x", 10.5, "le", "s"),
     ("extract_big_memory", "the same extraction", "peak resident memory growth", "the text size of the result",
      "<= 3x", 3.0, "le", "bytes"),
+    ("slices", "a long window, {slice_entries} alignment entries over {slice_days} days, in day slices "
+     "(`./quorvel extract --slices 4`)", "wall time", "the same with `--slices 1`", "at least 2x faster", 2.0, "ge",
+     "s"),
     ("merge", "merge, {merge_entries} alignment and {merge_temps} temperature entries, pages as PostScript "
      "(`Quorvel.Reports` ps)", "wall time of `MergeTolvenTempa`",
      "reading both trees entry by entry with `tolven` and `tempa`", INFORMATION, None, "info", "s"),
@@ -124,7 +127,7 @@ def main(argv=None):
     problems = []
     fields = {k: info.get(k, "?") for k in ("rows", "merge_entries", "merge_temps", "channel_entries", "points",
                                             "big_rows", "big_merge", "big_temps", "big_channel_entries",
-                                            "merge_layout", "panel_size")}
+                                            "merge_layout", "panel_size", "slice_entries", "slice_days")}
     for row, what, measure, base, target, limit, sense, unit, *source in ROWS:
         src = source[0] if source else row
         s = samples.get(src, {})

@@ -1,12 +1,15 @@
-// Batch front of `./quorvel export`, `stats`, `info`, `reextract`, `follow`
-// and `merge`: the CSV export, the channel statistics, the provenance record
-// of the tree in a ROOT file and its extraction run again, the following of a
-// table and the merge, without a panel or a display.
+// Batch front of `./quorvel export`, `stats`, `info`, `reextract`, `follow`,
+// `extract` and `merge`: the CSV export, the channel statistics, the
+// provenance record of the tree in a ROOT file and its extraction run again,
+// a table followed, extractions into files and the merge, without a panel
+// or a display.
 #include "ChannelStatistics.h"
 #include "Export.h"
 #include "FileReplacement.h"
+#include "ExtractCommand.h"
 #include "FollowCommand.h"
 #include "MergeCommand.h"
+#include "OutputToErrors.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
 #include "TerminalText.h"
@@ -41,6 +44,8 @@ const char *kUsage =
    "                                                            the merge into DIR/dcs.root and DIR's torque\n"
    "                                                            table (default: as the panel's), the deformation\n"
    "                                                            pages into FILE; prints the files and averages\n"
+   "       quorvel extract --type N --from T --to T --out FILE.root  the table of data type N over a window\n"
+   "                                                            (see quorvel extract --help)\n"
    "OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
 
 struct Options {
@@ -170,23 +175,6 @@ int Info(Options &o, OpenTree &t)
    return status;
 }
 
-// Standard output goes to standard error while it lives.
-class OutputToErrors {
-public:
-   OutputToErrors() : fSaved((std::fflush(stdout), dup(1))) { dup2(2, 1); }
-   ~OutputToErrors()
-   {
-      std::fflush(stdout);
-      dup2(fSaved, 1);
-      close(fSaved);
-   }
-   OutputToErrors(const OutputToErrors &) = delete;
-   OutputToErrors &operator=(const OutputToErrors &) = delete;
-
-private:
-   int fSaved;
-};
-
 // The user's yes to the record's cut, asked where the user sees the question
 // and answers it: standard error and input both a terminal. Without one,
 // nobody can say it, and only --trust-cut does.
@@ -249,7 +237,7 @@ int Reextract(Options &o, OpenTree &t)
    // would bury the report: they go to standard error.
    bool ran;
    {
-      OutputToErrors quiet;
+      quorvel::OutputToErrors quiet;
       ran = quorvel::Reextract(t.tree, r, &rep, true);
    }
    if (!ran) {
@@ -263,8 +251,8 @@ int Reextract(Options &o, OpenTree &t)
 // A command on the tree of one file, or one that reads its own arguments.
 struct Command {
    const char *name;
-   int (*run)(Options &, OpenTree &);
-   int (*own)(int argc, char **argv) = nullptr;
+   int (*run)(Options &, OpenTree &);         // on the tree of one file
+   int (*own)(int argc, char **argv) = nullptr; // reads its own arguments
 };
 
 const Command kCommands[] = {{"export", Export},
@@ -272,7 +260,8 @@ const Command kCommands[] = {{"export", Export},
                              {"info", Info},
                              {"reextract", Reextract},
                              {"follow", nullptr, quorvel::RunFollowCommand},
-                             {"merge", nullptr, quorvel::RunMergeCommand}};
+                             {"merge", nullptr, quorvel::RunMergeCommand},
+                             {"extract", nullptr, quorvel::RunExtractCommand}};
 
 } // namespace
 
