@@ -19,6 +19,8 @@ namespace quorvel {
 namespace {
 
 using ROOT::RDF::RNode;
+// The booked fills of one tree, or why they cannot be.
+using Fills = Result<std::vector<ROOT::RDF::RResultPtr<int>>>;
 
 template <class Out, class In>
 RNode Convert(RNode node, const std::string &out, const std::string &in)
@@ -96,8 +98,8 @@ ROOT::RDF::RResultPtr<int> BookFill(RNode &node, Fill fill, const std::vector<st
    return node.Book<Columns...>(FillAction<Fill>(std::move(fill)), columns);
 }
 
-// The columns of the quality cut and the quantities, as numbers the fills
-// read; names[i] the column of quantity i.
+// The columns as numbers the fills read: names[i] becomes the column that
+// holds them.
 Result<RNode> NumberColumns(RNode node, std::vector<std::string> &names)
 {
    Result<RNode> r = Result<RNode>::Done(node);
@@ -106,38 +108,37 @@ Result<RNode> NumberColumns(RNode node, std::vector<std::string> &names)
    return r;
 }
 
-// Books the fills of an alignment tree: one action for the four quantities,
-// after the cut; the readings of a channel go into its rows in entry order.
-Result<std::vector<ROOT::RDF::RResultPtr<int>>> BookAlignment(RNode node, ChannelStatistics &stats,
-                                                             const std::string &time)
+// One alignment reading into the rows of its channel, from the first.
+template <class Flag>
+void AddAlignment(ChannelStatistics &stats, std::size_t first, long long t, Flag anal, Flag glob, double x, double y,
+                  double scale, double rotZ)
 {
-   using R = Result<std::vector<ROOT::RDF::RResultPtr<int>>>;
-   std::vector<std::string> cut = {"anal_err", "glob_err", "x", "y", "scale", "rotZ"};
-   Result<RNode> r = NumberColumns(node, cut);
+   const bool good = anal == 0 && glob == 0 && rotZ < 0.707 && rotZ > -0.707;
+   const double v[] = {x, y, scale, rotZ};
+   for (int i = 0; i < 4; ++i)
+      stats.Row(first + i).Add(good, v[i], t);
+}
+
+// Books the fills of an alignment tree of any number types: one action for
+// the four quantities.
+Fills BookAlignment(RNode node, ChannelStatistics &stats, const std::string &time)
+{
+   std::vector<std::string> columns = {"anal_err", "glob_err", "x", "y", "scale", "rotZ"};
+   Result<RNode> r = NumberColumns(node, columns);
    if (!r)
-      return R::Refused(r.Reason());
-   RNode withCut = r.Value().Define(
-      "__good", [](double anal, double glob, double rotZ) { return anal == 0 && glob == 0 && rotZ < 0.707 && rotZ > -0.707; },
-      {cut[0], cut[1], cut[5]});
-   const auto fill = [&stats](std::size_t first, long long t, bool good, double x, double y, double scale,
-                              double rotZ) {
-      const double v[] = {x, y, scale, rotZ};
-      for (int i = 0; i < 4; ++i)
-         stats.Row(first + i).Add(good, v[i], t);
-   };
-   return R::Done({BookFill<std::size_t, long long, bool, double, double, double, double>(
-      withCut, fill, {"__first", time, "__good", cut[2], cut[3], cut[4], cut[5]})});
+      return Fills::Refused(r.Reason());
+   columns.insert(columns.begin(), {"__first", time});
+   return Fills::Done({BookFill<std::size_t, long long, double, double, double, double, double, double>(
+      r.Value(), [&stats](auto... reading) { AddAlignment(stats, reading...); }, columns)});
 }
 
 // Books the fills of a temperature tree: one action per sensor.
-Result<std::vector<ROOT::RDF::RResultPtr<int>>> BookTemperatures(RNode node, ChannelStatistics &stats,
-                                                                const std::string &time,
-                                                                std::vector<std::string> sensors)
+Fills BookTemperatures(RNode node, ChannelStatistics &stats, const std::string &time,
+                       std::vector<std::string> sensors)
 {
-   using R = Result<std::vector<ROOT::RDF::RResultPtr<int>>>;
    Result<RNode> r = NumberColumns(node, sensors);
    if (!r)
-      return R::Refused(r.Reason());
+      return Fills::Refused(r.Reason());
    std::vector<ROOT::RDF::RResultPtr<int>> fills;
    for (std::size_t i = 0; i < sensors.size(); ++i) {
       const auto fill = [&stats, i](std::size_t first, long long t, double v) {
@@ -145,10 +146,8 @@ Result<std::vector<ROOT::RDF::RResultPtr<int>>> BookTemperatures(RNode node, Cha
       };
       fills.push_back(BookFill<std::size_t, long long, double>(r.Value(), fill, {"__first", time, sensors[i]}));
    }
-   return R::Done(std::move(fills));
+   return Fills::Done(std::move(fills));
 }
-
-using Fills = Result<std::vector<ROOT::RDF::RResultPtr<int>>>;
 
 // The first row of the channel of a text leaf's value, as the leaf's
 // buffer holds it, NUL-ended (see Frame).
@@ -175,11 +174,7 @@ Fills BookExtractedAlignment(RNode node, ChannelStatistics &stats, const std::st
 {
    const auto fill = [&stats](const ROOT::RVec<char> &name, int stime, int anal, int glob, double x, double y,
                               double scale, double rotZ) {
-      const std::size_t first = RowOfText(stats, name);
-      const bool good = anal == 0 && glob == 0 && rotZ < 0.707 && rotZ > -0.707;
-      const double v[] = {x, y, scale, rotZ};
-      for (int i = 0; i < 4; ++i)
-         stats.Row(first + i).Add(good, v[i], stime);
+      AddAlignment(stats, RowOfText(stats, name), stime, anal, glob, x, y, scale, rotZ);
    };
    return Fills::Done({BookFill<ROOT::RVec<char>, int, int, int, double, double, double, double>(
       node, fill, {channel, "stime", "anal_err", "glob_err", "x", "y", "scale", "rotZ"})});
@@ -226,6 +221,31 @@ private:
    unsigned fPool;
 };
 
+// The figures of the tree of one file, its entries in order (with ROOT's
+// implicit multi-threading off).
+StatisticsResult FileStatistics(const std::string &file, const std::string &treeName)
+{
+   using R = StatisticsResult;
+   std::unique_ptr<TFile> f(TFile::Open(file.c_str(), "READ"));
+   if (!f || f->IsZombie())
+      return R::Refused(file + " cannot be read as a ROOT file");
+   TTree *tree = f->Get<TTree>(treeName.c_str());
+   if (!tree)
+      return R::Refused(file + " holds no tree \"" + treeName + "\"");
+   const Result<ChannelStatistics::Columns> columns = ChannelStatistics::ColumnsOf(tree);
+   if (!columns)
+      return R::Refused(file + ": " + columns.Reason());
+   ChannelStatistics stats;
+   stats.Begin(columns.Value());
+   ROOT::RDF::RNode frame = ROOT::RDataFrame(*tree);
+   const auto fills = BookFills(frame, stats, columns.Value());
+   if (!fills)
+      return R::Refused(file + ": " + fills.Reason());
+   stats.CountEntries(*frame.Count());
+   stats.End();
+   return R::Done(std::move(stats));
+}
+
 std::vector<StatisticsResult> EachFile(const std::vector<std::string> &files, const StatisticsRequest &q)
 {
    std::vector<std::optional<StatisticsResult>> each(files.size());
@@ -250,29 +270,6 @@ const char *KindName(ChannelStatistics::EKind kind)
 }
 
 } // namespace
-
-StatisticsResult FileStatistics(const std::string &file, const std::string &treeName)
-{
-   using R = StatisticsResult;
-   std::unique_ptr<TFile> f(TFile::Open(file.c_str(), "READ"));
-   if (!f || f->IsZombie())
-      return R::Refused(file + " cannot be read as a ROOT file");
-   TTree *tree = f->Get<TTree>(treeName.c_str());
-   if (!tree)
-      return R::Refused(file + " holds no tree \"" + treeName + "\"");
-   const Result<ChannelStatistics::Columns> columns = ChannelStatistics::ColumnsOf(tree);
-   if (!columns)
-      return R::Refused(file + ": " + columns.Reason());
-   ChannelStatistics stats;
-   stats.Begin(columns.Value());
-   ROOT::RDF::RNode frame = ROOT::RDataFrame(*tree);
-   const auto fills = BookFills(frame, stats, columns.Value());
-   if (!fills)
-      return R::Refused(file + ": " + fills.Reason());
-   stats.CountEntries(*frame.Count());
-   stats.End();
-   return R::Done(std::move(stats));
-}
 
 StatisticsResult Statistics(const StatisticsRequest &request)
 {
