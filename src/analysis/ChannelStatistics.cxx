@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 namespace quorvel {
 
@@ -184,7 +185,9 @@ void ChannelStatistics::Begin(const Columns &columns)
 
 std::size_t ChannelStatistics::RowOf(const char *channel)
 {
-   auto it = fChannels.find(channel);
+   // One length for all the comparisons of the search.
+   const std::string_view name(channel);
+   auto it = fChannels.find(name);
    if (it != fChannels.end())
       return it->second;
    const std::size_t first = fRows.size();
