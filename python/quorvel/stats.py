@@ -82,7 +82,7 @@ def statistics(files, workers=None, dask=None, tree="tree", threads=0):
         request.files = _strings(paths)
         request.threads = threads
         request.tree = tree
-        return _value(q.Statistics(request))
+        return _value(q.Statistics(request), _copy)
     with _client(workers, dask) as client:
         return _distributed(q, paths, tree, client)
 
@@ -121,14 +121,21 @@ def _strings(items):
     return v
 
 
-def _value(result):
+def _value(result, take):
+    """take(the value) of a quorvel::Result, or Error with its reason. The
+    value lives in the result: take copies what is kept of it while the
+    result still lives."""
     if not result.Ok():
         raise _error(str(result.Reason()))
-    return result.Value()
+    return take(result.Value())
+
+
+def _copy(value):
+    return type(value)(value)
 
 
 def _paths(q, files):
-    return [str(p) for p in _value(q.SliceFiles(_strings(files)))]
+    return _value(q.SliceFiles(_strings(files)), lambda v: [str(p) for p in v])
 
 
 def _text(s):
@@ -225,7 +232,7 @@ def _columns(q, paths, tree):
             raise _error(path + ": " + str(c.Reason()))
         mine = (int(c.Value().kind), str(c.Value().channel), [str(s) for s in c.Value().quantities])
         if first is None:
-            first, columns = mine, c.Value()
+            first, columns = mine, _copy(c.Value())
         elif mine != first:
             raise _error("%s has other columns than %s: the statistics on a cluster need the same in every file"
                          % (path, paths[0]))
