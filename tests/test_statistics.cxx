@@ -19,6 +19,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace quorvel_test;
@@ -209,15 +210,11 @@ TEST_F(Statistics, ManyFilesCombineToTheFiguresOfTheWhole)
       for (std::size_t i = 0; i < got.Rows().size(); ++i) {
          const quorvel::ChannelQuantity &a = got.Rows()[i], &b = whole.Rows()[i];
          SCOPED_TRACE(b.channel + " " + b.quantity);
-         EXPECT_EQ(a.channel, b.channel);
-         EXPECT_EQ(a.quantity, b.quantity);
-         EXPECT_EQ(a.readings, b.readings);
-         EXPECT_EQ(a.good, b.good);
-         EXPECT_EQ(a.values, b.values);
-         EXPECT_EQ(a.min, b.min);
-         EXPECT_EQ(a.max, b.max);
-         EXPECT_EQ(a.first, b.first);
-         EXPECT_EQ(a.last, b.last);
+         // Counts, extremes and times exactly; mean and RMS to rounding.
+         const auto exact = [](const quorvel::ChannelQuantity &r) {
+            return std::make_tuple(r.channel, r.quantity, r.readings, r.good, r.values, r.min, r.max, r.first, r.last);
+         };
+         EXPECT_EQ(exact(a), exact(b));
          EXPECT_NEAR(a.mean, b.mean, 1e-13 * std::fabs(b.mean));
          EXPECT_NEAR(a.rms, b.rms, 1e-9 * b.rms);
       }
