@@ -33,22 +33,24 @@ class Error(Exception):
     reason it gives."""
 
 
-def _load_installed_copy():
-    """The installed copy keeps the library one directory up and its headers
-    where _installed.py says; the build tree's package has no such file and
-    relies on the library path."""
+def _find_installed_copy():
+    """The installed copy keeps the libraries and their rootmaps one
+    directory up and the headers where _installed.py says: ROOT is told of
+    them, and loads the library on first use as from the library path. The
+    build tree's package has no such file and relies on the library path."""
     try:
         from . import _installed
     except ImportError:
         return
     here = os.path.dirname(os.path.abspath(__file__))
     ROOT.gInterpreter.AddIncludePath(os.path.normpath(os.path.join(here, _installed.INCLUDE_DIR)))
-    library = os.path.normpath(os.path.join(here, _installed.LIBRARY_DIR, "libQuorvel.so"))
-    if ROOT.gSystem.Load(library) < 0:
-        raise ImportError("quorvel: cannot load " + library)
+    libraries = os.path.normpath(os.path.join(here, _installed.LIBRARY_DIR))
+    ROOT.gSystem.AddDynamicPath(libraries)
+    for name in ("libQuorvel.rootmap", "libQuorvelMySQL.rootmap"):
+        ROOT.gInterpreter.LoadLibraryMap(os.path.join(libraries, name))
 
 
-_load_installed_copy()
+_find_installed_copy()
 
 
 def _api(name):
