@@ -152,7 +152,8 @@ def merge(alignment_file, temperature_file, output_directory="", pages_pdf=""):
     request.temperatureFile = os.fspath(temperature_file)
     request.outputDirectory = os.fspath(output_directory)
     request.pagesPdf = os.fspath(pages_pdf)
-    return _value(_api("Merge")(request))
+    merged = _value(_api("Merge")(request))
+    return type(merged)(merged)  # a copy of its own: the result goes now
 
 
 try:
