@@ -20,11 +20,7 @@ namespace quorvel {
 
 namespace {
 
-// The extraction's mark of a database NULL in a number column.
-constexpr double kMissing = -100000.0;
-
-// The temperature macros keep readings above this value.
-constexpr double kTemperatureFloor = 0.5;
+constexpr double kMissing = ChannelStatistics::kMissing;
 
 const char *const kAlignmentQuantities[] = {"x", "y", "scale", "rotZ"};
 
@@ -74,35 +70,6 @@ bool IsSensorColumn(const char *name)
           std::isdigit(static_cast<unsigned char>(name[2]));
 }
 
-// Rows of one channel are made together; the first call for a channel makes
-// one row per quantity and returns the index of the first.
-class ChannelIndex {
-public:
-   ChannelIndex(std::vector<ChannelQuantity> &rows, std::vector<std::string> quantities)
-      : fRows(rows), fQuantities(std::move(quantities))
-   {}
-
-   std::size_t First(const char *channel)
-   {
-      auto it = fIndex.find(channel);
-      if (it != fIndex.end())
-         return it->second;
-      const std::size_t first = fRows.size();
-      for (const std::string &q : fQuantities) {
-         fRows.emplace_back();
-         fRows.back().channel = channel;
-         fRows.back().quantity = q;
-      }
-      fIndex.emplace(channel, first);
-      return first;
-   }
-
-private:
-   std::vector<ChannelQuantity> &fRows;
-   std::vector<std::string> fQuantities;
-   std::map<std::string, std::size_t, std::less<>> fIndex;
-};
-
 void AppendCsvCount(std::string &line, long long n)
 {
    line += ',';
@@ -142,9 +109,135 @@ void ChannelQuantity::Add(bool isGood, double value, long long time)
    max = values == 1 ? value : std::max(max, value);
 }
 
+void ChannelQuantity::Merge(const ChannelQuantity &other)
+{
+   readings += other.readings;
+   good += other.good;
+   missing += other.missing;
+   absent = absent && other.absent;
+   if (other.first > 0)
+      first = first > 0 ? std::min(first, other.first) : other.first;
+   last = std::max(last, other.last);
+   if (other.values == 0)
+      return;
+   if (values == 0) {
+      values = other.values;
+      mean = other.mean;
+      m2 = other.m2;
+      rms = other.rms;
+      min = other.min;
+      max = other.max;
+      return;
+   }
+   const long long n = values + other.values;
+   const double delta = other.mean - mean;
+   mean += delta * (static_cast<double>(other.values) / n);
+   m2 += other.m2 + delta * delta * (static_cast<double>(values) * other.values / n);
+   values = n;
+   rms = std::sqrt(m2 / values);
+   min = std::min(min, other.min);
+   max = std::max(max, other.max);
+}
+
 const char *ChannelStatistics::AlignmentCut()
 {
    return "anal_err==0 && glob_err==0 && rotZ<0.707 && rotZ>-0.707";
+}
+
+Result<ChannelStatistics::Columns> ChannelStatistics::ColumnsOf(TTree *tree)
+{
+   using R = Result<Columns>;
+   if (!tree)
+      return R::Refused("no tree");
+   Columns c;
+   const auto lacks = [tree](const char *name) { return !tree->GetLeaf(name); };
+   if (!lacks("name") && !lacks("anal_err")) {
+      c.kind = EKind::kAlignment;
+      c.channel = "name";
+      c.quantities.assign(std::begin(kAlignmentQuantities), std::end(kAlignmentQuantities));
+      if (lacks("stime") || lacks("glob_err") || lacks("x") || lacks("y") || lacks("scale") || lacks("rotZ"))
+         return R::Refused(std::string("alignment tree ") + tree->GetName() +
+                           " lacks stime, glob_err, x, y, scale or rotZ");
+      return R::Done(c);
+   }
+   if (!lacks("chamber") && !lacks("T00")) {
+      c.kind = EKind::kTemperature;
+      c.channel = "chamber";
+      for (TObject *o : *tree->GetListOfLeaves())
+         if (IsSensorColumn(o->GetName()))
+            c.quantities.push_back(o->GetName());
+      if (lacks("stime"))
+         return R::Refused(std::string("temperature tree ") + tree->GetName() + " lacks stime");
+      return R::Done(c);
+   }
+   return R::Refused(std::string("tree ") + tree->GetName() +
+                     " is neither an alignment tree (name, anal_err, ...) nor a temperature tree (chamber, T00, ...)");
+}
+
+void ChannelStatistics::Begin(const Columns &columns)
+{
+   fKind = columns.kind;
+   fQuantities = columns.quantities;
+   fEntries = 0;
+   fRows.clear();
+   fChannels.clear();
+}
+
+std::size_t ChannelStatistics::RowOf(const char *channel)
+{
+   auto it = fChannels.find(channel);
+   if (it != fChannels.end())
+      return it->second;
+   const std::size_t first = fRows.size();
+   for (const std::string &q : fQuantities) {
+      fRows.emplace_back();
+      fRows.back().channel = channel;
+      fRows.back().quantity = q;
+   }
+   fChannels.emplace(channel, first);
+   return first;
+}
+
+namespace {
+
+void SortByChannel(std::vector<ChannelQuantity> &rows)
+{
+   std::stable_sort(rows.begin(), rows.end(),
+                    [](const ChannelQuantity &a, const ChannelQuantity &b) { return a.channel < b.channel; });
+}
+
+} // namespace
+
+void ChannelStatistics::End()
+{
+   // A chamber with fewer sensors than the tree has columns gets the mark in
+   // the others: those are no failed readings.
+   if (fKind == EKind::kTemperature)
+      for (ChannelQuantity &r : fRows)
+         r.absent = r.readings > 0 && r.missing == r.readings;
+   SortByChannel(fRows);
+   fChannels.clear();
+}
+
+bool ChannelStatistics::Combine(const ChannelStatistics &other)
+{
+   if (fKind == EKind::kNone)
+      fKind = other.fKind;
+   else if (other.fKind != EKind::kNone && other.fKind != fKind)
+      return false;
+   fEntries += other.fEntries;
+   std::map<std::pair<std::string, std::string>, std::size_t> at;
+   for (std::size_t i = 0; i < fRows.size(); ++i)
+      at.emplace(std::make_pair(fRows[i].channel, fRows[i].quantity), i);
+   for (const ChannelQuantity &r : other.fRows) {
+      const auto [it, added] = at.emplace(std::make_pair(r.channel, r.quantity), fRows.size());
+      if (added)
+         fRows.push_back(r);
+      else
+         fRows[it->second].Merge(r);
+   }
+   SortByChannel(fRows);
+   return true;
 }
 
 bool ChannelStatistics::Fill(TTree *tree)
@@ -156,20 +249,14 @@ bool ChannelStatistics::Fill(TTree *tree)
       Error("ChannelStatistics", "no tree");
       return false;
    }
-   bool ok;
-   if (tree->GetLeaf("name") && tree->GetLeaf("anal_err"))
-      ok = FillAlignment(tree);
-   else if (tree->GetLeaf("chamber") && tree->GetLeaf("T00"))
-      ok = FillTemperature(tree);
-   else {
-      Error("ChannelStatistics",
-            "tree %s is neither an alignment tree (name, anal_err, ...) nor a temperature "
-            "tree (chamber, T00, ...)",
-            tree->GetName());
+   const Result<Columns> columns = ColumnsOf(tree);
+   if (!columns) {
+      Error("ChannelStatistics", "%s", columns.Reason().c_str());
       return false;
    }
-   std::stable_sort(fRows.begin(), fRows.end(),
-                    [](const ChannelQuantity &a, const ChannelQuantity &b) { return a.channel < b.channel; });
+   Begin(columns.Value());
+   const bool ok = fKind == EKind::kAlignment ? FillAlignment(tree) : FillTemperature(tree);
+   End();
    return ok;
 }
 
@@ -181,12 +268,6 @@ bool ChannelStatistics::FillAlignment(TTree *tree)
    TLeaf *q[4];
    for (int i = 0; i < 4; ++i)
       q[i] = reader.Need(kAlignmentQuantities[i]);
-   if (!stime || !glob || !q[0] || !q[1] || !q[2] || !q[3]) {
-      Error("ChannelStatistics", "alignment tree %s lacks stime, glob_err, x, y, scale or rotZ", tree->GetName());
-      return false;
-   }
-   fKind = EKind::kAlignment;
-   ChannelIndex index(fRows, {std::begin(kAlignmentQuantities), std::end(kAlignmentQuantities)});
    const Long64_t n = tree->GetEntries();
    for (Long64_t e = 0; e < n; ++e) {
       if (!reader.Read(e)) {
@@ -196,7 +277,7 @@ bool ChannelStatistics::FillAlignment(TTree *tree)
       const double rotZ = q[3]->GetValue(0);
       const bool good = anal->GetValue(0) == 0 && glob->GetValue(0) == 0 && rotZ < 0.707 && rotZ > -0.707;
       const long long t = stime->GetValueLong64(0);
-      const std::size_t first = index.First(Text(name));
+      const std::size_t first = RowOf(Text(name));
       for (int i = 0; i < 4; ++i)
          fRows[first + i].Add(good, q[i]->GetValue(0), t);
       ++fEntries;
@@ -208,19 +289,9 @@ bool ChannelStatistics::FillTemperature(TTree *tree)
 {
    LeafReader reader(tree);
    TLeaf *chamber = reader.Need("chamber"), *stime = reader.Need("stime");
-   if (!stime) {
-      Error("ChannelStatistics", "temperature tree %s lacks stime", tree->GetName());
-      return false;
-   }
    std::vector<TLeaf *> sensors;
-   std::vector<std::string> names;
-   for (TObject *o : *tree->GetListOfLeaves())
-      if (IsSensorColumn(o->GetName())) {
-         sensors.push_back(reader.Need(o->GetName()));
-         names.push_back(o->GetName());
-      }
-   fKind = EKind::kTemperature;
-   ChannelIndex index(fRows, names);
+   for (const std::string &q : fQuantities)
+      sensors.push_back(reader.Need(q.c_str()));
    const Long64_t n = tree->GetEntries();
    for (Long64_t e = 0; e < n; ++e) {
       if (!reader.Read(e)) {
@@ -228,17 +299,13 @@ bool ChannelStatistics::FillTemperature(TTree *tree)
          return false;
       }
       const long long t = stime->GetValueLong64(0);
-      const std::size_t first = index.First(Text(chamber));
+      const std::size_t first = RowOf(Text(chamber));
       for (std::size_t i = 0; i < sensors.size(); ++i) {
          const double v = sensors[i]->GetValue(0);
          fRows[first + i].Add(v > kTemperatureFloor, v, t);
       }
       ++fEntries;
    }
-   // A chamber with fewer sensors than the tree has columns gets the mark in
-   // the others: those are no failed readings.
-   for (ChannelQuantity &r : fRows)
-      r.absent = r.readings > 0 && r.missing == r.readings;
    return true;
 }
 

@@ -25,10 +25,18 @@
 // its row is absent, with no good and no failed readings; the table shows
 // "absent" as its failed count, the CSV leaves the field empty.
 //
+// Figures of several trees combine exactly (Combine): counts add, mean and
+// RMS merge by count, mean and sum of squared deviations, so that a window
+// cut into files gives the figures of the whole window.
+//
 //    quorvel::ChannelStatistics stats;
 //    if (stats.Fill(tree)) { std::cout << stats.FormatTable(); stats.WriteCsvFile("s.csv", &why); }
 
+#include "Result.h"
+
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,19 +58,53 @@ struct ChannelQuantity {
 
    long long Failed() const { return absent ? 0 : readings - good; }
    void Add(bool isGood, double value, long long time);
+   // The figures of this quantity's readings and of other's together, as if
+   // one pass had seen both (Chan's update of mean and m2).
+   void Merge(const ChannelQuantity &other);
 };
 
 class ChannelStatistics {
 public:
    enum class EKind { kNone, kAlignment, kTemperature };
 
+   // What a tree's statistics read: the channel column, the quantities in
+   // tree order, and for alignment the leaves of the quality cut.
+   struct Columns {
+      EKind kind = EKind::kNone;
+      std::string channel; // "name" or "chamber"
+      std::vector<std::string> quantities;
+   };
+
    // The quality cut of the alignment macros, as they write it.
    static const char *AlignmentCut();
+   // The temperature macros keep readings above this value.
+   static constexpr double kTemperatureFloor = 0.5;
+   // The extraction's mark of a database NULL in a number column.
+   static constexpr double kMissing = -100000.0;
+
+   // The columns of the tree, or why it has no statistics (neither kind,
+   // or a kind's leaf missing).
+   static Result<Columns> ColumnsOf(TTree *tree);
 
    // Reads every entry of the tree once. False, with a message, when the tree
    // is neither an alignment nor a temperature tree or cannot be read. The
    // tree's branch addresses are left as they were.
    bool Fill(TTree *tree);
+
+   // Filling by another reader of the entries: Begin with the tree's
+   // columns, then per entry RowOf its channel (the index of the channel's
+   // first row; its quantities follow in order), Add each quantity's reading
+   // to Row(RowOf + i), CountEntries; End sorts the rows.
+   void Begin(const Columns &columns);
+   std::size_t RowOf(const char *channel);
+   ChannelQuantity &Row(std::size_t i) { return fRows[i]; }
+   void CountEntries(long long n) { fEntries += n; }
+   void End();
+
+   // Adds the figures of other, a tree of the same kind (the rows of a
+   // channel or quantity only other has are added as they are). False when
+   // the kinds differ; a statistics object never filled takes other's kind.
+   bool Combine(const ChannelStatistics &other);
 
    EKind Kind() const { return fKind; }
    long long Entries() const { return fEntries; }
@@ -87,6 +129,8 @@ private:
    EKind fKind = EKind::kNone;
    long long fEntries = 0;
    std::vector<ChannelQuantity> fRows;
+   std::vector<std::string> fQuantities;                      // of the tree being filled
+   std::map<std::string, std::size_t, std::less<>> fChannels; // channel: its first row
 };
 
 } // namespace quorvel

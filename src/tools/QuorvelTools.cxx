@@ -1,9 +1,9 @@
 // Batch front of `./quorvel export`, `stats`, `info` and `reextract`: the CSV
 // export, the channel statistics, the provenance record of the tree in a ROOT
 // file and its extraction run again, without a panel or a display.
-#include "ChannelStatistics.h"
 #include "FileReplacement.h"
 #include "FollowCommand.h"
+#include "StatsCommand.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
 #include "TerminalText.h"
@@ -27,7 +27,8 @@ namespace {
 
 const char *kUsage =
    "usage: quorvel export FILE.root [--csv OUT] [--tree NAME]   CSV of the tree (default OUT: FILE.csv)\n"
-   "       quorvel stats FILE.root [--csv OUT] [--tree NAME]    channel statistics table (and CSV)\n"
+   "       quorvel stats FILE|DIR... [--csv OUT] [--tree NAME]  channel statistics table (and CSV)\n"
+   "                                                            (see quorvel stats --help)\n"
    "       quorvel info FILE.root [--json] [--tree NAME]        provenance record of the tree (exit 1 if damaged)\n"
    "       quorvel reextract FILE.root [--tree NAME] [--trust-cut]\n"
    "                                                            the recorded extraction again: exit 0 if the\n"
@@ -117,23 +118,6 @@ int Export(Options &o, OpenTree &t)
    }
    std::fprintf(MessageStream(o), "%s: %ld entries of tree \"%s\" written to %s\n", o.file.c_str(), n, o.tree.c_str(),
                 o.csv.c_str());
-   return kOk;
-}
-
-int Stats(Options &o, OpenTree &t)
-{
-   quorvel::ChannelStatistics stats;
-   if (!stats.Fill(t.tree))
-      return kFailed;
-   if (o.csv != "-")
-      std::fputs(stats.FormatTable().c_str(), stdout);
-   std::string why;
-   if (!o.csv.empty() && !stats.WriteCsvFile(o.csv, &why)) {
-      std::fprintf(stderr, "quorvel: statistics CSV not written to %s: %s\n", o.csv.c_str(), why.c_str());
-      return kFailed;
-   }
-   if (!o.csv.empty() && o.csv != "-")
-      std::printf("statistics of %zu channel quantities written to %s\n", stats.Rows().size(), o.csv.c_str());
    return kOk;
 }
 
@@ -246,7 +230,7 @@ struct Command {
    int (*run)(Options &, OpenTree &);
 };
 
-const Command kCommands[] = {{"export", Export}, {"stats", Stats}, {"info", Info}, {"reextract", Reextract}};
+const Command kCommands[] = {{"export", Export}, {"info", Info}, {"reextract", Reextract}};
 
 } // namespace
 
@@ -255,6 +239,8 @@ int main(int argc, char **argv)
    gErrorIgnoreLevel = kWarning;
    if (argc > 1 && !std::strcmp(argv[1], "follow"))
       return quorvel::RunFollowCommand(argc, argv);
+   if (argc > 1 && !std::strcmp(argv[1], "stats"))
+      return quorvel::RunStatsCommand(argc, argv);
    Options o;
    const Command *command = nullptr;
    for (const Command &c : kCommands)
