@@ -20,8 +20,12 @@ import sys
 # row: (what, measure, baseline, target text, limit, sense, unit[, samples])
 #   sense "le": ratio quorvel/baseline must be <= limit
 #   sense "ge": ratio baseline/quorvel must be >= limit (a speed-up)
+#   sense "info": ratio quorvel/baseline shown as information, no target
+#     (a baseline that is not the floor of the work, limit None)
 #   samples: the row whose samples are taken (default: the row itself), for a
 #   measurement held against two targets
+INFORMATION = "none (information)"
+
 ROWS = [
     ("extract_client", "extraction, {rows} alignment rows, all columns, no dump", "wall time of `GetCdbTree`",
      "`mariadb --quick --batch --skip-column-names -e \"<the same query>\" > /dev/null`", "<= 1.5x (aim 1.2x)", 1.5, "le", "s"),
@@ -37,7 +41,7 @@ ROWS = [
      "<= 3x", 3.0, "le", "bytes"),
     ("merge", "merge, {merge_entries} alignment and {merge_temps} temperature entries, pages as PostScript "
      "(`Quorvel.Reports` ps)", "wall time of `MergeTolvenTempa`",
-     "reading both trees entry by entry with `tolven` and `tempa`", "<= 3x", 3.0, "le", "s"),
+     "reading both trees entry by entry with `tolven` and `tempa`", INFORMATION, None, "info", "s"),
     ("merge_floor", "the same merge", "wall time of `MergeTolvenTempa`",
      "filling and writing the {merge_entries} merged entries ({merge_layout}) at compression 1 and nothing else, "
      "same tree and file settings", "<= 1.5x", 1.5, "le", "s"),
@@ -134,11 +138,15 @@ def main(argv=None):
                                                                     base.format(**fields), target,
                                                                     "**failed**: no samples" if ran else ""))
             continue
-        ratios = [(o / t if sense == "le" else t / o) if (t if sense == "le" else o) > 0 else float("inf")
+        over = sense != "ge"  # Quorvel over baseline
+        ratios = [(o / t if over else t / o) if (t if over else o) > 0 else float("inf")
                   for o, t in zip(ours[:n], theirs[:n])]
         r = statistics.median(ratios)
-        ok = r <= limit if sense == "le" else r >= limit
-        met = "yes" if ok else "**no**"
+        if sense == "info":
+            met = "information"
+        else:
+            ok = r <= limit if sense == "le" else r >= limit
+            met = "yes" if ok else "**no**"
         w = warmups.get(src, {})
         had = min(len(w.get("quorvel", [])), len(w.get("baseline", [])))
         why = failed.get(src) or failed.get(row)

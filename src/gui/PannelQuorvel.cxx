@@ -2,6 +2,7 @@
 #include "AboutBox.h"
 #include "ChannelPlot.h"
 #include "ChannelStatisticsReport.h"
+#include "DeformationPages.h"
 #include "ExtractionPresets.h"
 #include "FileNameDialog.h"
 #include "FileReplacement.h"
@@ -14,7 +15,6 @@
 #include "QuorvelSettings.h"
 #include "RootFileName.h"
 #include "TimeWindow.h"
-#include "TolvenTempaMerge.h"
 #include "TreeFileWriter.h"
 #include "TreeCsvExport.h"
 #include "TreeMaker.h"
@@ -647,9 +647,11 @@ void PannelQuorvel::Merge()
    // failed still holds an earlier extraction.
    for (const std::string &name : fStaleCopies)
       Warning("MergeTolvenTempa", "%s is from an earlier extraction: the last copy into it failed", name.c_str());
-   macro.MergeTolvenTempa();
-   if (!quorvel::LastMergeNotice().empty())
-      ShowStatus("Merger: " + quorvel::LastMergeNotice());
+   quorvel::MergePages onScreen;
+   onScreen.screen = &macro.Canv;
+   const quorvel::MergeResult merge = quorvel::MergeWithPages(quorvel::MergeFiles(), onScreen);
+   if (!merge.Notice().empty())
+      ShowStatus("Merger: " + merge.Notice());
 }
 
 void PannelQuorvel::CloseWindow()

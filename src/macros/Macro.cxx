@@ -180,11 +180,9 @@ void Macro::Plot(TTree *current_tree, int datatype, int imacro)
 
 void Macro::MergeTolvenTempa()
 {
-   quorvel::MergeResult merge = quorvel::RunTolvenTempaMerge();
-   if (!merge.Merged())
-      return;
-   quorvel::DrawDeformationPages(merge, Canv);
-   merge.Finish();
+   quorvel::MergePages onScreen;
+   onScreen.screen = &Canv;
+   quorvel::MergeWithPages(quorvel::MergeFiles(), onScreen);
 }
 
 // ---------------------------------------------------------------------------

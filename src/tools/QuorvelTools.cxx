@@ -1,8 +1,10 @@
-// Batch front of `./quorvel export`, `stats`, `info` and `reextract`: the CSV
-// export, the channel statistics, the provenance record of the tree in a ROOT
-// file and its extraction run again, without a panel or a display.
+// Batch front of `./quorvel export`, `stats`, `info`, `reextract`, `follow`
+// and `merge`: the CSV export, the channel statistics, the provenance record
+// of the tree in a ROOT file and its extraction run again, the following of a
+// table and the merge, without a panel or a display.
 #include "FileReplacement.h"
 #include "FollowCommand.h"
+#include "MergeCommand.h"
 #include "StatsCommand.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
@@ -36,6 +38,10 @@ const char *kUsage =
    "                                                            a recorded cut runs once confirmed on the terminal,\n"
    "                                                            or with --trust-cut\n"
    "       quorvel follow --type N --select EXPR ...            (see quorvel follow --help)\n"
+   "       quorvel merge ALIGNMENT.root TEMPERATURE.root [--out DIR] [--pdf FILE]\n"
+   "                                                            the merge into DIR/dcs.root and DIR's torque\n"
+   "                                                            table (default: as the panel's), the deformation\n"
+   "                                                            pages into FILE; prints the files and averages\n"
    "OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
 
 struct Options {
@@ -225,27 +231,32 @@ int Reextract(Options &o, OpenTree &t)
    return rep.DataIdentical() ? kOk : kDifferent;
 }
 
+// A command on the tree of one file, or one that reads its own arguments.
 struct Command {
    const char *name;
    int (*run)(Options &, OpenTree &);
+   int (*own)(int argc, char **argv) = nullptr;
 };
 
-const Command kCommands[] = {{"export", Export}, {"info", Info}, {"reextract", Reextract}};
+const Command kCommands[] = {{"export", Export},
+                             {"stats", nullptr, quorvel::RunStatsCommand},
+                             {"info", Info},
+                             {"reextract", Reextract},
+                             {"follow", nullptr, quorvel::RunFollowCommand},
+                             {"merge", nullptr, quorvel::RunMergeCommand}};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
    gErrorIgnoreLevel = kWarning;
-   if (argc > 1 && !std::strcmp(argv[1], "follow"))
-      return quorvel::RunFollowCommand(argc, argv);
-   if (argc > 1 && !std::strcmp(argv[1], "stats"))
-      return quorvel::RunStatsCommand(argc, argv);
    Options o;
    const Command *command = nullptr;
    for (const Command &c : kCommands)
       if (argc > 1 && !std::strcmp(argv[1], c.name))
          command = &c;
+   if (command && command->own)
+      return command->own(argc, argv);
    if (!command || !Parse(argc, argv, o)) {
       std::fputs(kUsage, stderr);
       return kBadUsage;
