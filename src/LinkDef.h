@@ -26,6 +26,17 @@
 #pragma link C++ class quorvel::Result<quorvel::ExtractedTree>-;
 #pragma link C++ function quorvel::Extract;
 #pragma link C++ function quorvel::ReadWindow;
+#pragma link C++ function quorvel::Frame;
+#pragma link C++ function quorvel::SliceFiles;
+#pragma link C++ class quorvel::StatisticsRequest-;
+#pragma link C++ class quorvel::Result<quorvel::ChannelStatistics>-;
+#pragma link C++ function quorvel::Statistics;
+#pragma link C++ function quorvel::FileStatistics;
+#pragma link C++ class quorvel::MergeRequest-;
+#pragma link C++ class quorvel::MergeAverage-;
+#pragma link C++ class quorvel::MergedFiles-;
+#pragma link C++ class quorvel::Result<quorvel::MergedFiles>-;
+#pragma link C++ function quorvel::Merge;
 #pragma link C++ class quorvel::ChannelQuantity-;
 #pragma link C++ class quorvel::ChannelStatistics-;
 #pragma link C++ class quorvel::ProvenanceRecord-;

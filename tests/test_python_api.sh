@@ -2,7 +2,8 @@
 # The Python module quorvel in a fresh interpreter set up as `./quorvel
 # python` and `./quorvel batch` set it up, against a private server with the
 # demo data: an extraction gives a tree with the rows of the window, owned by
-# Python; a refused one raises quorvel.Error with the reason.
+# Python; a frame and a merge work on it; a refused call raises quorvel.Error
+# with the reason.
 set -euo pipefail
 : "${QUORVEL_SOURCE_DIR:?}" "${QUORVEL_BINARY_DIR:?}"
 export TZ=UTC
@@ -24,7 +25,7 @@ rows=$(mariadb --no-defaults --socket="$QT_DB_SOCK" -u "$(id -un)" -N -B \
 [ "$rows" -gt 10 ] || fail "demo data too small: $rows temperature rows"
 
 cat >"$work/job.py" <<'PY'
-import datetime, gc, sys
+import datetime, gc, os, sys
 import ROOT
 import quorvel
 
@@ -53,9 +54,23 @@ gc.collect()
 print("deleted", cleanups.GetEntries() == held - 1)
 kept = quorvel.extract(2, start, end)
 
-for args in [(2, end, start), (9, start, end), (2, start, "tomorrow")]:
+# A frame shows the text leaves as text, over the tree and over its file.
+ch0 = 'chamber == "Ch0"'
+print("frame", quorvel.frame(kept).Filter(ch0).Count().GetValue() == kept.GetEntries(ch0) > 0)
+with ROOT.TFile("tempa.root", "recreate") as f:
+    f.WriteObject(kept, "tree")
+print("frame of files", quorvel.frame(["tempa.root"]).Count().GetValue())
+
+# The merge of the two kinds of tree, and of the wrong way round.
+with ROOT.TFile("tolven.root", "recreate") as f:
+    f.WriteObject(quorvel.extract(0, start, end), "tree")
+merged = quorvel.merge("tolven.root", "tempa.root", "merged")
+print("merged", os.path.isfile(merged.mergedFile), os.path.isfile(merged.torqueFile), len(merged.averages) > 0)
+
+for call, args in [(quorvel.extract, (2, end, start)), (quorvel.extract, (9, start, end)),
+                   (quorvel.extract, (2, start, "tomorrow")), (quorvel.merge, ("tempa.root", "tolven.root"))]:
     try:
-        quorvel.extract(*args)
+        call(*args)
         print("refused none")
     except quorvel.Error as e:
         print("refused", e)
@@ -67,8 +82,12 @@ out=$(cd "$work/demo" && env -u DISPLAY ${QUORVEL_TEST_PRELOAD:+LD_PRELOAD=$QUOR
 expect() { grep -qxF "$1" <<<"$out" || { echo "$out" >&2; fail "missing line: $1"; }; }
 for form in str int datetime; do expect "entries $form $rows"; done
 expect "owned True branches True"
+expect "frame True"
+expect "frame of files $rows"
+expect "merged True True True"
 expect "deleted True"
 expect "refused the start of the window is not before its end: nothing was extracted"
 expect "refused data type 9 has no table (the types 0 to 4 have one): nothing was extracted"
 grep -q '^refused the end "tomorrow" is not a local date' <<<"$out" || { echo "$out" >&2; fail "no reason for a bad end"; }
+expect "refused the tree in tempa.root is no alignment tree; nothing merged"
 echo "python: the module extracts $rows rows and refuses with the reasons"

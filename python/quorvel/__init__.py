@@ -19,13 +19,14 @@ through its rootmap, from the library path or, for the installed copy, from
 beside this package.
 """
 
+import collections
 import datetime
 import numbers
 import os
 
 import ROOT
 
-__all__ = ["Error", "extract", "frame", "merge", "stats"]
+__all__ = ["Error", "MergeAverage", "MergedFiles", "extract", "frame", "merge", "stats"]
 
 
 class Error(Exception):
@@ -135,6 +136,16 @@ def frame(tree_or_files):
     return _api("Frame")(_file_list(tree_or_files))
 
 
+MergedFiles = collections.namedtuple("MergedFiles", "mergedFile torqueFile pagesFile averages notice")
+MergedFiles.__doc__ = """What quorvel.merge wrote: the merged tree's file, the torque table, the
+PDF of the pages ("" when none was asked for), the averages the pages print
+(MergeAverage, position by position) and what the merge said of its inputs
+("" when nothing)."""
+MergeAverage = collections.namedtuple("MergeAverage", "position bolnr sensor quantity mean rms")
+MergeAverage.__doc__ = """One average of the deformation summary: chamber position 0 to 4, its
+production number, the sensor, the merged tree's branch, mean and RMS."""
+
+
 def merge(alignment_file, temperature_file, output_directory="", pages_pdf=""):
     """Merges an alignment tree file with a temperature tree file, as the
     panel's " Merger " does, without windows and without waiting at a
@@ -144,8 +155,8 @@ def merge(alignment_file, temperature_file, output_directory="", pages_pdf=""):
                       directory, $QUORVELPATH)
     pages_pdf         a PDF file for the merge's pages ("": no pages)
 
-    Returns the merged files: mergedFile, torqueFile, pagesFile, averages and
-    notice. Raises quorvel.Error with the reason when nothing was merged.
+    Returns MergedFiles (mergedFile, torqueFile, pagesFile, averages and
+    notice), plain Python values. Raises quorvel.Error with the reason when nothing was merged.
     """
     request = ROOT.quorvel.MergeRequest()
     request.alignmentFile = os.fspath(alignment_file)
@@ -153,7 +164,10 @@ def merge(alignment_file, temperature_file, output_directory="", pages_pdf=""):
     request.outputDirectory = os.fspath(output_directory)
     request.pagesPdf = os.fspath(pages_pdf)
     merged = _value(_api("Merge")(request))
-    return type(merged)(merged)  # a copy of its own: the result goes now
+    return MergedFiles(str(merged.mergedFile), str(merged.torqueFile), str(merged.pagesFile),
+                       [MergeAverage(a.position, a.bolnr, str(a.sensor), str(a.quantity), a.mean, a.rms)
+                        for a in merged.averages],
+                       str(merged.notice))
 
 
 try:

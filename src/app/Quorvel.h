@@ -13,6 +13,9 @@
 
 #include "ChannelStatistics.h"
 #include "Extract.h"
+#include "Frame.h"
+#include "Merge.h"
 #include "Result.h"
+#include "Statistics.h"
 
 #endif
