@@ -7,8 +7,10 @@
 // temperature data (2, "T sensors") with quorvel::Extract, keeps them where
 // the panel keeps its last extractions (tolven.root and tempa.root in the
 // current directory), runs the first macro of each (" Plot PS "), plots one
-// expression into a PNG file, and merges the two (" Merger ": dcs.root and
-// the torque file). Plots and the torque file go under $QUORVELPATH/plots.
+// expression into a PNG file, and merges the two with quorvel::Merge (the
+// panel's " Merger " without its windows: dcs.root here, the torque file and
+// the deformation pages as deform.pdf under $QUORVELPATH/plots, where the
+// other plots go too).
 //
 // The window is read from QUORVEL_FROM and QUORVEL_TO ("YYYY-MM-DD HH:MM:SS",
 // local time); it defaults to the first day of the demo data. The database
@@ -72,7 +74,12 @@ int extract_and_plot()
    printf("extract_and_plot: %lld temperature rows\n", temperatures->GetEntries());
    macro.Plot(temperatures.get(), 2, 0); // " Plot PS "
 
-   // " Merger ": tolven.root with tempa.root into dcs.root and the torque file.
-   macro.MergeTolvenTempa();
+   quorvel::MergeOutcome merged = quorvel::Merge({"tolven.root", "tempa.root", "", plots + "/deform.pdf"});
+   if (!merged) {
+      printf("extract_and_plot: %s\n", merged.Reason().c_str());
+      return 1;
+   }
+   printf("extract_and_plot: merged into %s, torque table %s\n", merged.Value().mergedFile.c_str(),
+          merged.Value().torqueFile.c_str());
    return 0;
 }

@@ -14,8 +14,9 @@ alignment data (0, "TolvenDim") with quorvel.extract, keeps them where the
 panel keeps its last extractions (tempa.root and tolven.root in the current
 directory), reads one tree back entry by entry, runs the first macro of the
 temperature family (" Plot PS "), plots one expression into a PNG file, and
-merges the two (" Merger ": dcs.root and the torque file). Plots and the
-torque file go under $QUORVELPATH/plots.
+merges the two with quorvel.merge (the panel's " Merger " without its
+windows: dcs.root here, the torque file and the deformation pages as
+deform.pdf under $QUORVELPATH/plots, where the other plots go too).
 
 The window comes from QUORVEL_FROM and QUORVEL_TO ("YYYY-MM-DD HH:MM:SS",
 local time), by default the first day of the demo data; the database from
@@ -67,7 +68,12 @@ def main():
     alignment.Draw("y:x", "chapos==1")
     canvas.SaveAs(os.path.join(plots, "y_vs_x_position1.png"))
 
-    macro.MergeTolvenTempa()  # " Merger "
+    try:
+        merged = quorvel.merge("tolven.root", "tempa.root", pages_pdf=os.path.join(plots, "deform.pdf"))
+    except quorvel.Error as e:
+        print("extract_and_plot.py:", e)
+        return 1
+    print("extract_and_plot.py: merged into %s, torque table %s" % (merged.mergedFile, merged.torqueFile))
     return 0
 
 

@@ -58,9 +58,15 @@ run_job() {
    [ -n "$torq" ] || fail "$name: no torque file"
    [ "$(head -n1 "$torq" | awk '{print $1}')" = BOLNR ] || fail "$name: torque file header"
    [ "$(tail -n +2 "$torq" | awk 'NF == 5' | wc -l)" = 5 ] || fail "$name: torque file lines"$'\n'"$(cat "$torq")"
-   for f in "$dir"/plots/deform_*.eps "$dir"/plots/temperature_macro1.eps; do
+   for f in "$dir"/plots/deform.pdf "$dir"/plots/temperature_macro1.eps; do
       [ -s "$f" ] || fail "$name: $(basename "$f") not written"
       gs -q -dNOPAUSE -dBATCH -sDEVICE=nullpage "$f" >/dev/null 2>&1 || fail "$name: $f does not render"
+   done
+   # The merge's five deformation pages, each with something drawn on it.
+   [ "$(pdfinfo "$dir/plots/deform.pdf" | awk '/^Pages:/ {print $2}')" = 5 ] || fail "$name: deform.pdf has not 5 pages"
+   pdftoppm -r 20 -gray "$dir/plots/deform.pdf" "$dir/page"
+   for f in "$dir"/page*.pgm; do
+      [ "$(convert "$f" -threshold 90% -negate -format '%[fx:mean*w*h]' info:)" -gt 500 ] || fail "$name: $(basename "$f") of deform.pdf is blank"
    done
    grep -q "Histograms saved into $dir/plots/temperature_macro1.eps" "$dir/stdout.txt" || fail "$name: macro line missing"
    [ ! -s "$dir/stderr.txt" ] || ! grep -q 'Extracting' "$dir/stderr.txt" || fail "$name: progress shown off a terminal"
