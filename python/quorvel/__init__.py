@@ -55,16 +55,16 @@ _find_installed_copy()
 
 
 def _api(name):
-    """The function `name` of namespace quorvel, or Error when the library
-    (or this build of it) has none."""
-    try:
-        return getattr(ROOT.quorvel, name)
-    except AttributeError:
-        pass
-    if not hasattr(ROOT.quorvel, "Extract"):
+    """The function or class `name` of namespace quorvel, or Error when the
+    library (or this build of it) has none."""
+    namespace = getattr(ROOT, "quorvel", None)
+    if namespace is None or not hasattr(namespace, "Extract"):
         raise Error("the Quorvel library is not loaded: put the directory of libQuorvel.so on "
                     "LD_LIBRARY_PATH, or use the installed copy")
-    raise Error("this build of the Quorvel library has no quorvel::%s" % name)
+    try:
+        return getattr(namespace, name)
+    except AttributeError:
+        raise Error("this build of the Quorvel library has no quorvel::%s" % name) from None
 
 
 def _window_end(when):
@@ -73,12 +73,12 @@ def _window_end(when):
     zone is its instant and one without is local time."""
     if isinstance(when, datetime.datetime):
         if when.tzinfo is not None:
-            return ROOT.quorvel.WindowEnd(int(when.timestamp()))
-        return ROOT.quorvel.WindowEnd(when.strftime("%Y-%m-%d %H:%M:%S"))
+            return _api("WindowEnd")(int(when.timestamp()))
+        return _api("WindowEnd")(when.strftime("%Y-%m-%d %H:%M:%S"))
     if isinstance(when, numbers.Real) and not isinstance(when, bool):
-        return ROOT.quorvel.WindowEnd(int(when))
+        return _api("WindowEnd")(int(when))
     if isinstance(when, str):
-        return ROOT.quorvel.WindowEnd(when)
+        return _api("WindowEnd")(when)
     raise TypeError("a window end is local text, UNIX seconds or a datetime, not %r" % (when,))
 
 
@@ -104,8 +104,8 @@ def extract(data_type, start, end, fields="*", cut=""):
     reversed window, an unknown data type, a cut the server refuses, no
     connection).
     """
-    request = ROOT.quorvel.ExtractRequest(int(data_type), _window_end(start), _window_end(end),
-                                          str(fields), str(cut))
+    request = _api("ExtractRequest")(int(data_type), _window_end(start), _window_end(end),
+                                     str(fields), str(cut))
     made = _value(_api("Extract")(request))
     tree = made.TakeTree()
     ROOT.SetOwnership(tree, True)
@@ -158,7 +158,7 @@ def merge(alignment_file, temperature_file, output_directory="", pages_pdf=""):
     Returns MergedFiles (mergedFile, torqueFile, pagesFile, averages and
     notice), plain Python values. Raises quorvel.Error with the reason when nothing was merged.
     """
-    request = ROOT.quorvel.MergeRequest()
+    request = _api("MergeRequest")()
     request.alignmentFile = os.fspath(alignment_file)
     request.temperatureFile = os.fspath(temperature_file)
     request.outputDirectory = os.fspath(output_directory)
