@@ -6,6 +6,8 @@ TOP=${TOP:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 ROOT_PIN="ROOT==0.1a12"
 # The tests read the CSV exports back with pandas as users would.
 PANDAS_PIN="pandas==2.3.3"
+# The statistics on a Dask cluster run on ROOT's distributed RDataFrame.
+DASK_PINS=("dask==2026.11.0" "distributed==2026.11.0")
 VENV="$TOP/.venv"
 BUILD_DIR=${QUORVEL_BUILD_DIR:-$TOP/build}
 
@@ -106,6 +108,8 @@ quorvel_venv() {
    fi
    "$VENV/bin/python" -c 'import importlib.util,sys; sys.exit(importlib.util.find_spec("pandas") is None)' 2>/dev/null ||
       "$VENV/bin/pip" install -q --disable-pip-version-check "$PANDAS_PIN"
+   "$VENV/bin/python" -c 'import importlib.util,sys; sys.exit(importlib.util.find_spec("distributed") is None)' 2>/dev/null ||
+      "$VENV/bin/pip" install -q --disable-pip-version-check "${DASK_PINS[@]}"
    ROOT_PREFIX=$("$VENV/bin/python" -c 'import importlib.util,os; print(os.path.dirname(importlib.util.find_spec("ROOT").origin))')
    # The wheel's CMake and root-config files name their own directory as
    # <python lib>/mock_site_packages/ROOT; point that name at the real one.

@@ -5,7 +5,6 @@
 #include "TTree.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -39,11 +38,13 @@ std::vector<std::string> TextLeaves(TTree &tree)
    return names;
 }
 
-// The characters up to the first NUL: the leaf keeps its text NUL-ended,
-// but a damaged file need not.
+// The text up to its NUL. Over several files RDataFrame gives a text leaf
+// the length of the first file's longest text, which cuts longer ones of
+// later files; the characters are the leaf's own buffer, which ends every
+// text it reads with a NUL.
 std::string TextOf(const ROOT::RVec<char> &chars)
 {
-   return std::string(chars.data(), strnlen(chars.data(), chars.size()));
+   return chars.data() ? std::string(chars.data()) : std::string();
 }
 
 ROOT::RDF::RNode WithTextColumns(ROOT::RDF::RNode node, const std::vector<std::string> &textLeaves)
