@@ -2,6 +2,7 @@
 // real input files: the numbers it gives agree with the files it writes, the
 // pages go to a PDF off screen without a wait, and refused inputs leave every
 // file as it was.
+#include "Macro.h"
 #include "MacroWait.h"
 #include "Merge.h"
 #include "Provenance.h"
@@ -9,6 +10,7 @@
 #include "QuorvelTest.h"
 #include "test_merge_fixtures.h"
 
+#include "TCanvas.h"
 #include "TFile.h"
 #include "TImage.h"
 #include "TROOT.h"
@@ -231,6 +233,29 @@ TEST_F(AppMerge, DefaultsAreThePanelsFiles)
    std::string eps;
    Shell("ls '" + Work("plots") + "' | grep -v '^torq_'", &eps);
    EXPECT_EQ(eps, "");
+   Shell("rm -f dcs.root tolven.root tempa.root plots/*");
+}
+
+// Pages made for a PDF leave the panel's "DEFORM" canvas showing its last
+// page: its histograms have the same names as theirs.
+TEST_F(AppMerge, PdfPagesLeaveThePagesOnScreen)
+{
+   ASSERT_EQ(Shell("cp inputs/align.root tolven.root && cp inputs/temp.root tempa.root"), 0);
+   Macro panelMacros;
+   Capture out(1);
+   panelMacros.MergeTolvenTempa(); // no terminal: the waits return at once
+   TCanvas *deform = panelMacros.Canv;
+   ASSERT_NE(deform, nullptr);
+   TObject *shown = deform->GetPad(1)->GetListOfPrimitives()->FindObject("htorqrz");
+   ASSERT_NE(shown, nullptr);
+   TObject *listed = gROOT->GetList()->FindObject("htorqrz");
+   ASSERT_NE(listed, nullptr);
+   quorvel::MergeOutcome r = quorvel::Merge({"tolven.root", "tempa.root", Work("beside"), Work("beside/pages.pdf")});
+   out.Stop();
+   ASSERT_TRUE(r) << r.Reason();
+   EXPECT_EQ(gROOT->GetListOfCanvases()->FindObject("DEFORM"), deform);
+   EXPECT_EQ(deform->GetPad(1)->GetListOfPrimitives()->FindObject("htorqrz"), shown);
+   EXPECT_EQ(gROOT->GetList()->FindObject("htorqrz"), listed);
    Shell("rm -f dcs.root tolven.root tempa.root plots/*");
 }
 
