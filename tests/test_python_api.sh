@@ -60,6 +60,8 @@ print("frame", quorvel.frame(kept).Filter(ch0).Count().GetValue() == kept.GetEnt
 with ROOT.TFile("tempa.root", "recreate") as f:
     f.WriteObject(kept, "tree")
 print("frame of files", quorvel.frame(["tempa.root"]).Count().GetValue())
+chambers = {str(c) for c in quorvel.frame(kept).Take["std::string"]("chamber").GetValue()}
+print("stats", {r.channel for r in quorvel.stats("tempa.root")} == chambers)
 
 # The merge of the two kinds of tree, and of the wrong way round.
 with ROOT.TFile("tolven.root", "recreate") as f:
@@ -84,6 +86,7 @@ for form in str int datetime; do expect "entries $form $rows"; done
 expect "owned True branches True"
 expect "frame True"
 expect "frame of files $rows"
+expect "stats True"
 expect "merged True True True"
 expect "deleted True"
 expect "refused the start of the window is not before its end: nothing was extracted"

@@ -170,12 +170,5 @@ def merge(alignment_file, temperature_file, output_directory="", pages_pdf=""):
                        str(merged.notice))
 
 
-try:
-    from .stats import stats
-except ModuleNotFoundError as missing:
-    if missing.name != __name__ + ".stats":
-        raise
-
-    def stats(files, workers=None, dask=None):
-        """Per-channel statistics over many files (not in this copy)."""
-        raise Error("quorvel.stats is not in this copy of the module")
+# Imported last: it reaches back for Error.
+from .stats import stats  # noqa: E402
