@@ -58,6 +58,13 @@ ROWS = [
      "the bare `TTree::Draw` passes it makes (\"goff\")", "<= 1.2x", 1.2, "le", "s"),
     ("timegraph", "`TimeGraph`, {points} points painted with \"P\" into a PostScript file", "wall time",
      "`TGraph` with \"P\", same points", "<= 1.5x", 1.5, "le", "s"),
+    ("stats_many", "statistics over {stats_files} files of {stats_entries} alignment entries, "
+     "`quorvel stats DIR --threads {stats_threads}`", "wall time of the command",
+     "the same `quorvel stats FILE` run once per file", "at least 4x faster", 4.0, "ge", "s"),
+    ("stats_floor", "the same statistics in one process, `quorvel::Statistics` with {stats_threads} threads",
+     "wall time", "a bare RDataFrame pass over the same files with implicit multi-threading ({stats_threads} "
+     "threads) summing per channel and quantity the readings, good readings, values and their squares",
+     "<= 1.3x", 1.3, "le", "s"),
     ("startup", "start-up, from the launch to the panel on screen", "wall time", "a bare `root -l -b -q`",
      "<= 1.5x", 1.5, "le", "s"),
     ("startup_window", "the same start-up", "wall time of the process",
@@ -124,7 +131,8 @@ def main(argv=None):
     problems = []
     fields = {k: info.get(k, "?") for k in ("rows", "merge_entries", "merge_temps", "channel_entries", "points",
                                             "big_rows", "big_merge", "big_temps", "big_channel_entries",
-                                            "merge_layout", "panel_size")}
+                                            "merge_layout", "panel_size", "stats_files", "stats_entries",
+                                            "stats_threads")}
     for row, what, measure, base, target, limit, sense, unit, *source in ROWS:
         src = source[0] if source else row
         s = samples.get(src, {})

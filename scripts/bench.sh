@@ -7,7 +7,7 @@
 #   --smoke     small sizes, one warm-up and one timed run: checks that
 #               everything runs, warm-up included
 #   --runs N    timed runs per row after the warm-up (default 3)
-#   --only G    extract, merge, channelplot, timegraph, startup (default all)
+#   --only G    extract, merge, channelplot, timegraph, stats, startup (default all)
 #   --out FILE  where the results go (default bench/RESULTS.md); the raw
 #               samples they are derived from go beside it (FILE without .md,
 #               then .samples.txt)
@@ -33,7 +33,7 @@ source "$TOP/scripts/private-server.sh"
 
 SMOKE=0
 RUNS=""
-ONLY="extract,merge,channelplot,timegraph,startup"
+ONLY="extract,merge,channelplot,timegraph,stats,startup"
 OUT="$TOP/bench/RESULTS.md"
 ARGS=("$@")
 while [ $# -gt 0 ]; do
@@ -76,7 +76,7 @@ temps() { echo $(($1 / 10 > 0 ? $1 / 10 : 1)); }
 want() { [[ ",$ONLY," == *",$1,"* ]]; }
 
 BIN="$BUILD_DIR/bin"
-for b in bench_extract bench_merge bench_channelplot bench_timegraph; do
+for b in bench_extract bench_merge bench_channelplot bench_timegraph bench_stats; do
    [ -x "$BIN/$b" ] || { echo "bench: $BIN/$b missing; build first (./quorvel build)" >&2; exit 1; }
 done
 export TZ=${TZ:-UTC}
@@ -293,6 +293,27 @@ if want timegraph; then
    bench_log "time graph of $POINTS points"
    run_bench "$BIN/bench_timegraph" --points "$POINTS" --runs "$RUNS" --warmup "$WARMUP" --work "$TMP"
    record "command timegraph $BUILD_DIR/bin/bench_timegraph --points $POINTS --runs $RUNS"
+fi
+
+# --- statistics over many files -------------------------------------------------
+# QUORVEL_BENCH_STATS_FILES files of QUORVEL_BENCH_STATS_ENTRIES alignment
+# entries (default 20 of 1000000), made once in the data cache.
+if want stats; then
+   if [ "$SMOKE" = 1 ]; then
+      STATS_FILES=${QUORVEL_BENCH_STATS_FILES:-3}; STATS_ENTRIES=${QUORVEL_BENCH_STATS_ENTRIES:-3000}
+   else
+      STATS_FILES=${QUORVEL_BENCH_STATS_FILES:-20}; STATS_ENTRIES=${QUORVEL_BENCH_STATS_ENTRIES:-1000000}
+   fi
+   STATS_THREADS=4
+   record "info stats_files $STATS_FILES"
+   record "info stats_entries $STATS_ENTRIES"
+   record "info stats_threads $STATS_THREADS"
+   bench_log "statistics over $STATS_FILES files of $STATS_ENTRIES entries"
+   stats_args=(--files "$STATS_FILES" --entries "$STATS_ENTRIES" --threads "$STATS_THREADS" --runs "$RUNS"
+               --warmup "$WARMUP" --dir "${QUORVEL_BENCH_CACHE:-/tmp/quorvel-bench-cache-$(id -u)}/stats")
+   run_bench "$BIN/bench_stats" "${stats_args[@]}"
+   record "command stats_many $BUILD_DIR/bin/bench_stats ${stats_args[*]}"
+   record "command stats_floor $BUILD_DIR/bin/bench_stats ${stats_args[*]}"
 fi
 
 # --- start-up --------------------------------------------------------------------

@@ -88,6 +88,36 @@ void WriteTemperatures(const std::string &path)
    t.Write();
 }
 
+// The readings in a tree of other number types than the extraction's
+// (single precision, 64-bit times, short flags), as a user's tool may write.
+void WriteOtherTypes(const std::string &path, const std::vector<AlignmentEntry> &all)
+{
+   TFile f(path.c_str(), "RECREATE");
+   TTree t("tree", "alignment");
+   char name[50];
+   Long64_t stime;
+   Short_t anal, glob;
+   Float_t q[4];
+   t.Branch("name", name, "name/C");
+   t.Branch("stime", &stime, "stime/L");
+   t.Branch("anal_err", &anal, "anal_err/S");
+   t.Branch("glob_err", &glob, "glob_err/S");
+   const char *names[] = {"x", "y", "scale", "rotZ"};
+   for (int i = 0; i < 4; ++i)
+      t.Branch(names[i], &q[i], (std::string(names[i]) + "/F").c_str());
+   for (const AlignmentEntry &e : all) {
+      std::snprintf(name, sizeof name, "%s", e.name);
+      stime = e.stime;
+      anal = e.anal_err;
+      glob = e.glob_err;
+      const double v[] = {e.x - 4000.0, e.y, e.scale, e.rotZ};
+      for (int i = 0; i < 4; ++i)
+         q[i] = v[i];
+      t.Fill();
+   }
+   t.Write();
+}
+
 std::string Csv(const quorvel::ChannelStatistics &s, const std::string &path)
 {
    std::string why;
@@ -114,6 +144,7 @@ protected:
       fAll = new std::vector<AlignmentEntry>(Readings());
       WriteAlignment("whole.root", *fAll, 0, kReadings);
       WriteTemperatures("temperatures.root");
+      WriteOtherTypes("other_types.root", *fAll);
    }
 
    // The readings cut at the given entries into files cut/<name>_NN.root.
@@ -141,7 +172,7 @@ std::vector<AlignmentEntry> *Statistics::fAll = nullptr;
 
 TEST_F(Statistics, OneFileGivesItsOwnFiguresToTheLastBit)
 {
-   for (const char *file : {"whole.root", "temperatures.root"}) {
+   for (const char *file : {"whole.root", "other_types.root", "temperatures.root"}) {
       SCOPED_TRACE(file);
       const std::string want = Csv(Filled(file), "filled.csv");
       for (unsigned threads : {0u, 1u}) {

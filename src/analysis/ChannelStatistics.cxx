@@ -104,7 +104,6 @@ void ChannelQuantity::Add(bool isGood, double value, long long time)
    const double delta = value - mean;
    mean += delta / values;
    m2 += delta * (value - mean);
-   rms = std::sqrt(m2 / values);
    min = values == 1 ? value : std::min(min, value);
    max = values == 1 ? value : std::max(max, value);
 }
@@ -210,11 +209,15 @@ void SortByChannel(std::vector<ChannelQuantity> &rows)
 
 void ChannelStatistics::End()
 {
-   // A chamber with fewer sensors than the tree has columns gets the mark in
-   // the others: those are no failed readings.
-   if (fKind == EKind::kTemperature)
-      for (ChannelQuantity &r : fRows)
+   for (ChannelQuantity &r : fRows) {
+      // The RMS once at the end: a square root per reading costs more than
+      // the rest of the update.
+      r.rms = r.values > 0 ? std::sqrt(r.m2 / r.values) : 0;
+      // A chamber with fewer sensors than the tree has columns gets the mark
+      // in the others: those are no failed readings.
+      if (fKind == EKind::kTemperature)
          r.absent = r.readings > 0 && r.missing == r.readings;
+   }
    SortByChannel(fRows);
    fChannels.clear();
 }

@@ -52,7 +52,7 @@ struct ChannelQuantity {
    long long values = 0;                       // good readings with a value
    long long missing = 0;                      // readings at the missing mark
    bool absent = false;                        // a sensor the chamber does not have
-   double mean = 0, rms = 0, min = 0, max = 0; // meaningful when values > 0
+   double mean = 0, rms = 0, min = 0, max = 0; // meaningful when values > 0 (rms once the fill ended)
    long long first = 0, last = 0;              // 0 when no reading had a time
    double m2 = 0;                              // running sum of squared deviations
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace quorvel {
@@ -18,6 +19,8 @@ namespace quorvel {
 namespace {
 
 using ROOT::RDF::RNode;
+// The booked fills of one tree, or why they cannot be.
+using Fills = Result<std::vector<ROOT::RDF::RResultPtr<int>>>;
 
 template <class Out, class In>
 RNode Convert(RNode node, const std::string &out, const std::string &in)
@@ -25,10 +28,20 @@ RNode Convert(RNode node, const std::string &out, const std::string &in)
    return node.Define(out, [](In v) { return static_cast<Out>(v); }, {in});
 }
 
-// The column in as a new column out of type Out, for the number types a
-// leaf can have; refused for any other.
 template <class Out>
-Result<RNode> DefineAs(RNode node, const std::string &out, const std::string &in)
+bool IsOfType(const std::string &type)
+{
+   if constexpr (std::is_same_v<Out, double>)
+      return type == "Double_t" || type == "double";
+   else
+      return type == "Long64_t" || type == "long long";
+}
+
+// The values of the column as type Out, for the number types a leaf can
+// have: the column itself when it has that type, else a converted copy
+// "__<column>", whose name column then holds. Refused for other types.
+template <class Out>
+Result<RNode> AsColumn(RNode node, std::string &column)
 {
    using Definer = RNode (*)(RNode, const std::string &, const std::string &);
    static const std::pair<const char *, Definer> kTypes[] = {
@@ -42,69 +55,148 @@ Result<RNode> DefineAs(RNode node, const std::string &out, const std::string &in
       {"Char_t", Convert<Out, Char_t>},       {"UChar_t", Convert<Out, UChar_t>},
       {"Bool_t", Convert<Out, Bool_t>},       {"bool", Convert<Out, bool>},
    };
-   const std::string type = node.GetColumnType(in);
+   const std::string type = node.GetColumnType(column);
+   if (IsOfType<Out>(type))
+      return Result<RNode>::Done(node);
    for (const auto &[name, define] : kTypes)
-      if (type == name)
-         return Result<RNode>::Done(define(node, out, in));
-   return Result<RNode>::Refused("column " + in + " is of type " + type + ", not a number");
+      if (type == name) {
+         const std::string in = column;
+         column = "__" + in;
+         return Result<RNode>::Done(define(node, column, in));
+      }
+   return Result<RNode>::Refused("column " + column + " is of type " + type + ", not a number");
 }
 
-// One quantity's readings into its rows, entry by entry in the tree's order.
-class QuantityFill : public ROOT::Detail::RDF::RActionImpl<QuantityFill> {
+// The fills put each reading into its rows, entry by entry in the tree's
+// order; their results are the statistics object they fill.
+template <class Fill>
+class FillAction : public ROOT::Detail::RDF::RActionImpl<FillAction<Fill>> {
 public:
-   using Result_t = int; // the figures go into the statistics object
+   using Result_t = int;
 
-   QuantityFill(ChannelStatistics &stats, std::size_t quantity) : fStats(stats), fQuantity(quantity) {}
+   explicit FillAction(Fill fill) : fFill(std::move(fill)) {}
 
    void Initialize() {}
    void InitTask(TTreeReader *, unsigned) {}
-   void Exec(unsigned, std::size_t first, double value, long long time, bool good)
+   template <class... Columns>
+   void Exec(unsigned, Columns... values)
    {
-      fStats.Row(first + fQuantity).Add(good, value, time);
+      fFill(values...);
    }
    void Finalize() {}
    std::shared_ptr<int> GetResultPtr() const { return fDone; }
-   std::string GetActionName() const { return "QuantityFill"; }
+   std::string GetActionName() const { return "ChannelFill"; }
 
 private:
-   ChannelStatistics &fStats;
-   std::size_t fQuantity;
+   Fill fFill;
    std::shared_ptr<int> fDone = std::make_shared<int>(0);
 };
 
-// The column that says whether quantity i's reading passes the kind's cut:
-// one for all quantities of an alignment reading, one per sensor.
-std::string GoodColumn(const ChannelStatistics::Columns &c, std::size_t i)
+template <class... Columns, class Fill>
+ROOT::RDF::RResultPtr<int> BookFill(RNode &node, Fill fill, const std::vector<std::string> &columns)
 {
-   return c.kind == ChannelStatistics::EKind::kAlignment ? "__good" : "__good" + std::to_string(i);
+   return node.Book<Columns...>(FillAction<Fill>(std::move(fill)), columns);
 }
 
-// The frame with the columns the fills read: __first (the channel's first
-// row), __t (the time), per quantity i __q<i> (its value), and the cuts.
-Result<RNode> FillColumns(RNode node, ChannelStatistics &stats, const ChannelStatistics::Columns &c)
+// The columns as numbers the fills read: names[i] becomes the column that
+// holds them.
+Result<RNode> NumberColumns(RNode node, std::vector<std::string> &names)
 {
-   node = node.Define("__first", [&stats](const std::string &ch) { return stats.RowOf(ch.c_str()); }, {c.channel});
-   Result<RNode> r = DefineAs<long long>(node, "__t", "stime");
-   for (std::size_t i = 0; i < c.quantities.size() && r; ++i)
-      r = DefineAs<double>(r.Value(), "__q" + std::to_string(i), c.quantities[i]);
-   if (!r)
-      return r;
-   if (c.kind == ChannelStatistics::EKind::kAlignment) {
-      // __q3 is rotZ, the last of the quantities.
-      r = DefineAs<double>(r.Value(), "__anal", "anal_err");
-      if (r)
-         r = DefineAs<double>(r.Value(), "__glob", "glob_err");
-      if (r)
-         r = Result<RNode>::Done(r.Value().Define(
-            "__good",
-            [](double anal, double glob, double rotZ) { return anal == 0 && glob == 0 && rotZ < 0.707 && rotZ > -0.707; },
-            {"__anal", "__glob", "__q3"}));
-   } else
-      for (std::size_t i = 0; i < c.quantities.size() && r; ++i)
-         r = Result<RNode>::Done(r.Value().Define(
-            GoodColumn(c, i), [](double v) { return v > ChannelStatistics::kTemperatureFloor; },
-            {"__q" + std::to_string(i)}));
+   Result<RNode> r = Result<RNode>::Done(node);
+   for (std::size_t i = 0; i < names.size() && r; ++i)
+      r = AsColumn<double>(r.Value(), names[i]);
    return r;
+}
+
+// One alignment reading into the rows of its channel, from the first.
+template <class Flag>
+void AddAlignment(ChannelStatistics &stats, std::size_t first, long long t, Flag anal, Flag glob, double x, double y,
+                  double scale, double rotZ)
+{
+   const bool good = anal == 0 && glob == 0 && rotZ < 0.707 && rotZ > -0.707;
+   const double v[] = {x, y, scale, rotZ};
+   for (int i = 0; i < 4; ++i)
+      stats.Row(first + i).Add(good, v[i], t);
+}
+
+// Books the fills of an alignment tree of any number types: one action for
+// the four quantities.
+Fills BookAlignment(RNode node, ChannelStatistics &stats, const std::string &time)
+{
+   std::vector<std::string> columns = {"anal_err", "glob_err", "x", "y", "scale", "rotZ"};
+   Result<RNode> r = NumberColumns(node, columns);
+   if (!r)
+      return Fills::Refused(r.Reason());
+   columns.insert(columns.begin(), {"__first", time});
+   return Fills::Done({BookFill<std::size_t, long long, double, double, double, double, double, double>(
+      r.Value(), [&stats](auto... reading) { AddAlignment(stats, reading...); }, columns)});
+}
+
+// Books the fills of a temperature tree: one action per sensor.
+Fills BookTemperatures(RNode node, ChannelStatistics &stats, const std::string &time,
+                       std::vector<std::string> sensors)
+{
+   Result<RNode> r = NumberColumns(node, sensors);
+   if (!r)
+      return Fills::Refused(r.Reason());
+   std::vector<ROOT::RDF::RResultPtr<int>> fills;
+   for (std::size_t i = 0; i < sensors.size(); ++i) {
+      const auto fill = [&stats, i](std::size_t first, long long t, double v) {
+         stats.Row(first + i).Add(v > ChannelStatistics::kTemperatureFloor, v, t);
+      };
+      fills.push_back(BookFill<std::size_t, long long, double>(r.Value(), fill, {"__first", time, sensors[i]}));
+   }
+   return Fills::Done(std::move(fills));
+}
+
+// The first row of the channel of a text leaf's value, as the leaf's
+// buffer holds it, NUL-ended (see Frame).
+std::size_t RowOfText(ChannelStatistics &stats, const ROOT::RVec<char> &channel)
+{
+   return stats.RowOf(channel.data() ? channel.data() : "");
+}
+
+// The alignment tree as the extraction writes it (stime and the error
+// flags Int_t, the quantities Double_t) is read with no column defined in
+// between: one action reads the leaves themselves.
+bool HasExtractionTypes(RNode &node)
+{
+   for (const char *c : {"stime", "anal_err", "glob_err"})
+      if (node.GetColumnType(c) != "Int_t")
+         return false;
+   for (const char *c : {"x", "y", "scale", "rotZ"})
+      if (node.GetColumnType(c) != "Double_t")
+         return false;
+   return true;
+}
+
+Fills BookExtractedAlignment(RNode node, ChannelStatistics &stats, const std::string &channel)
+{
+   const auto fill = [&stats](const ROOT::RVec<char> &name, int stime, int anal, int glob, double x, double y,
+                              double scale, double rotZ) {
+      AddAlignment(stats, RowOfText(stats, name), stime, anal, glob, x, y, scale, rotZ);
+   };
+   return Fills::Done({BookFill<ROOT::RVec<char>, int, int, int, double, double, double, double>(
+      node, fill, {channel, "stime", "anal_err", "glob_err", "x", "y", "scale", "rotZ"})});
+}
+
+// The fills of the tree's readings into stats, booked on its frame; they
+// run when the frame's first result is asked for. A fill whose result
+// handle is gone would not run.
+Fills BookFills(RNode node, ChannelStatistics &stats, const ChannelStatistics::Columns &c)
+{
+   const bool alignment = c.kind == ChannelStatistics::EKind::kAlignment;
+   if (alignment && HasExtractionTypes(node))
+      return BookExtractedAlignment(node, stats, c.channel);
+   node = node.Define(
+      "__first", [&stats](const ROOT::RVec<char> &ch) { return RowOfText(stats, ch); }, {c.channel});
+   std::string time = "stime";
+   Result<RNode> r = AsColumn<long long>(node, time);
+   if (!r)
+      return Fills::Refused(r.Reason());
+   if (alignment)
+      return BookAlignment(r.Value(), stats, time);
+   return BookTemperatures(r.Value(), stats, time, c.quantities);
 }
 
 // ROOT's implicit multi-threading is off while the files are read: each
@@ -128,6 +220,31 @@ public:
 private:
    unsigned fPool;
 };
+
+// The figures of the tree of one file, its entries in order (with ROOT's
+// implicit multi-threading off).
+StatisticsResult FileStatistics(const std::string &file, const std::string &treeName)
+{
+   using R = StatisticsResult;
+   std::unique_ptr<TFile> f(TFile::Open(file.c_str(), "READ"));
+   if (!f || f->IsZombie())
+      return R::Refused(file + " cannot be read as a ROOT file");
+   TTree *tree = f->Get<TTree>(treeName.c_str());
+   if (!tree)
+      return R::Refused(file + " holds no tree \"" + treeName + "\"");
+   const Result<ChannelStatistics::Columns> columns = ChannelStatistics::ColumnsOf(tree);
+   if (!columns)
+      return R::Refused(file + ": " + columns.Reason());
+   ChannelStatistics stats;
+   stats.Begin(columns.Value());
+   ROOT::RDF::RNode frame = ROOT::RDataFrame(*tree);
+   const auto fills = BookFills(frame, stats, columns.Value());
+   if (!fills)
+      return R::Refused(file + ": " + fills.Reason());
+   stats.CountEntries(*frame.Count());
+   stats.End();
+   return R::Done(std::move(stats));
+}
 
 std::vector<StatisticsResult> EachFile(const std::vector<std::string> &files, const StatisticsRequest &q)
 {
@@ -153,33 +270,6 @@ const char *KindName(ChannelStatistics::EKind kind)
 }
 
 } // namespace
-
-StatisticsResult FileStatistics(const std::string &file, const std::string &treeName)
-{
-   using R = StatisticsResult;
-   std::unique_ptr<TFile> f(TFile::Open(file.c_str(), "READ"));
-   if (!f || f->IsZombie())
-      return R::Refused(file + " cannot be read as a ROOT file");
-   TTree *tree = f->Get<TTree>(treeName.c_str());
-   if (!tree)
-      return R::Refused(file + " holds no tree \"" + treeName + "\"");
-   const Result<ChannelStatistics::Columns> columns = ChannelStatistics::ColumnsOf(tree);
-   if (!columns)
-      return R::Refused(file + ": " + columns.Reason());
-   ChannelStatistics stats;
-   stats.Begin(columns.Value());
-   Result<RNode> node = FillColumns(Frame(*tree), stats, columns.Value());
-   if (!node)
-      return R::Refused(file + ": " + node.Reason());
-   // A fill whose result handle is gone would not run.
-   std::vector<ROOT::RDF::RResultPtr<int>> fills;
-   for (std::size_t i = 0; i < columns.Value().quantities.size(); ++i)
-      fills.push_back(node.Value().Book<std::size_t, double, long long, bool>(
-         QuantityFill(stats, i), {"__first", "__q" + std::to_string(i), "__t", GoodColumn(columns.Value(), i)}));
-   stats.CountEntries(*node.Value().Count());
-   stats.End();
-   return R::Done(std::move(stats));
-}
 
 StatisticsResult Statistics(const StatisticsRequest &request)
 {

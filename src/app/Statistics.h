@@ -31,9 +31,6 @@ using StatisticsResult = Result<ChannelStatistics>;
 // of different kinds.
 StatisticsResult Statistics(const StatisticsRequest &request);
 
-// The figures of the tree of one file.
-StatisticsResult FileStatistics(const std::string &file, const std::string &tree = "tree");
-
 } // namespace quorvel
 
 #endif
