@@ -277,7 +277,10 @@ TEST_F(AppMerge, RefusalsWriteNothing)
        {Work("inputs/none.root"), t, out},
        "alignment file " + Work("inputs/none.root") + " not found; nothing merged"},
       {"no temperature file", {a, Work("inputs/none.root"), out}, "temperature file " + Work("inputs/none.root")},
-      {"files the wrong way round", {t, a, out}, "the tree in " + t + " is no alignment tree; nothing merged"},
+      {"files the wrong way round",
+       {t, a, out},
+       "the tree in " + t +
+          " is no alignment tree as the extraction writes it (it has no leaf \"name\"); nothing merged"},
       {"temperature file of alignments",
        {a, Work("inputs/align-copy.root"), out},
        "the tree in " + Work("inputs/align-copy.root") + " is no temperature tree"},

@@ -158,11 +158,13 @@ std::unique_ptr<Reader> OpenReader(const std::string &file, const char *what, in
       Notice(notice, Form("no tree \"tree\" in %s; nothing merged", file.c_str()));
       return nullptr;
    }
-   // A tree of the other table (the two files given the wrong way round)
-   // would be merged as garbage.
-   if (!quorvel::HasLayoutLeaves(*tree, quorvel::ExtractionLayout(table))) {
+   // A tree of the other table (the two files given the wrong way round),
+   // or of some fields only, would be merged as garbage.
+   if (const char *missing = quorvel::MissingLayoutLeaf(*tree, quorvel::ExtractionLayout(table))) {
       quorvel::SensorReaderSupport::ReleaseTree(tree);
-      Notice(notice, Form("the tree in %s is no %s tree; nothing merged", file.c_str(), what));
+      Notice(notice, Form("the tree in %s is no %s tree as the extraction writes it (it has no leaf \"%s\"); "
+                          "nothing merged",
+                          file.c_str(), what, missing));
       return nullptr;
    }
    std::unique_ptr<Reader> reader(new Reader(tree));
@@ -176,9 +178,9 @@ std::unique_ptr<Reader> OpenReader(const std::string &file, const char *what, in
    return reader;
 }
 
-// The merged tree in its file ("dcs.root" for the panel), written beside the previous file and
-// renamed over it only once complete: a run stopped by a signal leaves the
-// previous file as it was. The entries are filled, compressed and written on
+// The merged tree in its file ("dcs.root" for the panel), written beside
+// the previous file and renamed over it only once complete: a run stopped by
+// a signal leaves the previous file as it was. The entries are filled, compressed and written on
 // a thread of their own while the loop computes the next ones (the filling
 // is most of a merge's time); the branches read copies of the fields. The
 // baskets that fill together are compressed on ROOT's thread pool, started

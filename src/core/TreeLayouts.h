@@ -59,6 +59,9 @@ std::string LeafDescriptor(const LeafSpec &leaf);
 // True when the tree has a leaf of every field's name of layout (the
 // merged tree of "dcs.root" for MergedLayout(), whatever it was saved as).
 bool HasLayoutLeaves(TTree &tree, const TreeLayout &layout);
+// The first field of layout the tree has no leaf of, or null. Points into a
+// static table.
+const char *MissingLayoutLeaf(TTree &tree, const TreeLayout &layout);
 
 // A branch named name for leaf at address, buffer 32000 bytes. The text
 // codes name the buffer size ("C50"); ROOT reads the first letter and warns
