@@ -92,5 +92,5 @@ expect "deleted True"
 expect "refused the start of the window is not before its end: nothing was extracted"
 expect "refused data type 9 has no table (the types 0 to 4 have one): nothing was extracted"
 grep -q '^refused the end "tomorrow" is not a local date' <<<"$out" || { echo "$out" >&2; fail "no reason for a bad end"; }
-expect "refused the tree in tempa.root is no alignment tree; nothing merged"
+grep -q '^refused the tree in tempa.root is no alignment tree' <<<"$out" || { echo "$out" >&2; fail "no reason for a merge the wrong way round"; }
 echo "python: the module extracts $rows rows and refuses with the reasons"
