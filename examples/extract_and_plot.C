@@ -1,86 +1,85 @@
-// A batch job: the same work as a session at the control panel, with no
-// display and no terminal.
+// A batch job on the library's interface (Quorvel.h): no panel, no display
+// and no terminal.
 //
 //    ./quorvel batch examples/extract_and_plot.C
 //
-// It extracts one window of alignment data ("TolvenDim") and of temperature
-// data ("T sensors"), runs the first macro of each (" Plot PS "), plots one
-// expression into a PNG file, and merges the two (" Merger "). It writes
-// what the panel writes: tolven.root and tempa.root in the current
-// directory, data/tree_temporary.dat, the plot files under plots/ and, from
-// the merge, dcs.root and the torque file, all under $QUORVELPATH.
+// It extracts one window of alignment data (data type 0, "TolvenDim") and of
+// temperature data (2, "T sensors") with quorvel::Extract, keeps them where
+// the panel keeps its last extractions (tolven.root and tempa.root in the
+// current directory), runs the first macro of each (" Plot PS "), plots one
+// expression into a PNG file, and merges the two with quorvel::Merge (the
+// panel's " Merger " without its windows: dcs.root here, the torque file and
+// the deformation pages as deform.pdf under $QUORVELPATH/plots, where the
+// other plots go too).
 //
 // The window is read from QUORVEL_FROM and QUORVEL_TO ("YYYY-MM-DD HH:MM:SS",
 // local time); it defaults to the first day of the demo data. The database
 // comes from the settings ($QUORVELPATH/quorvel.rc or ~/.quorvelrc).
 
-// The Quorvel classes load on first use (the library directory is on
+// The Quorvel names load on first use (the library directory is on
 // LD_LIBRARY_PATH); no include is needed for them.
 
 #include "TCanvas.h"
-#include "TDatime.h"
-#include "TGClient.h"
-#include "TGNumberEntry.h"
-#include "TGTextEntry.h"
+#include "TFile.h"
 #include "TSystem.h"
 #include "TTree.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
-TDatime WindowEdge(const char *variable, const char *fallback)
+std::string WindowEdge(const char *variable, const char *fallback)
 {
    const char *text = gSystem->Getenv(variable);
-   return TDatime(text && *text ? text : fallback);
+   return text && *text ? text : fallback;
 }
 
-// The panel's two time entries of one edge of the window.
-void SetEdge(TGNumberEntry *time, TGNumberEntry *date, const TDatime &t)
+// One extraction, kept in `file` as the tree "tree"; null, with the reason
+// printed, when nothing was extracted.
+std::unique_ptr<TTree> ExtractInto(int dataType, const char *file)
 {
-   time->SetTime(t.GetHour(), t.GetMinute(), t.GetSecond());
-   date->SetDate(t.GetYear(), t.GetMonth(), t.GetDay());
+   quorvel::ExtractResult r = quorvel::Extract(
+      {dataType, WindowEdge("QUORVEL_FROM", "2004-07-01 00:01:00"), WindowEdge("QUORVEL_TO", "2004-07-02 00:00:00")});
+   if (!r) {
+      printf("extract_and_plot: %s\n", r.Reason().c_str());
+      return nullptr;
+   }
+   std::unique_ptr<TTree> tree = std::move(r.Value().tree);
+   TFile out(file, "recreate");
+   out.WriteObject(tree.get(), "tree");
+   return tree;
 }
 } // namespace
 
 int extract_and_plot()
 {
-   const TDatime from = WindowEdge("QUORVEL_FROM", "2004-07-01 00:01:00");
-   const TDatime to = WindowEdge("QUORVEL_TO", "2004-07-02 00:00:00");
+   const std::string plots = std::string(gSystem->Getenv("QUORVELPATH") ?: ".") + "/plots";
+   Macro macro; // the panel's macros, without a panel
 
-   // The panel object without a window: in batch mode nothing is shown, and
-   // every command does what its button does.
-   auto *panel = new PannelQuorvel(gClient ? gClient->GetRoot() : nullptr, 400, 300);
-   SetEdge(panel->fEntry21, panel->fEntry22, from);
-   SetEdge(panel->fEntry23, panel->fEntry24, to);
+   std::unique_ptr<TTree> alignment = ExtractInto(0, "tolven.root");
+   if (!alignment)
+      return 1;
+   printf("extract_and_plot: %lld alignment rows\n", alignment->GetEntries());
+   macro.Plot(alignment.get(), 0, 0); // " Plot PS "
 
-   // Alignment: "TolvenDim", "Extract Tree from CDB" (writes tolven.root).
-   panel->SetDataType(0);
-   panel->ExtractTree();
-   if (!panel->CurrentTree) {
-      printf("extract_and_plot: no alignment data\n");
+   // One expression under a cut, as the panel's "Select" and "Cuts" draw it.
+   TCanvas canvas("x_of_2006", "x of channel 2006", 800, 600);
+   alignment->Draw("x:(stime-1088640000)/3600.", "chanid==2006");
+   canvas.SaveAs((plots + "/x_of_2006.png").c_str());
+
+   std::unique_ptr<TTree> temperatures = ExtractInto(2, "tempa.root");
+   if (!temperatures)
+      return 1;
+   printf("extract_and_plot: %lld temperature rows\n", temperatures->GetEntries());
+   macro.Plot(temperatures.get(), 2, 0); // " Plot PS "
+
+   quorvel::MergeOutcome merged = quorvel::Merge({"tolven.root", "tempa.root", "", plots + "/deform.pdf"});
+   if (!merged) {
+      printf("extract_and_plot: %s\n", merged.Reason().c_str());
       return 1;
    }
-   printf("extract_and_plot: %lld alignment rows\n", panel->CurrentTree->GetEntries());
-   panel->macro.Plot(panel->CurrentTree, panel->DataType, 0); // " Plot PS "
-
-   // One expression under a cut, as typed into "Select" and "Cuts".
-   panel->fTextEntry31->SetText("x:(stime-1088640000)/3600.");
-   panel->fTextEntry32->SetText("chanid==2006");
-   panel->DrawCurrentTree();
-   if (panel->Canv)
-      panel->Canv->SaveAs(TString::Format("%s/plots/x_of_2006.png", gSystem->Getenv("QUORVELPATH") ?: "."));
-
-   // Temperatures: "T sensors", "Extract Tree from CDB" (writes tempa.root).
-   panel->SetDataType(2);
-   panel->ExtractTree();
-   if (!panel->CurrentTree) {
-      printf("extract_and_plot: no temperature data\n");
-      return 1;
-   }
-   printf("extract_and_plot: %lld temperature rows\n", panel->CurrentTree->GetEntries());
-   panel->macro.Plot(panel->CurrentTree, panel->DataType, 0); // " Plot PS "
-
-   // " Merger ": tolven.root with tempa.root into dcs.root and the torque file.
-   panel->macro.MergeTolvenTempa();
+   printf("extract_and_plot: merged into %s, torque table %s\n", merged.Value().mergedFile.c_str(),
+          merged.Value().torqueFile.c_str());
    return 0;
 }

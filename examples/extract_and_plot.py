@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
-"""A batch job in Python: the same work as a session at the control panel,
-with no display and no terminal.
+"""A batch job in Python on the module quorvel: no panel, no display and no
+terminal.
 
     ./quorvel batch examples/extract_and_plot.py
 
-or, with the project's Python and the library directory on the library path
-(what `./quorvel batch` sets up for you):
+or, with the project's Python, the module and the library directory on their
+paths (what `./quorvel batch` and `./quorvel python` set up for you):
 
-    LD_LIBRARY_PATH=$PWD/build/lib:$LD_LIBRARY_PATH .venv/bin/python examples/extract_and_plot.py
+    PYTHONPATH=$PWD/python LD_LIBRARY_PATH=$PWD/build/lib:$LD_LIBRARY_PATH .venv/bin/python examples/extract_and_plot.py
 
-It extracts one window of temperature data ("T sensors") and of alignment
-data ("TolvenDim"), writes a text table of one tree and a plot of one
-expression, runs the first macro of the temperature family (" Plot PS ") and
-merges the two (" Merger "). The files are the panel's: tempa.root and
-tolven.root in the current directory, data/tree_temporary.dat, the plot files
-under plots/, dcs.root and the torque file.
+It extracts one window of temperature data (data type 2, "T sensors") and of
+alignment data (0, "TolvenDim") with quorvel.extract, keeps them where the
+panel keeps its last extractions (tempa.root and tolven.root in the current
+directory), reads one tree back entry by entry, runs the first macro of the
+temperature family (" Plot PS "), plots one expression into a PNG file, and
+merges the two with quorvel.merge (the panel's " Merger " without its
+windows: dcs.root here, the torque file and the deformation pages as
+deform.pdf under $QUORVELPATH/plots, where the other plots go too).
 
 The window comes from QUORVEL_FROM and QUORVEL_TO ("YYYY-MM-DD HH:MM:SS",
 local time), by default the first day of the demo data; the database from
@@ -25,32 +27,29 @@ import os
 import sys
 
 import ROOT
+import quorvel
 
 ROOT.gROOT.SetBatch(True)  # no windows, even when a display is there
 
 
-def set_edge(time_entry, date_entry, when):
-    t = ROOT.TDatime(when)
-    time_entry.SetTime(t.GetHour(), t.GetMinute(), t.GetSecond())
-    date_entry.SetDate(t.GetYear(), t.GetMonth(), t.GetDay())
+def extract_into(data_type, file_name):
+    """One extraction, kept in file_name as the tree "tree"."""
+    tree = quorvel.extract(data_type,
+                           os.environ.get("QUORVEL_FROM") or "2004-07-01 00:01:00",
+                           os.environ.get("QUORVEL_TO") or "2004-07-02 00:00:00")
+    with ROOT.TFile(file_name, "recreate") as out:
+        out.WriteObject(tree, "tree")
+    return tree
 
 
 def main():
-    work = os.environ.get("QUORVELPATH", ".")
-    panel = ROOT.PannelQuorvel(ROOT.gClient.GetRoot() if ROOT.gClient else ROOT.nullptr, 400, 300)
-    # The panel lives as long as the application, as in an interactive
-    # session: Python must not delete it while the interpreter shuts down,
-    # after ROOT has already released the GUI resources its widgets hold.
-    ROOT.SetOwnership(panel, False)
-    set_edge(panel.fEntry21, panel.fEntry22, os.environ.get("QUORVEL_FROM") or "2004-07-01 00:01:00")
-    set_edge(panel.fEntry23, panel.fEntry24, os.environ.get("QUORVEL_TO") or "2004-07-02 00:00:00")
-
-    # "T sensors", then "Extract Tree from CDB": writes tempa.root.
-    panel.SetDataType(2)
-    panel.ExtractTree()
-    temperatures = panel.CurrentTree
-    if not temperatures:
-        print("extract_and_plot.py: no temperature data")
+    plots = os.path.join(os.environ.get("QUORVELPATH", "."), "plots")
+    macro = ROOT.Macro()  # the panel's macros, without a panel
+    try:
+        temperatures = extract_into(2, "tempa.root")
+        alignment = extract_into(0, "tolven.root")
+    except quorvel.Error as e:
+        print("extract_and_plot.py:", e)
         return 1
     print("extract_and_plot.py: %d temperature rows" % temperatures.GetEntries())
 
@@ -62,22 +61,19 @@ def main():
     print("extract_and_plot.py: first T00 per chamber:",
           " ".join("%s=%.2f" % kv for kv in sorted(first.items())))
 
-    panel.macro.Plot(temperatures, panel.DataType, 0)  # " Plot PS "
+    macro.Plot(temperatures, 2, 0)  # " Plot PS "
 
-    # "TolvenDim": writes tolven.root; one expression under a cut into a PNG.
-    panel.SetDataType(0)
-    panel.ExtractTree()
-    if not panel.CurrentTree:
-        print("extract_and_plot.py: no alignment data")
+    print("extract_and_plot.py: %d alignment rows" % alignment.GetEntries())
+    canvas = ROOT.TCanvas("y_vs_x", "y against x, position 1", 800, 600)
+    alignment.Draw("y:x", "chapos==1")
+    canvas.SaveAs(os.path.join(plots, "y_vs_x_position1.png"))
+
+    try:
+        merged = quorvel.merge("tolven.root", "tempa.root", pages_pdf=os.path.join(plots, "deform.pdf"))
+    except quorvel.Error as e:
+        print("extract_and_plot.py:", e)
         return 1
-    print("extract_and_plot.py: %d alignment rows" % panel.CurrentTree.GetEntries())
-    panel.fTextEntry31.SetText("y:x")
-    panel.fTextEntry32.SetText("chapos==1")
-    panel.DrawCurrentTree()
-    if panel.Canv:
-        panel.Canv.SaveAs(os.path.join(work, "plots", "y_vs_x_position1.png"))
-
-    panel.macro.MergeTolvenTempa()  # " Merger "
+    print("extract_and_plot.py: merged into %s, torque table %s" % (merged.mergedFile, merged.torqueFile))
     return 0
 
 

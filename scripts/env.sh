@@ -119,7 +119,8 @@ quorvel_venv() {
    export ROOTSYS="$ROOT_PREFIX"
    export PATH="$ROOT_PREFIX/bin:$PATH"
    export LD_LIBRARY_PATH="$BUILD_DIR/lib:$ROOT_PREFIX/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-   export PYTHONPATH="$ROOT_PREFIX/..${PYTHONPATH:+:$PYTHONPATH}"
+   # ROOT's Python, and the module quorvel of the checkout.
+   export PYTHONPATH="$TOP/python:$ROOT_PREFIX/..${PYTHONPATH:+:$PYTHONPATH}"
    quorvel_module_env "$BUILD_DIR/modules"
 }
 

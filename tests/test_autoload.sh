@@ -28,11 +28,30 @@ print("pyroot", p.DataType, p.GetWindowName(), int(m))
    grep -q "^pyroot 0 CDB plotting pannel $2$" <<<"$out" || { echo "PyROOT session ($1) failed:"; echo "$out"; exit 1; }
 }
 
+# The scripting interface the same way, its first name a function (a
+# reversed window is refused before any connection).
+api_checks() {   # api_checks MODE
+   local out reason="the start of the window is not before its end: nothing was extracted"
+   out=$(timeout 120 "$QUORVEL_ROOT_EXE" -l -b -q -e 'auto r = quorvel::Extract({2, "2024-07-01 13:00", "2024-07-01 12:00"});
+      printf("api %d %s\n", r.Ok(), r.Reason().c_str()); quorvel::ChannelStatistics s; printf("kind %d\n", (int)s.Kind());' </dev/null 2>&1 || true)
+   grep -qx "api 0 $reason" <<<"$out" && grep -qx "kind 0" <<<"$out" || { echo "root session ($1), interface:"; echo "$out"; exit 1; }
+   [ -n "${QUORVEL_PYTHON:-}" ] || return 0
+   out=$(timeout 120 "$QUORVEL_PYTHON" -c '
+import ROOT
+r = ROOT.quorvel.Extract(ROOT.quorvel.ExtractRequest(2, ROOT.quorvel.WindowEnd(1719838800), ROOT.quorvel.WindowEnd(1719835200), "*", ""))
+print("api", int(r.Ok()), r.Reason())
+print("kind", int(ROOT.quorvel.ChannelStatistics().Kind()))
+' </dev/null 2>&1 || true)
+   grep -qx "api 0 $reason" <<<"$out" && grep -qx "kind 0" <<<"$out" || { echo "PyROOT session ($1), interface:"; echo "$out"; exit 1; }
+}
+
 : "${CLING_PREBUILT_MODULE_PATH:?the tests name the module of the classes}" "${CLING_MODULEMAP_FILES:?}"
 session_checks module 1
+api_checks module
 (
    unset CLING_PREBUILT_MODULE_PATH CLING_MODULEMAP_FILES
    session_checks headers 0
+   api_checks headers
 )
 
 # The launcher leaves out a module older than its headers: the interpreter

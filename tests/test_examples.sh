@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The batch examples run with no display and no terminal, through the batch
-# door (scripts/batch.sh, behind `./quorvel batch`) and through plain Python
-# with the library directory on the library path, against a private server
-# with the demo data. They must write the files the panel writes.
+# The batch examples, on the library's interface, run with no display and no
+# terminal, through the batch door (scripts/batch.sh, behind `./quorvel
+# batch`) and through plain Python with the module and the library directory
+# on their paths, against a private server with the demo data. They must
+# write the trees, pages, merge and torque file as the panel does (the raw
+# rows of data/tree_temporary.dat are the panel's alone).
 set -euo pipefail
 : "${QUORVEL_SOURCE_DIR:?}" "${QUORVEL_BINARY_DIR:?}"
 export TZ=UTC
@@ -45,7 +47,7 @@ run_job() {
       { tail -n 15 "$dir/stdout.txt"; grep -v -e '^#[0-9]' -e '^entry' "$dir/stderr.txt" | head -n 40
         grep -A3 -e '^#[0-9]' "$dir/stderr.txt" | grep -v -e Py -e pyrun -e libc | head -n 30; fail "$name: the job failed"; }
    local f
-   for f in tolven.root tempa.root dcs.root data/tree_temporary.dat; do
+   for f in tolven.root tempa.root dcs.root; do
       [ -s "$dir/$f" ] || fail "$name: $f not written"
    done
    [ "$(entries "$dir/tolven.root" tree)" = "$n_align" ] || fail "$name: tolven.root does not hold the $n_align rows"
@@ -56,9 +58,15 @@ run_job() {
    [ -n "$torq" ] || fail "$name: no torque file"
    [ "$(head -n1 "$torq" | awk '{print $1}')" = BOLNR ] || fail "$name: torque file header"
    [ "$(tail -n +2 "$torq" | awk 'NF == 5' | wc -l)" = 5 ] || fail "$name: torque file lines"$'\n'"$(cat "$torq")"
-   for f in "$dir"/plots/deform_*.eps "$dir"/plots/temperature_macro1.eps; do
+   for f in "$dir"/plots/deform.pdf "$dir"/plots/temperature_macro1.eps; do
       [ -s "$f" ] || fail "$name: $(basename "$f") not written"
       gs -q -dNOPAUSE -dBATCH -sDEVICE=nullpage "$f" >/dev/null 2>&1 || fail "$name: $f does not render"
+   done
+   # The merge's five deformation pages, each with something drawn on it.
+   [ "$(pdfinfo "$dir/plots/deform.pdf" | awk '/^Pages:/ {print $2}')" = 5 ] || fail "$name: deform.pdf has not 5 pages"
+   pdftoppm -r 20 -gray "$dir/plots/deform.pdf" "$dir/page"
+   for f in "$dir"/page*.pgm; do
+      [ "$(convert "$f" -threshold 90% -negate -format '%[fx:mean*w*h]' info:)" -gt 500 ] || fail "$name: $(basename "$f") of deform.pdf is blank"
    done
    grep -q "Histograms saved into $dir/plots/temperature_macro1.eps" "$dir/stdout.txt" || fail "$name: macro line missing"
    [ ! -s "$dir/stderr.txt" ] || ! grep -q 'Extracting' "$dir/stderr.txt" || fail "$name: progress shown off a terminal"
@@ -74,8 +82,8 @@ grep -q "^extract_and_plot.py: $n_temp temperature rows$" "$work/python/stdout.t
 grep -q "first T00 per chamber: .*Ch0=" "$work/python/stdout.txt" || fail "python: tree not read back"
 [ -s "$work/python/plots/y_vs_x_position1.png" ] || fail "python: no PNG of the plot"
 
-# Plain Python, as documented: the project's interpreter and the library path.
-run_job plain_python env LD_LIBRARY_PATH="$QUORVEL_BINARY_DIR/lib:${LD_LIBRARY_PATH:-}" \
+# Plain Python, as documented: the project's interpreter, the module and the library path.
+run_job plain_python env PYTHONPATH="$src/python" LD_LIBRARY_PATH="$QUORVEL_BINARY_DIR/lib:${LD_LIBRARY_PATH:-}" \
    "$src/.venv/bin/python" "$src/examples/extract_and_plot.py"
 
 echo "examples: both jobs wrote their files ($n_align alignment, $n_temp temperature rows)"

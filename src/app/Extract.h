@@ -40,6 +40,10 @@ struct ExtractRequest {
 };
 
 struct ExtractedTree {
+   // Not an aggregate: PyROOT would offer a member-wise initialiser, which
+   // cannot copy the tree's owner and makes the interpreter print an error.
+   ExtractedTree() {}
+
    std::unique_ptr<TTree> tree; // in memory, owned by whoever holds this
    ProvenanceRecord record;     // the record the tree carries
    std::string table;           // the table it came from
