@@ -1,6 +1,7 @@
 #include "ExtractCommand.h"
 
 #include "ChildProcesses.h"
+#include "CommandLine.h"
 #include "Extract.h"
 #include "ExtractionPresets.h"
 #include "FileReplacement.h"
@@ -50,29 +51,17 @@ struct ExtractOptions {
    std::string jobs;
 };
 
-const struct {
-   const char *name;
-   std::string ExtractOptions::*value;
-} kOptions[] = {
-   {"--type", &ExtractOptions::type},     {"--from", &ExtractOptions::from},     {"--to", &ExtractOptions::to},
-   {"--fields", &ExtractOptions::fields}, {"--cut", &ExtractOptions::cut},       {"--out", &ExtractOptions::out},
-   {"--slices", &ExtractOptions::slices}, {"--by", &ExtractOptions::by},       {"--jobs", &ExtractOptions::jobs},
+using O = ExtractOptions;
+const CommandOption<O> kOptions[] = {
+   {"--type", Keep<O, &O::type>},     {"--from", Keep<O, &O::from>}, {"--to", Keep<O, &O::to>},
+   {"--fields", Keep<O, &O::fields>}, {"--cut", Keep<O, &O::cut>},   {"--out", Keep<O, &O::out>},
+   {"--slices", Keep<O, &O::slices>}, {"--by", Keep<O, &O::by>},     {"--jobs", Keep<O, &O::jobs>},
 };
 
 bool Parse(int argc, char **argv, ExtractOptions &o)
 {
-   if (argc % 2 != 0)
+   if (!ReadCommandLine(argc, argv, kOptions, o))
       return false;
-   for (int i = 2; i + 1 < argc; i += 2) {
-      bool known = false;
-      for (const auto &option : kOptions)
-         if (!std::strcmp(argv[i], option.name)) {
-            o.*option.value = argv[i + 1];
-            known = true;
-         }
-      if (!known)
-         return false;
-   }
    const bool window = !o.from.empty() && !o.to.empty();
    return !o.type.empty() && !o.out.empty() && (o.jobs.empty() ? window : o.jobs == "stdin" && !window);
 }
@@ -132,8 +121,8 @@ Result<long long> ExtractFile(const ExtractRequest &request, const std::string &
       written = WriteTreeFile(tree, out, "quorvel extract");
    }
    if (!written)
-      return Result<long long>::Refused(out + " was not written: " +
-                                        (errors.Reason().empty() ? "the write failed" : errors.Reason()));
+      return Result<long long>::Refused(
+         out + " was not written: " + (errors.Reason().empty() ? "the write failed" : errors.Reason()));
    return Result<long long>::Done(tree->GetEntries());
 }
 
@@ -142,8 +131,7 @@ int ExtractToFile(const ExtractRequest &request, const std::string &out)
    Result<long long> written = ExtractFile(request, out);
    if (!written)
       return Refuse(written.Reason());
-   std::printf("%s: %lld entries of %s written\n", out.c_str(), written.Value(),
-               FindPreset(request.dataType)->table);
+   std::printf("%s: %lld entries of %s written\n", out.c_str(), written.Value(), FindPreset(request.dataType)->table);
    return kOk;
 }
 
@@ -269,9 +257,12 @@ std::vector<SliceJob> SliceRun::Pending()
 
 std::vector<std::string> SliceRun::WorkerArguments() const
 {
-   return {OwnProgram(),         "extract", "--type", std::to_string(fPlan.source.dataType),
-           "--fields",           fPlan.source.fields, "--cut", fPlan.source.cut,
-           "--out",              fDir,      "--jobs", "stdin"};
+   return {OwnProgram(), "extract",
+           "--type",     std::to_string(fPlan.source.dataType),
+           "--fields",   fPlan.source.fields,
+           "--cut",      fPlan.source.cut,
+           "--out",      fDir,
+           "--jobs",     "stdin"};
 }
 
 std::string SliceRun::Task(const SliceJob &job) const

@@ -1,5 +1,6 @@
 #include "FollowCommand.h"
 
+#include "CommandLine.h"
 #include "ExtractionPresets.h"
 #include "FileReplacement.h"
 #include "Follow.h"
@@ -51,38 +52,24 @@ struct FollowOptions {
 };
 
 // What each option sets from its value.
-struct OptionSetter {
-   const char *name;
-   void (*set)(FollowOptions &, const std::string &);
-};
-
-const OptionSetter kOptions[] = {
-   {"--type", [](FollowOptions &o, const std::string &v) { o.type = std::atoi(v.c_str()); }},
-   {"--select", [](FollowOptions &o, const std::string &v) { o.select = v; }},
-   {"--cut", [](FollowOptions &o, const std::string &v) { o.cut = v; }},
-   {"--png", [](FollowOptions &o, const std::string &v) { o.png = v; }},
-   {"--seconds", [](FollowOptions &o, const std::string &v) { o.seconds = std::atoi(v.c_str()); }},
-   {"--ticks", [](FollowOptions &o, const std::string &v) { o.ticks = std::atoi(v.c_str()); }},
-   {"--hours", [](FollowOptions &o, const std::string &v) { o.hours = std::atof(v.c_str()); }},
-   {"--fields", [](FollowOptions &o, const std::string &v) { o.fields = v; }},
-   {"--where", [](FollowOptions &o, const std::string &v) { o.where = v; }},
-   {"--save", [](FollowOptions &o, const std::string &v) { o.save = v; }},
+using O = FollowOptions;
+const CommandOption<O> kOptions[] = {
+   {"--type", KeepNumber<O, int, &O::type>},
+   {"--select", Keep<O, &O::select>},
+   {"--cut", Keep<O, &O::cut>},
+   {"--png", Keep<O, &O::png>},
+   {"--seconds", KeepNumber<O, int, &O::seconds>},
+   {"--ticks", KeepNumber<O, int, &O::ticks>},
+   {"--hours", KeepNumber<O, double, &O::hours>},
+   {"--fields", Keep<O, &O::fields>},
+   {"--where", Keep<O, &O::where>},
+   {"--save", Keep<O, &O::save>},
 };
 
 bool Parse(int argc, char **argv, FollowOptions &o)
 {
-   for (int i = 2; i + 1 < argc; i += 2) {
-      const std::string a = argv[i];
-      const OptionSetter *found = nullptr;
-      for (const OptionSetter &s : kOptions)
-         if (a == s.name)
-            found = &s;
-      if (!found)
-         return false;
-      found->set(o, argv[i + 1]);
-   }
-   return argc % 2 == 0 && FindPreset(o.type) && !o.select.empty() && !o.png.empty() && o.ticks >= 0 &&
-          o.seconds >= 0 && o.hours > 0;
+   return ReadCommandLine(argc, argv, kOptions, o) && FindPreset(o.type) && !o.select.empty() && !o.png.empty() &&
+          o.ticks >= 0 && o.seconds >= 0 && o.hours > 0;
 }
 
 ProvenanceRecord Source(const FollowOptions &o)
@@ -161,7 +148,8 @@ bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOpti
    FollowedTree &u = followed.Value();
    tree = std::move(u.tree);
    unwritten->png = FailureOf([&] { return WritePng(tree.get(), o, canvas); });
-   unwritten->save = o.save.empty() ? "" : FailureOf([&] { return WriteTreeFile(tree.get(), o.save, "quorvel follow"); });
+   unwritten->save =
+      o.save.empty() ? "" : FailureOf([&] { return WriteTreeFile(tree.get(), o.save, "quorvel follow"); });
    std::printf("%s updated: %lld new rows, %lld entries%s%s\n", UtcIso8601(now).c_str(),
                static_cast<long long>(u.added), static_cast<long long>(tree->GetEntries()),
                unwritten->png.empty() ? "" : "; the PNG file was not written",

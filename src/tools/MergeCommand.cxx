@@ -1,5 +1,6 @@
 #include "MergeCommand.h"
 
+#include "CommandLine.h"
 #include "Merge.h"
 
 #include "TROOT.h"
@@ -17,22 +18,39 @@ const char *kUsage = "usage: quorvel merge ALIGNMENT.root TEMPERATURE.root [--ou
                      "  the torque table under the working directory's plots/), the deformation pages into\n"
                      "  the PDF FILE (without --pdf: no pages); no display, no waits\n";
 
+struct MergeOptions {
+   MergeRequest request;
+   int inputs = 0;
+};
+
+const CommandOption<MergeOptions> kOptions[] = {
+   {"--out",
+    [](MergeOptions &o, const char *v) {
+       o.request.outputDirectory = v;
+       return true;
+    }},
+   {"--pdf",
+    [](MergeOptions &o, const char *v) {
+       o.request.pagesPdf = v;
+       return true;
+    }},
+};
+
+// The alignment file, then the temperature file.
+bool TakeInput(MergeOptions &o, const char *word)
+{
+   if (o.inputs == 2)
+      return false;
+   (o.inputs++ == 0 ? o.request.alignmentFile : o.request.temperatureFile) = word;
+   return true;
+}
+
 bool Parse(int argc, char **argv, MergeRequest &q)
 {
-   int inputs = 0;
-   for (int i = 2; i < argc; ++i) {
-      const std::string a = argv[i];
-      const bool hasValue = i + 1 < argc;
-      if (a == "--out" && hasValue)
-         q.outputDirectory = argv[++i];
-      else if (a == "--pdf" && hasValue)
-         q.pagesPdf = argv[++i];
-      else if (a.rfind("--", 0) != 0 && inputs < 2)
-         (inputs++ == 0 ? q.alignmentFile : q.temperatureFile) = a;
-      else
-         return false;
-   }
-   return inputs == 2;
+   MergeOptions o;
+   const bool read = ReadCommandLine(argc, argv, kOptions, o, TakeInput) && o.inputs == 2;
+   q = o.request;
+   return read;
 }
 
 void PrintFiles(const MergedFiles &m)

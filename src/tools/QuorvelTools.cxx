@@ -5,6 +5,7 @@
 // or a display.
 #include "Export.h"
 #include "FileReplacement.h"
+#include "CommandLine.h"
 #include "ExtractCommand.h"
 #include "FollowCommand.h"
 #include "MergeCommand.h"
@@ -58,25 +59,25 @@ struct Options {
 enum { kOk = 0, kFailed = 1, kBadUsage = 2, kNotRun = 3 };
 constexpr int kDifferent = kFailed;
 
+const quorvel::CommandOption<Options> kOptions[] = {
+   {"--csv", quorvel::Keep<Options, &Options::csv>},
+   {"--tree", quorvel::Keep<Options, &Options::tree>},
+   {"--json", [](Options &o, const char *) { return o.json = true; }, true},
+   {"--trust-cut", [](Options &o, const char *) { return o.trustCut = true; }, true},
+};
+
+// The one file a command reads.
+bool TakeFile(Options &o, const char *word)
+{
+   if (!o.file.empty())
+      return false;
+   o.file = word;
+   return true;
+}
+
 bool Parse(int argc, char **argv, Options &o)
 {
-   for (int i = 2; i < argc; ++i) {
-      const std::string a = argv[i];
-      const bool hasValue = i + 1 < argc;
-      if (a == "--csv" && hasValue)
-         o.csv = argv[++i];
-      else if (a == "--tree" && hasValue)
-         o.tree = argv[++i];
-      else if (a == "--json")
-         o.json = true;
-      else if (a == "--trust-cut")
-         o.trustCut = true;
-      else if (o.file.empty() && a.rfind("--", 0) != 0)
-         o.file = a;
-      else
-         return false;
-   }
-   return !o.file.empty();
+   return quorvel::ReadCommandLine(argc, argv, kOptions, o, TakeFile) && !o.file.empty();
 }
 
 // The file stays open as long as the tree is used.
@@ -168,8 +169,8 @@ bool CutConfirmed(const Options &o, const quorvel::RecordedQuery &recorded, cons
       return true;
    if (!isatty(0) || !isatty(2))
       return false;
-   std::fprintf(stderr, "the provenance record of %s has a cut, SQL from the file, to be run on %s:\n%s", o.file.c_str(),
-                host.c_str(), recorded.Shown().c_str());
+   std::fprintf(stderr, "the provenance record of %s has a cut, SQL from the file, to be run on %s:\n%s",
+                o.file.c_str(), host.c_str(), recorded.Shown().c_str());
    std::fprintf(stderr, "run this cut? [y/N] ");
    std::fflush(stderr);
    char line[64] = "";
@@ -201,8 +202,7 @@ bool RecordOf(const Options &o, OpenTree &t, quorvel::ProvenanceRecord &r)
 bool CutMayRun(Options &o, const quorvel::ProvenanceRecord &r)
 {
    const quorvel::RecordedQuery recorded(r);
-   if (r.kind != "extraction" || !recorded.Problem().empty() ||
-       CutConfirmed(o, recorded, quorvel::ReextractionHost(r)))
+   if (r.kind != "extraction" || !recorded.Problem().empty() || CutConfirmed(o, recorded, quorvel::ReextractionHost(r)))
       return true;
    std::fprintf(stderr,
                 "quorvel: %s not re-extracted: the record's cut is SQL from the file, run only when confirmed on a "
@@ -235,7 +235,7 @@ int Reextract(Options &o, OpenTree &t)
 // A command on the tree of one file, or one that reads its own arguments.
 struct Command {
    const char *name;
-   int (*run)(Options &, OpenTree &);         // on the tree of one file
+   int (*run)(Options &, OpenTree &);           // on the tree of one file
    int (*own)(int argc, char **argv) = nullptr; // reads its own arguments
 };
 

@@ -1,5 +1,6 @@
 #include "StatsCommand.h"
 
+#include "CommandLine.h"
 #include "Statistics.h"
 
 #include <cstdio>
@@ -10,13 +11,12 @@ namespace quorvel {
 
 namespace {
 
-const char *kUsage =
-   "usage: quorvel stats FILE|DIR... [--csv OUT] [--tree NAME] [--threads N]\n"
-   "       quorvel stats FILE|DIR... [--csv OUT] [--tree NAME] (--workers N | --dask ADDRESS)\n"
-   "The per-channel statistics of the trees of all files (a directory: its *.root\n"
-   "files, slices of one window) combined; N files are read at once (default: one\n"
-   "per core). --workers and --dask run it on a Dask cluster, through the project's\n"
-   "Python (./quorvel stats). OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
+const char *kUsage = "usage: quorvel stats FILE|DIR... [--csv OUT] [--tree NAME] [--threads N]\n"
+                     "       quorvel stats FILE|DIR... [--csv OUT] [--tree NAME] (--workers N | --dask ADDRESS)\n"
+                     "The per-channel statistics of the trees of all files (a directory: its *.root\n"
+                     "files, slices of one window) combined; N files are read at once (default: one\n"
+                     "per core). --workers and --dask run it on a Dask cluster, through the project's\n"
+                     "Python (./quorvel stats). OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
 
 enum { kOk = 0, kFailed = 1, kBadUsage = 2 };
 
@@ -36,27 +36,30 @@ bool ReadCount(const char *text, unsigned &n)
    return true;
 }
 
+bool TakeDistributed(StatsOptions &o, const char *)
+{
+   return o.distributed = true;
+}
+
+const CommandOption<StatsOptions> kOptions[] = {
+   {"--csv", Keep<StatsOptions, &StatsOptions::csv>},
+   {"--tree",
+    [](StatsOptions &o, const char *v) {
+       o.request.tree = v;
+       return true;
+    }},
+   {"--threads", [](StatsOptions &o, const char *v) { return ReadCount(v, o.request.threads); }},
+   {"--workers", TakeDistributed},
+   {"--dask", TakeDistributed},
+};
+
 bool Parse(int argc, char **argv, StatsOptions &o)
 {
-   for (int i = 2; i < argc; ++i) {
-      const std::string a = argv[i];
-      const bool hasValue = i + 1 < argc;
-      if (a == "--csv" && hasValue)
-         o.csv = argv[++i];
-      else if (a == "--tree" && hasValue)
-         o.request.tree = argv[++i];
-      else if (a == "--threads" && hasValue) {
-         if (!ReadCount(argv[++i], o.request.threads))
-            return false;
-      } else if ((a == "--workers" || a == "--dask") && hasValue) {
-         o.distributed = true;
-         ++i;
-      } else if (a.rfind("--", 0) != 0)
-         o.request.files.push_back(a);
-      else
-         return false;
-   }
-   return !o.request.files.empty();
+   auto file = [](StatsOptions &s, const char *word) {
+      s.request.files.push_back(word);
+      return true;
+   };
+   return ReadCommandLine(argc, argv, kOptions, o, +file) && !o.request.files.empty();
 }
 
 } // namespace
