@@ -8,6 +8,7 @@
 #include "ExtractionGuard.h"
 #include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
+#include "ThreadedTreeFill.h"
 #include "WorkFiles.h"
 
 #include "TDirectory.h"
@@ -25,6 +26,9 @@ namespace {
 
 const char *const kMethod = "TreeMaker::GetCdbTree";
 constexpr int kServerGraceSeconds = 5;
+// The rows converted ahead of the filling: a few batches, so that the
+// extraction's peak memory stays that of its tree.
+constexpr size_t kFillQueueBytes = 8 << 20;
 
 const char *Text(const char *s)
 {
@@ -35,7 +39,7 @@ const char *Text(const char *s)
 
 CdbExtraction::CdbExtraction(const ExtractionRequest &request, const CalibrationTables &tables)
    : fRequest(request), fTables(tables), fLayout(ExtractionLayout(request.itable)), fAlignment(request.itable == 0),
-     fSlots(new CdbValueSlots::Slots)
+     fSlots(new CdbValueSlots::Slots), fBranchSlots(new CdbValueSlots::Slots)
 {}
 
 CdbExtraction::~CdbExtraction() = default;
@@ -190,11 +194,13 @@ void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
       char line[256];
       snprintf(line, sizeof line, "%20s  %20s \n", name, LeafDescriptor(*entry).c_str());
       fHeader += line;
-      MakeBranch(tree, name, fSlots->Address(entry->kind, c), *entry);
+      MakeBranch(tree, name, fBranchSlots->Address(entry->kind, c), *entry);
+      fFilled.push_back({entry->kind, c});
    }
    for (int k = 0; k < fLayout.nderived; ++k) {
       const LeafSpec &d = fLayout.derived[k];
-      MakeBranch(tree, d.name, &fSlots->i[fColumns + k], d);
+      MakeBranch(tree, d.name, fBranchSlots->Address(d.kind, fColumns + k), d);
+      fFilled.push_back({d.kind, fColumns + k});
    }
    fHeader += "\n";
 }
@@ -249,8 +255,14 @@ bool CdbExtraction::TakeNumber(CdbRowSource &rows, int c, CdbValueSlots::Kind ki
    }
 }
 
+// The rows are converted on this thread and filled into the tree on another
+// (filling is about half of the work a row takes), in the order they come.
 bool CdbExtraction::FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &tree)
 {
+   ThreadedTreeFill fill(tree, kFillQueueBytes);
+   for (const FilledSlot &s : fFilled)
+      fill.Add(fSlots->Address(s.kind, s.index), fBranchSlots->Address(s.kind, s.index), CdbValueSlots::SlotSize(s.kind));
+   fill.Start();
    AlignmentCorrection correction(fRoles, fTables);
    const int nrows = rows.RowCount();
    // Long extractions show how far they are on the terminal (standard error).
@@ -266,8 +278,9 @@ bool CdbExtraction::FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &
             ConvertColumn(rows, c);
       if (fAlignment)
          correction.CorrectRow(fConverted, fSlots->i, fSlots->d, fSlots->i[fColumns], fSlots->i[fColumns + 1]);
-      tree.Fill();
+      fill.Fill();
    }
+   fill.Finish();
    progress.Done();
    return !rows.Failed() && !guard.Stopped();
 }

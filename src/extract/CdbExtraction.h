@@ -75,7 +75,14 @@ private:
    int fT1 = 0, fT2 = 0;
    int fColumns = 0;
    std::unique_ptr<CdbDumpFile> fDump;
-   std::unique_ptr<CdbValueSlots::Slots> fSlots;
+   // The values of the row being converted, and the tree's own copy of the
+   // row being filled (the filling runs on a thread of its own).
+   std::unique_ptr<CdbValueSlots::Slots> fSlots, fBranchSlots;
+   struct FilledSlot {
+      LeafKind kind;
+      int index;
+   };
+   std::vector<FilledSlot> fFilled; // the slots that have a branch, in branch order
    std::vector<int> fKind;            // per column; -1: skipped (no layout entry)
    std::vector<ValueKind> fValue;     // per column: how its values travel
    std::vector<char> fConverted;      // per column: converted in the current row
