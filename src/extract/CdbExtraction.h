@@ -24,6 +24,8 @@ namespace quorvel {
 class CdbDumpFile;
 class CdbRowSource;
 class ExtractionGuard;
+class QuorvelProgress;
+class ThreadedTreeFill;
 
 // The calibration files as they were when their tables were read.
 struct CalibrationSnapshot {
@@ -58,6 +60,14 @@ private:
    bool Query(CdbRowSource &rows, ExtractionGuard &guard);
    void LimitServerTime(CdbRowSource &rows, const ExtractionGuard &guard) const;
    bool RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const std::string &query);
+   enum class PartsRun { kNotTaken, kRan, kFailed };
+   PartsRun RunInParts(CdbRowSource &rows, ExtractionGuard &guard, const std::string &url);
+   bool OpenPart(const std::string &url, ExtractionGuard &guard, const std::string &query, CdbRowSource &first);
+   bool WindowColumnIsInteger(CdbRowSource &rows) const;
+   void AbandonParts();
+   int TotalRows();
+   bool FillSource(CdbRowSource &rows, ExtractionGuard &guard, ThreadedTreeFill &fill,
+                   AlignmentCorrection &correction, QuorvelProgress &progress);
    bool ReadsAsText(CdbRowSource &rows);
    static TDirectory *TreeHome();
    void BindColumns(CdbRowSource &rows, TTree &tree);
@@ -65,8 +75,8 @@ private:
    void ConvertColumn(CdbRowSource &rows, int c);
    bool TakeNumber(CdbRowSource &rows, int c, CdbValueSlots::Kind kind);
    void ReportStop(const ExtractionGuard &guard) const;
-   void ReportFailure(const CdbRowSource &rows, const ExtractionGuard &guard) const;
-   void AttachRecord(CdbRowSource &rows, TTree &tree) const;
+   void ReportFailure(const ExtractionGuard &guard) const;
+   void AttachRecord(CdbRowSource &rows, TTree &tree, int nrows) const;
 
    ExtractionRequest fRequest;
    CalibrationTables fTables;
@@ -88,6 +98,10 @@ private:
    std::vector<char> fConverted;      // per column: converted in the current row
    std::vector<AlignmentRole> fRoles; // per column, alignment tables only
    std::string fHeader;               // the column lines, printed after the row count
+   // With several connections: the sources of the window's later parts, in
+   // time order (the first part is the source given to the stages).
+   std::vector<std::unique_ptr<CdbRowSource>> fParts;
+   std::vector<CdbRowSource *> fSources; // every part's, in time order
    std::string fQuery;
 };
 
