@@ -18,11 +18,14 @@ import statistics
 import sys
 
 # row: (what, measure, baseline, target text, limit, sense, unit[, samples])
-#   limit None: a row for information, with no target
 #   sense "le": ratio quorvel/baseline must be <= limit
 #   sense "ge": ratio baseline/quorvel must be >= limit (a speed-up)
+#   sense "info": ratio quorvel/baseline shown as information, no target
+#     (a baseline that is not the floor of the work, limit None)
 #   samples: the row whose samples are taken (default: the row itself), for a
 #   measurement held against two targets
+INFORMATION = "none (information)"
+
 ROWS = [
     ("extract_client", "extraction, {rows} alignment rows, all columns, no dump", "wall time of `GetCdbTree`",
      "`mariadb --quick --batch --skip-column-names -e \"<the same query>\" > /dev/null`", "<= 1.5x (aim 1.2x)", 1.5, "le", "s"),
@@ -45,14 +48,17 @@ ROWS = [
     ("extract_cx4_memory", "the same window over {sliced_connections} connections", "peak resident memory growth",
      "ConnectorX into pandas, 4 partitions", "<= 1x", 1.0, "le", "bytes"),
     ("extract_pandas", "extraction, {pandas_rows} alignment rows (a tenth of the window)", "wall time of `GetCdbTree`",
-     "`pandas.read_sql` over a PyMySQL connection, the same rows (speed-up)", "information", None, "ge", "s"),
+     "`pandas.read_sql` over a PyMySQL connection, the same rows", INFORMATION, None, "info", "s"),
     ("extract_scaling", "extraction, {big_rows} alignment rows", "wall time of `GetCdbTree`",
      "the same at {rows} rows", "<= 10.5x", 10.5, "le", "s"),
     ("extract_big_memory", "the same extraction", "peak resident memory growth", "the text size of the result",
      "<= 3x", 3.0, "le", "bytes"),
+    ("slices", "a long window, {slice_entries} alignment entries over {slice_days} days, in day slices "
+     "(`./quorvel extract --slices 4`)", "wall time", "the same with `--slices 1`", "at least 2x faster", 2.0, "ge",
+     "s"),
     ("merge", "merge, {merge_entries} alignment and {merge_temps} temperature entries, pages as PostScript "
      "(`Quorvel.Reports` ps)", "wall time of `MergeTolvenTempa`",
-     "reading both trees entry by entry with `tolven` and `tempa`", "<= 3x", 3.0, "le", "s"),
+     "reading both trees entry by entry with `tolven` and `tempa`", INFORMATION, None, "info", "s"),
     ("merge_floor", "the same merge", "wall time of `MergeTolvenTempa`",
      "filling and writing the {merge_entries} merged entries ({merge_layout}) at compression 1 and nothing else, "
      "same tree and file settings", "<= 1.5x", 1.5, "le", "s"),
@@ -135,8 +141,8 @@ def main(argv=None):
     problems = []
     fields = {k: info.get(k, "?") for k in ("rows", "merge_entries", "merge_temps", "channel_entries", "points",
                                             "big_rows", "big_merge", "big_temps", "big_channel_entries",
-                                            "merge_layout", "panel_size", "pandas_rows",
-                                            "sliced_connections", "cx_version")}
+                                            "merge_layout", "panel_size", "slice_entries", "slice_days",
+                                            "pandas_rows", "sliced_connections", "cx_version")}
     for row, what, measure, base, target, limit, sense, unit, *source in ROWS:
         src = source[0] if source else row
         s = samples.get(src, {})
@@ -150,13 +156,15 @@ def main(argv=None):
                                                                     base.format(**fields), target,
                                                                     "**failed**: no samples" if ran else ""))
             continue
-        ratios = [(o / t if sense == "le" else t / o) if (t if sense == "le" else o) > 0 else float("inf")
+        over = sense != "ge"  # Quorvel over baseline
+        ratios = [(o / t if over else t / o) if (t if over else o) > 0 else float("inf")
                   for o, t in zip(ours[:n], theirs[:n])]
         r = statistics.median(ratios)
-        ok = limit is None or (r <= limit if sense == "le" else r >= limit)
-        met = "yes" if ok else "**no**"
-        if limit is None:
-            met = ""
+        if sense == "info":
+            met = "information"
+        else:
+            ok = r <= limit if sense == "le" else r >= limit
+            met = "yes" if ok else "**no**"
         w = warmups.get(src, {})
         had = min(len(w.get("quorvel", [])), len(w.get("baseline", [])))
         why = failed.get(src) or failed.get(row)

@@ -7,7 +7,7 @@
 #   --smoke     small sizes, one warm-up and one timed run: checks that
 #               everything runs, warm-up included
 #   --runs N    timed runs per row after the warm-up (default 3)
-#   --only G    extract, merge, channelplot, timegraph, startup (default all)
+#   --only G    extract, slices, merge, channelplot, timegraph, startup (default all)
 #   --out FILE  where the results go (default bench/RESULTS.md); the raw
 #               samples they are derived from go beside it (FILE without .md,
 #               then .samples.txt)
@@ -33,7 +33,7 @@ source "$TOP/scripts/private-server.sh"
 
 SMOKE=0
 RUNS=""
-ONLY="extract,merge,channelplot,timegraph,startup"
+ONLY="extract,slices,merge,channelplot,timegraph,startup"
 OUT="$TOP/bench/RESULTS.md"
 ARGS=("$@")
 while [ $# -gt 0 ]; do
@@ -222,10 +222,12 @@ peers_setup() {
    record "info cx_version $(PYTHONPATH="$dir:${PYTHONPATH:-}" "$VENV/bin/python" -c 'import connectorx; print(connectorx.__version__)' 2>/dev/null || echo '?')"
 }
 
-if want extract || want channelplot; then
+if want extract || want slices || want channelplot; then
    CACHE=$(bench_data "$ROWS")
    note_data "$ROWS" "$CACHE"
    BIG_CACHE=""
+   # The rows at ten times the size belong to the extraction and the browser.
+   want extract || want channelplot || BIG=0
    if [ "$BIG" = 1 ]; then
       BIG_CACHE=$(bench_data "$BIG_ROWS")
       note_data "$BIG_ROWS" "$BIG_CACHE"
@@ -249,24 +251,63 @@ if want extract || want channelplot; then
    export QUORVELPATH="$WORK"
    private_server_clear_env
 
-   bench_log "extraction of $ROWS rows"
-   peer_rows=()
-   peers_setup
-   if [ -n "$PEERS_DIR" ]; then
-      # pandas over PyMySQL is slow: it reads a tenth of the window.
-      peer_rows=(--peers "$TOP/bench/peers.py" --small-to $((FIRST + (LAST - FIRST) / 10)))
+   if want extract || want channelplot; then
+      bench_log "extraction of $ROWS rows"
+      peer_rows=()
+      peers_setup
+      if [ -n "$PEERS_DIR" ]; then
+         # pandas over PyMySQL is slow: it reads a tenth of the window.
+         peer_rows=(--peers "$TOP/bench/peers.py" --small-to $((FIRST + (LAST - FIRST) / 10)))
+      fi
+      PYTHONPATH="${PEERS_DIR:+$PEERS_DIR:}${PYTHONPATH:-}" QUORVEL_BENCH_PYTHON="$VENV/bin/python" \
+         extract_bench --runs "$RUNS" --warmup "$WARMUP" --save "$WORK/tolven.root" "${peer_rows[@]}"
+      for _ in $(seq 1 "$RUNS"); do   # a fresh process for each peak
+         extract_bench --memory
+         [ -z "$PEERS_DIR" ] || extract_bench --memory --connections 4
+      done
+      extract_rows=(extract_client extract_fast extract_readfile extract_memory)
+      [ -z "$PEERS_DIR" ] ||
+         extract_rows+=(extract_cx extract_cx4 extract_fetch extract_cx_memory extract_cx4_memory extract_pandas)
+      for r in "${extract_rows[@]}"; do
+         record "command $r ./quorvel bench --only extract ($sizes)"
+      done
    fi
-   PYTHONPATH="${PEERS_DIR:+$PEERS_DIR:}${PYTHONPATH:-}" QUORVEL_BENCH_PYTHON="$VENV/bin/python" \
-      extract_bench --runs "$RUNS" --warmup "$WARMUP" --save "$WORK/tolven.root" "${peer_rows[@]}"
-   for _ in $(seq 1 "$RUNS"); do   # a fresh process for each peak
-      extract_bench --memory
-      [ -z "$PEERS_DIR" ] || extract_bench --memory --connections 4
-   done
-   extract_rows=(extract_client extract_fast extract_readfile extract_memory)
-   [ -z "$PEERS_DIR" ] || extract_rows+=(extract_cx extract_cx4 extract_fetch extract_cx_memory extract_cx4_memory extract_pandas)
-   for r in "${extract_rows[@]}"; do
-      record "command $r ./quorvel bench --only extract ($sizes)"
-   done
+
+   if want slices; then
+      # The whole span in day slices (a week at smoke sizes), 4 at once
+      # against 1 at a time, into a fresh directory each run.
+      to=$((LAST + 86400))
+      [ "$SMOKE" = 1 ] && to=$((FIRST + 7 * 86400))
+      record "info slice_days $(( (to - FIRST + 86399) / 86400 ))"
+      bench_log "the window in day slices, 4 and 1 at a time"
+      slices_wall() {
+         rm -rf "$WORK/slices"
+         local t0 entries
+         t0=$(date +%s.%N)
+         (cd "$WORK" && QUORVEL_MAIN_HOST="127.0.0.1:$PORT" QUORVEL_MAIN_USER="$BENCH_USER" \
+            QUORVEL_MAIN_PASSWORD="$PASSWORD" "$BIN/quorvel-tools" extract --type 0 --from $((FIRST - 1)) --to "$to" \
+            --out "$WORK/slices" --slices "$1" </dev/null >"$TMP/slices.log" 2>&1) ||
+            { cat "$TMP/slices.log" >&2; exit 1; }
+         WALL=$(echo "$(date +%s.%N) - $t0" | bc -l)
+         entries=$(sed -n 's/^.*: [0-9]* slices, \([0-9]*\) entries of .*/\1/p' "$TMP/slices.log")
+         SLICE_ENTRIES="$entries $(ls "$WORK/slices" | wc -l)"
+      }
+      for i in $(seq $((1 - WARMUP)) "$RUNS"); do
+         kind=sample
+         [ "$i" -ge 1 ] || kind=warmup
+         slices_wall 4
+         four=$WALL four_entries=$SLICE_ENTRIES
+         slices_wall 1
+         [ "$four_entries" = "$SLICE_ENTRIES" ] ||
+            record "fail slices 4 at once gave $four_entries entries and files, 1 at a time $SLICE_ENTRIES"
+         record "$kind slices quorvel $four"
+         record "$kind slices baseline $WALL"
+      done
+      record "info slice_entries ${SLICE_ENTRIES% *}"
+      rm -rf "$WORK/slices"
+      grep '^sample slices' "$SAMPLES" >&2 || true
+      record "command slices ./quorvel bench --only slices ($sizes)"
+   fi
 
    if want channelplot; then
       bench_log "channel browser on the extracted tree"

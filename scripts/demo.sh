@@ -136,8 +136,10 @@ end_session() {
 }
 
 quorvel_setup
-# A session needs the library; the tests and benchmarks wait for ./quorvel build.
-if [ "$PANEL" = 1 ] || [ -n "$MACRO" ]; then quorvel_build_library; fi
+# The session and the generator of the demo data need the library (the data
+# are made of its naming tables, schedule and layouts); the tests and
+# benchmarks wait for ./quorvel build.
+quorvel_build_library
 
 # Until --server has handed the server over, it is a session like any other:
 # interrupted while setting up, it leaves no server behind.
@@ -147,7 +149,11 @@ trap end_session EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT TERM
 
-want="rows=${ROWS:-default} seed=${SEED:-default} zone=UTC gen=$(cksum <"$TOP/scripts/make_demo_data.py" | cut -d' ' -f1)"
+# The data loaded are those of this setting, this generator, and what it
+# reads from this library.
+generate() { TZ=UTC QUORVEL_BUILD_DIR="$BUILD_DIR" "$VENV/bin/python" "$TOP/scripts/make_demo_data.py" "$@"; }
+inputs=$(generate --print-inputs 9>&- | cksum | cut -d' ' -f1)
+want="rows=${ROWS:-default} seed=${SEED:-default} zone=UTC gen=$(cksum <"$TOP/scripts/make_demo_data.py" | cut -d' ' -f1) lib=$inputs"
 if status=$(bash "$PRIVATE_SERVER" status "$DBDIR" 2>/dev/null); then
    read -r server_pid port <<<"$status"
    if [ "$RELOAD" = 1 ] || [ "$(cat "$DEMO/loaded" 2>/dev/null)" != "$want" ]; then
@@ -168,7 +174,7 @@ else
       gen_args=(--out "$WORK" --socket "$DBDIR/mariadbd.sock" --user "$(id -un)")
       [ -n "$ROWS" ] && gen_args+=(--rows "$ROWS")
       [ -n "$SEED" ] && gen_args+=(--seed "$SEED")
-      TZ=UTC python3 "$TOP/scripts/make_demo_data.py" "${gen_args[@]}"
+      generate "${gen_args[@]}" 9>&-
       # The barrel table of the Irvo plot macro, as a tree file to load in the panel.
       "$ROOT_PREFIX/bin/root.exe" -l -b -q -e "
          TFile f(\"$WORK/data/irvo_barrel.root\", \"recreate\");

@@ -19,10 +19,17 @@ With --socket the tables are loaded into that server with the mariadb client
 (LOAD DATA LOCAL INFILE, so millions of rows load in seconds). The client
 password, if any, is taken from the environment variable MYSQL_PWD only.
 
-Standard library only.
+The naming tables, the channel mapping, the installation schedule, the table
+layouts and the data types' tables come from the library itself (through
+PyROOT), so that the demo data always fit the library that reads them. Run
+with any Python, the script runs itself again in the project's Python with
+the library of QUORVEL_BUILD_DIR (else QUORVEL_BINARY_DIR, else build/), the
+sanitizer runtimes preloaded when that library is instrumented.
+--print-inputs prints what it takes from the library (for a cache key).
 """
 
 import argparse
+import importlib.util
 import math
 import os
 import random
@@ -30,20 +37,82 @@ import subprocess
 import sys
 import time
 
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Set in the environment of the run in the project's Python.
+RERUN_MARK = "_QUORVEL_DEMO_DATA_RERUN"
+
+
 # ---------------------------------------------------------------------------
-# Naming tables and channel mapping of the alignment system.
+# The project's Python with the library.
 
-SENSOR_NAMES = (
-    ["ChP%d_Inp%d" % (c, s + 1) for c in range(5) for s in range(4)]
-    + ["%s_%s" % (g, p) for g in ("NE", "NW", "SE", "SW") for p in ("012", "024", "123", "234")]
-)
-assert len(SENSOR_NAMES) == 36
+def build_dir():
+    for var in ("QUORVEL_BUILD_DIR", "QUORVEL_BINARY_DIR"):
+        if os.environ.get(var):
+            return os.environ[var]
+    return os.path.join(TOP, "build")
 
-CHAMBER_NAMES = ["Ch0", "Ch1", "Ch2", "Ch3", "Ch4", "BOL", "EIL", "EIS", "EML", "EMS", "EOL", "EOS"]
-T_SENSORS = [15] * 6 + [20] * 4 + [9, 9]
 
-# Vertical groups: chamber number -> channel ids of sensors 0..3 (sign -1 for 2, 3).
-VERTICAL = {200: (2021, 2025, 2029, 2033), 201: (2023, 2027, 2031, 2035), 202: (2024, 2028, 2032, 2036)}
+def cache_entry(build, name):
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                key, _, value = line.rstrip("\n").partition("=")
+                if key.split(":")[0] == name:
+                    return value
+    except OSError:
+        pass
+    return ""
+
+
+def sanitizer_runtimes(build):
+    """The runtimes an instrumented library needs preloaded into Python, as
+    tests/harness/test-env.sh preloads them."""
+    if cache_entry(build, "QUORVEL_SANITIZE").upper() not in ("ON", "TRUE", "1", "YES"):
+        return []
+    cxx = cache_entry(build, "CMAKE_CXX_COMPILER") or "c++"
+    return [subprocess.run([cxx, "-print-file-name=" + r], capture_output=True, text=True).stdout.strip()
+            for r in ("libasan.so", "libubsan.so")]
+
+
+def run_in_library_python(argv):
+    """Runs the script again in the project's Python, with the sanitizer
+    runtimes preloaded where the library needs them, unless this is it."""
+    if os.environ.get(RERUN_MARK):
+        return
+    preloaded = os.environ.get("LD_PRELOAD", "").split(":")
+    missing = [r for r in sanitizer_runtimes(build_dir()) if r not in preloaded]
+    has_root = importlib.util.find_spec("ROOT") is not None
+    if has_root and not missing:
+        return
+    python = sys.executable if has_root else os.path.join(TOP, ".venv", "bin", "python")
+    env = dict(os.environ)
+    env[RERUN_MARK] = "1"
+    if missing:
+        env["LD_PRELOAD"] = ":".join(missing + [p for p in preloaded if p])
+        # The interpreter's own allocations at exit are not ours to report.
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    sys.stdout.flush()
+    os.execve(python, [python, os.path.abspath(__file__)] + argv, env)
+
+
+def library():
+    """The library's namespace quorvel, with the headers of what is read here."""
+    import warnings
+    # The ROOT package's notice about itself is no output of the generator.
+    warnings.filterwarnings("ignore", category=UserWarning, module="ROOT")
+    import ROOT
+    ROOT.gROOT.SetBatch(True)
+    path = os.path.join(build_dir(), "lib", "libQuorvel.so")
+    if ROOT.gSystem.Load(path) < 0:
+        sys.exit("make_demo_data: cannot load %s (./quorvel build makes it)" % path)
+    for header in ("SensorNaming.h", "AlignmentCorrection.h", "InstallationSchedule.h", "TreeLayouts.h",
+                   "ExtractionPresets.h", "TreeFollower.h"):
+        if not ROOT.gInterpreter.Declare('#include "%s"' % header):
+            sys.exit("make_demo_data: the library's header %s is not found" % header)
+    return ROOT.quorvel
+
+# ---------------------------------------------------------------------------
+# What the data are made of, as the library has it.
 
 # Barrel sensors of the channel browser: name prefixes select its menus.
 BARREL_CHANNELS = [
@@ -56,70 +125,74 @@ BARREL_CHANNELS = [
 ]
 BARREL_FIRST_ID = 3001
 
-IRVO_CHAMBERS = ["bil1", "bil2", "bml1", "bml2", "bol1", "bol2"]
-IRVO_ELEMENTS = ["BIL1A05", "BIL2A05", "BML1A05", "BML2A05", "BOL1A05", "BOL2A05"]
+# The data types whose tables the demo fills, in the order load.sql loads
+# them, and the Irvo layout read with a time window (table flag 5) in a
+# table of the demo's own.
+LOADED_TYPES = (0, 2, 1, 3, 4)
+WINDOWED_IRVO = ("cosmics", "data_tbl_onl_9_1", 5)
 
-# Installation schedule: (start, end) exclusive local times and the production
-# numbers for position 0 (and others), 1, 2, 3, 4.
-SCHEDULE = [
-    ((2004, 4, 1, 0, 0), (2004, 11, 5, 0, 0), (8, 7, 6, 48, 2)),
-    ((2004, 11, 5, 0, 0), (2004, 11, 22, 0, 0), (8, 71, 77, 70, 2)),
-    ((2004, 11, 22, 15, 0), (2004, 11, 23, 18, 0), (8, 78, 77, 70, 2)),
-    ((2004, 11, 28, 0, 0), (2004, 12, 1, 18, 0), (8, 78, 59, 70, 2)),
-    ((2004, 12, 2, 15, 0), (2004, 12, 8, 10, 0), (8, 78, 59, 94, 2)),
-    ((2004, 12, 8, 18, 0), (2004, 12, 9, 8, 0), (8, 90, 59, 94, 2)),
-    ((2004, 12, 9, 9, 0), (2004, 12, 10, 0, 0), (8, 90, 82, 94, 2)),
-    ((2004, 12, 10, 16, 0), (2004, 12, 17, 0, 0), (8, 90, 82, 65, 2)),
-    ((2004, 12, 22, 18, 0), (2005, 1, 2, 15, 0), (8, 48, 32, 15, 2)),
-    ((2005, 1, 2, 15, 0), (2005, 1, 11, 18, 0), (8, 48, 32, 15, 2)),
-    ((2005, 1, 20, 18, 0), (2005, 1, 30, 18, 0), (8, 36, 74, 88, 2)),
-    ((2005, 2, 2, 18, 0), (2005, 2, 22, 18, 0), (8, 81, 52, 76, 2)),
-    ((2005, 2, 25, 18, 0), (2005, 3, 3, 18, 0), (8, 63, 98, 20, 2)),
-    ((2005, 3, 10, 15, 0), (2005, 3, 13, 15, 0), (8, 17, 18, 20, 2)),
-    ((2005, 3, 16, 15, 0), (2005, 3, 20, 15, 0), (8, 79, 60, 20, 2)),
-    ((2005, 3, 22, 15, 0), (2005, 3, 28, 15, 0), (8, 64, 80, 21, 2)),
-    ((2005, 3, 30, 15, 0), (2005, 4, 3, 15, 0), (8, 62, 51, 75, 2)),
-    ((2005, 4, 7, 15, 0), (2005, 4, 10, 15, 0), (8, 89, 67, 95, 2)),
-    ((2005, 4, 14, 15, 0), (2005, 4, 17, 15, 0), (8, 51, 78, 95, 2)),
-    ((2005, 4, 21, 15, 0), (2005, 4, 24, 15, 0), (8, 53, 84, 93, 2)),
-    ((2005, 11, 29, 15, 0), (2005, 12, 1, 15, 0), (40, 100, 42, 30, 92)),
-    ((2005, 9, 27, 15, 0), (2005, 11, 1, 15, 0), (8, 23, 42, 30, 92)),
-]
+
+class Facts:
+    """Naming tables, channel mapping, installation schedule and tables, read
+    once from the library (q, its namespace quorvel) into plain values."""
+
+    def __init__(self, q):
+        self.q = q
+        self.sensor_names = [str(q.SensorName(i)) for i in range(36)]
+        self.chamber_names = [str(q.ChamberName(c)) for c in range(12)]
+        self.t_sensors = [int(q.TemperatureSensorCount(c)) for c in range(12)]
+        self.barrel_elements = [str(q.BarrelElementName(e)) for e in range(6)]
+        # Channel id -> (position, sensor, vertical chamber number, sign).
+        self.mapping = {chanid: self.channel(chanid) for chanid in range(2001, 2037)}
+        # Vertical groups: chamber number -> channel ids of sensors 0..3.
+        self.vertical = {}
+        for chanid, (_, sensor, cham, _) in sorted(self.mapping.items()):
+            if cham >= 0:
+                self.vertical.setdefault(cham, [None] * 4)[sensor] = chanid
+        self.intervals = [(i.start, i.end, list(i.numbers)) for i in q.InstallationIntervals()]
+        # (database, table, table flag, [(column, type code)], time column or None)
+        self.tables = [self.table(q.PresetOf(t).database, q.PresetOf(t).table, q.PresetOf(t).tableFlag)
+                       for t in LOADED_TYPES]
+        windowed = self.table(*WINDOWED_IRVO)
+        windowed[3].append((windowed[4], "I"))
+        self.tables.append(windowed)
+
+    def channel(self, chanid):
+        """(position, sensor, vertical chamber number, sign) of a channel."""
+        ch = self.q.ChannelOf(chanid)
+        return ch.position, ch.sensor, ch.vertical, int(ch.sign)
+
+    def table(self, database, table, flag):
+        columns = [(str(f.name), str(f.code)) for f in self.q.LayoutFields(self.q.ExtractionLayout(flag))]
+        timecol = self.q.TimeBranch(flag)
+        return [str(database), str(table), flag, columns, str(timecol) if timecol else None]
+
+    def table_of(self, flag):
+        """(database, table) of the table of a flag."""
+        return next((t[0], t[1]) for t in self.tables if t[2] == flag)
+
+    def production_number(self, chapos, stime):
+        return self.q.ProductionNumber(chapos, stime)
+
+    def interval_end(self, stime):
+        end = self.q.InstallationEnd(stime)
+        return None if end < 0 else end
+
+    def inputs(self):
+        """What is read from the library, as text: a change changes the data."""
+        lines = ["sensors " + " ".join(self.sensor_names),
+                 "chambers " + " ".join("%s:%d" % c for c in zip(self.chamber_names, self.t_sensors)),
+                 "barrel " + " ".join(self.barrel_elements)]
+        lines += ["channel %d %d %d %d %d" % ((c,) + m) for c, m in sorted(self.mapping.items())]
+        lines += ["interval %d %d %s" % (a, b, " ".join(map(str, n))) for a, b, n in self.intervals]
+        lines += ["table %s %s %d %s %s" % (db, t, flag, ", ".join("%s %s" % c for c in cols), timecol)
+                  for db, t, flag, cols, timecol in self.tables]
+        return "\n".join(lines) + "\n"
 
 
 def local_seconds(y, mo, d, h=0, mi=0, s=0):
     """UNIX seconds of a local date-time, as mktime with DST left to the zone."""
     return int(time.mktime((y, mo, d, h, mi, s, 0, 0, -1)))
-
-
-class Schedule:
-    def __init__(self):
-        self.intervals = [(local_seconds(*a), local_seconds(*b), n) for a, b, n in SCHEDULE]
-
-    def production_number(self, chapos, stime):
-        result = -1
-        for start, end, numbers in self.intervals:
-            if start < stime < end:
-                result = numbers[chapos] if 1 <= chapos <= 4 else numbers[0]
-        return result
-
-    def interval_end(self, stime):
-        for start, end, _ in self.intervals:
-            if start < stime < end:
-                return end
-        return None
-
-
-def channel_mapping(chanid):
-    """(position, sensor, vertical chamber number, sign) of an alignment channel."""
-    if 2001 <= chanid <= 2020:
-        off = chanid - 2001
-        return off // 4, 3 - off % 4, -1, 1
-    for cham, ids in VERTICAL.items():
-        if chanid in ids:
-            sensor = ids.index(chanid)
-            return -1, sensor, cham, (-1 if sensor >= 2 else 1)
-    return -1, -1, -1, 1
 
 
 # ---------------------------------------------------------------------------
@@ -140,7 +213,7 @@ def make_calibration(rng):
     return cal
 
 
-def write_calibration(out, cal):
+def write_calibration(out, cal, facts):
     for n in range(0, 101):
         d = os.path.join(out, "monitor", "bol%d" % n)
         os.makedirs(d, exist_ok=True)
@@ -151,9 +224,9 @@ def write_calibration(out, cal):
     with open(os.path.join(out, "vertcal.dat"), "w") as f:
         for k in range(12):
             cham, sensor = 200 + k // 4, k % 4
-            chanid = VERTICAL[cham][sensor]
+            chanid = facts.vertical[cham][sensor]
             x, y, sc, rz, _ = cal[(cham, sensor)]
-            f.write("%s %d %.4f %.4f %.5f %.4f\n" % (SENSOR_NAMES[chanid - 2001], chanid, x, y, sc, rz))
+            f.write("%s %d %.4f %.4f %.5f %.4f\n" % (facts.sensor_names[chanid - 2001], chanid, x, y, sc, rz))
 
 
 # ---------------------------------------------------------------------------
@@ -191,9 +264,9 @@ class Writer:
         self.f.close()
 
 
-def alignment_rows(w, rng, cal, sched, t0, cycles, period, nrows):
+def alignment_rows(w, rng, cal, facts, t0, cycles, period, nrows):
     channels = list(range(2001, 2037)) + list(range(BARREL_FIRST_ID, BARREL_FIRST_ID + len(BARREL_CHANNELS)))
-    names = SENSOR_NAMES + BARREL_CHANNELS
+    names = facts.sensor_names + BARREL_CHANNELS
     # Per channel: a personality (offsets, thermal coefficients, drift).
     pers = []
     for i, chanid in enumerate(channels):
@@ -203,7 +276,7 @@ def alignment_rows(w, rng, cal, sched, t0, cycles, period, nrows):
             dx=rng.gauss(0, 0.002), dy=rng.gauss(0, 0.002), phase=rng.uniform(-1.5, 1.5),
             raw_off=(rng.uniform(-0.5, 0.5), rng.uniform(-0.5, 0.5)),
         ))
-    mapping = [channel_mapping(c) for c in channels]
+    mapping = [facts.channel(c) for c in channels]
     written = 0
     g = rng.gauss
     for cyc in range(cycles):
@@ -229,7 +302,7 @@ def alignment_rows(w, rng, cal, sched, t0, cycles, period, nrows):
                 anal_err = rng.choice((1, 3, 16))
                 yt += g(0, 0.03)
             chapos, sensor, vcham, sign = mapping[i]
-            cham = sched.production_number(chapos, stime) if chapos >= 0 else vcham
+            cham = facts.production_number(chapos, stime) if chapos >= 0 else vcham
             if cham >= 0 and (cham, sensor) in cal:
                 xc, yc, sc, rzc, rmc = cal[(cham, sensor)]
                 y = yc + yt * sign
@@ -248,18 +321,18 @@ def alignment_rows(w, rng, cal, sched, t0, cycles, period, nrows):
             written += 1
 
 
-def temperature_rows(w, rng, t0, t_end, period=600):
+def temperature_rows(w, rng, facts, t0, t_end, period=600):
     seq = 0
     offsets = {(c, s): rng.gauss(0, 0.4) for c in range(12) for s in range(30)}
     t = t0
     while t < t_end:
         seq += 1
-        for c, name in enumerate(CHAMBER_NAMES):
+        for c, name in enumerate(facts.chamber_names):
             stime = t + 5 * c
             base = hall_temperature(stime, t0, 0.3 * c) + 0.3 * (c % 5)
             temps = []
             for s in range(30):
-                if s < T_SENSORS[c]:
+                if s < facts.t_sensors[c]:
                     # Upper sensors of a chamber are warmer.
                     temps.append(fmt(base + offsets[(c, s)] + 0.05 * s + rng.gauss(0, 0.03)))
                 else:
@@ -313,7 +386,7 @@ def irvo_values(rng, e, hours, dT):
             0.005 * e - 0.001 * dT + rng.gauss(0, 0.001))
 
 
-def irvo_rows(writers, rng, t0, t_end, origin, period=3600):
+def irvo_rows(writers, rng, elements, t0, t_end, origin, period=3600):
     """Rows of the Irvo tables (with stime for the time-window copy) and the
     barrel table of the Irvo plot macro."""
     irvo, windowed, barrel = writers
@@ -323,7 +396,7 @@ def irvo_rows(writers, rng, t0, t_end, origin, period=3600):
         cycle += 1
         hours = (t - t0) / 3600.0
         bar = [fmt((t - origin) / 86400.0)]
-        for e, elem in enumerate(IRVO_ELEMENTS):
+        for e, elem in enumerate(elements):
             stime = t + 11 * e
             dT = hall_temperature(stime, t0, 0.2 * e) - 21.0
             s, z, tt_, ts, tz, tt = irvo_values(rng, e, hours, dT)
@@ -346,42 +419,17 @@ def irvo_rows(writers, rng, t0, t_end, origin, period=3600):
 
 
 # ---------------------------------------------------------------------------
-# Table layouts (column name, SQL type).
+# The tables in SQL.
 
 def sql_type(code):
     return {"l": "BIGINT UNSIGNED", "I": "INT", "D": "DOUBLE", "C50": "VARCHAR(50)"}[code]
 
 
-def layout(spec):
-    return [tuple(item.split()) for item in spec.split(",")]
-
-
-ALIGNMENT = layout("since_t l, till_t l, name C50, chanid I, seqnr I, glob_err I, anal_err I, stime I, ctime C50,"
-                   "x D, y D, scale D, rotZ D, x_err D, y_err D, scale_err D, rotZ_err D")
-ENDCAP = layout("since_t l, till_t l, devID I, devno I, devtyp I, valid I, run I, cycle I, exposure I, tsec I,"
-                "x D, y D, mag D, rot D, err I, date C50")
-TEMPERATURE = layout("since_t l, till_t l, chamber C50, seqnr I, stime I") + [("T%02d" % i, "D") for i in range(30)]
-FIELD = layout("since_t l, till_t l, chamber C50, sensor I, seqnr I, stime I, H1 I, H2 I, H3 I, Tb D")
-IRVO = layout("since_t l, till_t l, corrid C50, Typ C50, Jff I, Jzz I, Job I, s D, z D, t D, ts D, tz D, tt D,"
-              "torw D, sagro D, saghv D, dwro D, dwhv D, saglbv D, saglbh D, dwac D, Temp D, cycle I")
-
-# (database, table, layout, time column for the index)
-TABLES = [
-    ("cosmics", "data_tbl_onl_7_1", ALIGNMENT, "stime"),
-    ("cosmics", "data_tbl_onl_4_1", TEMPERATURE, "stime"),
-    ("conditions_pilo_2004", "data_tbl_onl_396_1", ENDCAP, "tsec"),
-    ("conditions_pilo_2004", "data_tbl_onl_2584_1", FIELD, "stime"),
-    ("IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1", IRVO, None),
-    # The Irvo layout read with a time window needs the window's column.
-    ("cosmics", "data_tbl_onl_9_1", IRVO + [("stime", "I")], "stime"),
-]
-
-
-def write_load_sql(out, files):
+def write_load_sql(out, files, tables):
     lines = ["-- Quorvel demo conditions data; generated by make_demo_data.py", "SET NAMES utf8mb4;"]
-    for db in sorted({t[0] for t in TABLES}):
+    for db in sorted({t[0] for t in tables}):
         lines.append("CREATE DATABASE IF NOT EXISTS `%s`;" % db)
-    for db, table, cols, timecol in TABLES:
+    for db, table, _, cols, timecol in tables:
         coldefs = ",\n  ".join("`%s` %s" % (n, sql_type(c)) for n, c in cols)
         # No extra columns: "select *" must deliver exactly the layout.
         index = ",\n  KEY `by_time` (`%s`)" % timecol if timecol else ""
@@ -394,7 +442,7 @@ def write_load_sql(out, files):
         f.write("\n".join(lines) + "\n")
 
 
-def main(argv=None):
+def parse_args(argv):
     ap = argparse.ArgumentParser(description="Generate (and optionally load) the Quorvel demo conditions data.")
     ap.add_argument("--rows", type=int, default=48 * 288 * 3, help="alignment rows (default: 3 days every 5 minutes)")
     ap.add_argument("--seed", type=int, default=2004)
@@ -406,54 +454,17 @@ def main(argv=None):
     ap.add_argument("--socket", help="load into the server listening on this unix socket")
     ap.add_argument("--user", default="root", help="user for loading (password from MYSQL_PWD)")
     ap.add_argument("--client", default="mariadb", help="client program for loading")
+    ap.add_argument("--print-inputs", action="store_true",
+                    help="print what the data are made of from the library, and generate nothing")
     args = ap.parse_args(argv)
     if args.rows < 0 or args.period <= 0:
         ap.error("--rows must be >= 0 and --period > 0")
+    return args
 
-    rng = random.Random(args.seed)
-    out = args.out
-    for sub in ("sql", "data", "plots", "monitor"):
-        os.makedirs(os.path.join(out, sub), exist_ok=True)
 
-    sched = Schedule()
-    t0 = local_seconds(*time.strptime(args.start, "%Y-%m-%d %H:%M:%S")[:6])
-    nchan = 36 + len(BARREL_CHANNELS)
-    cycles = max(1, -(-args.rows // nchan))
-    period = args.period
-    # Keep the whole data set inside one installation period, so that the
-    # same chambers are mounted from the first row to the last.
-    end = sched.interval_end(t0 + 1)
-    if end is not None and t0 + cycles * period + 2 * nchan >= end:
-        period = max(1, (end - t0 - 2 * nchan - 1) // cycles)
-        if period < 2 * nchan:
-            sys.stderr.write("make_demo_data: %d rows do not fit the installation period; readings overlap\n" % args.rows)
-    t_end = t0 + cycles * period
-    origin = local_seconds(2004, 4, 1)
-
-    cal = make_calibration(rng)
-    write_calibration(out, cal)
-
-    files = {(db, t): os.path.join(out, "sql", "%s.%s.tsv" % (db, t)) for db, t, _, _ in TABLES}
-    writers = {k: Writer(v) for k, v in files.items()}
-    alignment_rows(writers[("cosmics", "data_tbl_onl_7_1")], rng, cal, sched, t0, cycles, period, args.rows)
-    temperature_rows(writers[("cosmics", "data_tbl_onl_4_1")], rng, t0, t_end + 600)
-    field_rows(writers[("conditions_pilo_2004", "data_tbl_onl_2584_1")], rng, t0, t_end)
-    endcap_rows(writers[("conditions_pilo_2004", "data_tbl_onl_396_1")], rng, t0, t_end)
-    barrel = Writer(os.path.join(out, "data", "irvo_barrel.txt"))
-    barrel.f.write("date/D:" + ":".join("%s_%s/D" % (q, n) for n in IRVO_CHAMBERS
-                                        for q in ("x", "tx", "y", "ty", "z", "tz")) + "\n")
-    irvo_rows((writers[("IrvoAlignv2_pilo_2004", "data_tbl_onl_6_1")], writers[("cosmics", "data_tbl_onl_9_1")], barrel),
-              rng, t0, t_end, origin)
-    for w in list(writers.values()) + [barrel]:
-        w.close()
-    write_load_sql(out, files)
-
-    with open(os.path.join(out, "channels.dat"), "w") as f:
-        for i in range(0, len(BARREL_CHANNELS), 2):
-            f.write(" ".join(BARREL_CHANNELS[i:i + 2]) + "\n")
-    # Time marks: the morning access to the hall, every day at 09:00 local.
-    # Time marks: accesses to the hall, every day at 09:00 and 15:00 local,
-    # and at least one mark inside the data.
+def time_marks(t0, t_end):
+    """Accesses to the hall, every day at 09:00 and 15:00 local, and at least
+    one mark inside the data."""
     marks = []
     st = time.localtime(t0)
     day = 0
@@ -465,24 +476,92 @@ def main(argv=None):
         day += 1
     if not marks and t_end > t0:
         marks = [t0 + (t_end - t0) // 2]
+    return marks
+
+
+def write_browser_files(out, t0, t_end):
+    with open(os.path.join(out, "channels.dat"), "w") as f:
+        for i in range(0, len(BARREL_CHANNELS), 2):
+            f.write(" ".join(BARREL_CHANNELS[i:i + 2]) + "\n")
     with open(os.path.join(out, "intervals.txt"), "w") as f:
-        for i, mark in enumerate(marks):
+        for i, mark in enumerate(time_marks(t0, t_end)):
             f.write("%d %d %d %d %d\n" % (i + 1, 1, mark * NS, (mark + 1800) * NS, mark))
 
-    summary = {"%s.%s" % k: w.rows for k, w in writers.items()}
+
+def reading_period(args, facts, t0, cycles, nchan):
+    """The seconds between two readings of a channel: as asked, shortened to
+    keep the whole data set inside one installation period, so that the same
+    chambers are mounted from the first row to the last."""
+    period = args.period
+    end = facts.interval_end(t0 + 1)
+    if end is not None and t0 + cycles * period + 2 * nchan >= end:
+        period = max(1, (end - t0 - 2 * nchan - 1) // cycles)
+        if period < 2 * nchan:
+            sys.stderr.write("make_demo_data: %d rows do not fit the installation period; readings overlap\n" % args.rows)
+    return period
+
+
+def write_tables(out, rng, cal, facts, args, t0, cycles, period):
+    """The rows of every table, the barrel table and load.sql; the rows
+    written per table."""
+    t_end = t0 + cycles * period
+    files = {(t[0], t[1]): os.path.join(out, "sql", "%s.%s.tsv" % (t[0], t[1])) for t in facts.tables}
+    writers = {k: Writer(v) for k, v in files.items()}
+    table = lambda flag: writers[facts.table_of(flag)]
+    alignment_rows(table(0), rng, cal, facts, t0, cycles, period, args.rows)
+    temperature_rows(table(2), rng, facts, t0, t_end + 600)
+    field_rows(table(3), rng, t0, t_end)
+    endcap_rows(table(1), rng, t0, t_end)
+    barrel = Writer(os.path.join(out, "data", "irvo_barrel.txt"))
+    chambers = [e[:4].lower() for e in facts.barrel_elements]
+    barrel.f.write("date/D:" + ":".join("%s_%s/D" % (q, n) for n in chambers
+                                        for q in ("x", "tx", "y", "ty", "z", "tz")) + "\n")
+    irvo_rows((table(4), table(5), barrel), rng, facts.barrel_elements, t0, t_end, local_seconds(2004, 4, 1))
+    for w in list(writers.values()) + [barrel]:
+        w.close()
+    write_load_sql(out, files, facts.tables)
+    return {"%s.%s" % k: w.rows for k, w in writers.items()}
+
+
+def load(args):
+    cmd = [args.client, "--no-defaults", "--local-infile=1", "--socket=" + args.socket, "-u", args.user]
+    with open(os.path.join(args.out, "sql", "load.sql")) as sql:
+        r = subprocess.run(cmd, stdin=sql)
+    if r.returncode != 0:
+        sys.stderr.write("make_demo_data: loading into the server failed\n")
+        return 1
+    return 0
+
+
+def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    args = parse_args(argv)
+    run_in_library_python(argv)
+    facts = Facts(library())
+    if args.print_inputs:
+        sys.stdout.write(facts.inputs())
+        return 0
+
+    rng = random.Random(args.seed)
+    out = args.out
+    for sub in ("sql", "data", "plots", "monitor"):
+        os.makedirs(os.path.join(out, sub), exist_ok=True)
+
+    t0 = local_seconds(*time.strptime(args.start, "%Y-%m-%d %H:%M:%S")[:6])
+    nchan = 36 + len(BARREL_CHANNELS)
+    cycles = max(1, -(-args.rows // nchan))
+    period = reading_period(args, facts, t0, cycles, nchan)
+    t_end = t0 + cycles * period
+
+    cal = make_calibration(rng)
+    write_calibration(out, cal, facts)
+    summary = write_tables(out, rng, cal, facts, args, t0, cycles, period)
+    write_browser_files(out, t0, t_end)
     with open(os.path.join(out, "sql", "summary.txt"), "w") as f:
         f.write("first %d\nlast %d\nperiod %d\n" % (t0, t_end, period))
         for k in sorted(summary):
             f.write("%s %d\n" % (k, summary[k]))
-
-    if args.socket:
-        cmd = [args.client, "--no-defaults", "--local-infile=1", "--socket=" + args.socket, "-u", args.user]
-        with open(os.path.join(out, "sql", "load.sql")) as sql:
-            r = subprocess.run(cmd, stdin=sql)
-        if r.returncode != 0:
-            sys.stderr.write("make_demo_data: loading into the server failed\n")
-            return 1
-    return 0
+    return load(args) if args.socket else 0
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // The demo data generator, loaded into the real test server.
 #include "QuorvelTest.h"
+#include "InstallationSchedule.h"
 #include "TreeLayouts.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,30 @@ TEST(DemoData, SameSeedSameData)
    EXPECT_EQ(ReadFile(dir / ("a" + f)), ReadFile(dir / ("b" + f)));
    EXPECT_NE(ReadFile(dir / ("a" + f)), ReadFile(dir / ("c" + f)));
    EXPECT_EQ(Lines(ReadFile(dir / ("a" + f))).size(), 200u);
+}
+
+// What the generator takes from the library, as it prints it for the demo's
+// cache key: the schedule in the zone of the run and the tables' layouts are
+// the library's own, so that a library with other ones makes other data.
+TEST(DemoData, PrintsTheInputsItReadsFromTheLibrary)
+{
+   setenv("TZ", "America/New_York", 1);
+   tzset();
+   std::string inputs;
+   ASSERT_EQ(Shell("python3 '" + SourceDir() + "/scripts/make_demo_data.py' --print-inputs", &inputs), 0) << inputs;
+
+   std::string intervals;
+   for (const quorvel::InstallationInterval &i : quorvel::InstallationIntervals()) {
+      intervals += "interval " + std::to_string(i.start) + " " + std::to_string(i.end);
+      for (int n : i.numbers)
+         intervals += " " + std::to_string(n);
+      intervals += "\n";
+   }
+   EXPECT_NE(inputs.find(intervals), std::string::npos) << inputs;
+   EXPECT_NE(inputs.find("table cosmics data_tbl_onl_7_1 0 " + LayoutText(0) + " stime\n"), std::string::npos)
+      << inputs;
+   EXPECT_NE(inputs.find("table cosmics data_tbl_onl_9_1 5 " + LayoutText(5) + ", stime I stime\n"),
+             std::string::npos)
+      << inputs;
+   EXPECT_NE(inputs.find("sensors ChP0_Inp1 "), std::string::npos) << inputs;
 }

@@ -1,6 +1,7 @@
 // The alignment/temperature merge on small real input files: the merged
 // layout and values, the temperature match, the group reconstruction, the
 // deformation pages, the torque file and missing inputs.
+#include "DeformationPages.h"
 #include "Macro.h"
 #include "QuorvelSettings.h"
 #include "ExtractionLayouts.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "test_macro_fixtures.h"
+#include "test_merge_fixtures.h"
 #include "test_macro_screen.h"
 #include "test_pdf_pages.h"
 #include <sys/stat.h>
@@ -42,78 +44,6 @@
 using namespace quorvel_test;
 
 namespace {
-
-struct AlignRow {
-   int chanid;
-   int stime;
-   int chapos = -1;
-   int bolnr = -1;
-   std::string name = "ChP0_Inp1";
-   double x = 0, y = 0, scale = 0, rotZ = 0;
-   int anal_err = 0;
-   std::string ctime = "12:00:00";
-};
-
-struct TempRow {
-   std::string chamber;
-   int stime;
-   int seqnr = 0;
-   double base = 20.0; // T_i = base + i
-};
-
-// Trees in the layouts the extraction writes.
-void WriteAlignment(const std::vector<AlignRow> &rows)
-{
-   TFile f("tolven.root", "recreate");
-   TTree t("tree", "MySql plot");
-   AlignmentEntry e;
-   e.x_err = 0.01;
-   e.y_err = 0.02;
-   e.scale_err = 0.03;
-   e.rotZ_err = 0.04;
-   BranchAlignment(t, e);
-   int k = 0;
-   for (const AlignRow &r : rows) {
-      e.since_t = 5000000000ULL + k;
-      e.till_t = 6000000000ULL + k;
-      snprintf(e.name, sizeof e.name, "%s", r.name.c_str());
-      snprintf(e.ctime, sizeof e.ctime, "%s", r.ctime.c_str());
-      e.chanid = r.chanid;
-      e.seqnr = 100 + k;
-      e.anal_err = r.anal_err;
-      e.stime = r.stime;
-      e.chapos = r.chapos;
-      e.bolnr = r.bolnr;
-      e.x = r.x;
-      e.y = r.y;
-      e.scale = r.scale;
-      e.rotZ = r.rotZ;
-      t.Fill();
-      ++k;
-   }
-   f.Write();
-}
-
-void WriteTemperature(const std::vector<TempRow> &rows)
-{
-   TFile f("tempa.root", "recreate");
-   TTree t("tree", "MySql plot");
-   TemperatureEntry e;
-   BranchTemperature(t, e);
-   int k = 0;
-   for (const TempRow &r : rows) {
-      e.since_t = 7000000000ULL + k;
-      e.till_t = 8000000000ULL + k;
-      snprintf(e.chamber, sizeof e.chamber, "%s", r.chamber.c_str());
-      e.seqnr = r.seqnr;
-      e.stime = r.stime;
-      for (int i = 0; i < 30; ++i)
-         e.T[i] = r.base + i;
-      t.Fill();
-      ++k;
-   }
-   f.Write();
-}
 
 // One merged entry: numbers (64-bit ones kept exact apart) and texts.
 struct Entry {
@@ -197,12 +127,19 @@ protected:
       if (chdir(fOld.c_str()) != 0)
          perror("chdir");
    }
-   // Runs the merge and returns what it printed.
-   std::string Run()
+   // Runs the merge and returns what it printed; with notice, as the panel
+   // runs it, keeping what the result says for the panel's status line.
+   std::string Run(std::string *notice = nullptr)
    {
       Capture out(1);
       fCanvas = nullptr;
-      fMacro.MergeTolvenTempa();
+      if (notice) {
+         quorvel::MergePages onScreen;
+         onScreen.screen = &fCanvas;
+         *notice = quorvel::MergeWithPages(quorvel::MergeFiles(), onScreen).Notice();
+      } else {
+         fMacro.MergeTolvenTempa();
+      }
       return out.Stop();
    }
    TempDir fDir;
@@ -635,11 +572,12 @@ TEST_F(Merge, InputsThatCannotMeetAreNamedOnceBeforeTheEntries)
       WriteAlignment({{2006, 1000, 1, 7}, {2006, 2000, 1, 7}});
       WriteTemperature(c.temperatures);
       std::remove("dcs.root");
-      const std::string out = Run();
+      std::string notice = "left over";
+      const std::string out = Run(&notice);
       const std::size_t warned = out.find(kPrefix);
       if (!c.warning) {
          EXPECT_EQ(warned, std::string::npos) << out;
-         EXPECT_EQ(quorvel::LastMergeNotice(), "");
+         EXPECT_EQ(notice, "");
          continue;
       }
       EXPECT_EQ(Count(out, kPrefix), 1u) << out;
@@ -647,8 +585,7 @@ TEST_F(Merge, InputsThatCannotMeetAreNamedOnceBeforeTheEntries)
       EXPECT_EQ(out.compare(warned + kPrefix.size(), std::strlen(c.warning), c.warning), 0) << out;
       EXPECT_LT(warned, out.find(" NO TEMPERATURE for tolven time ")) << "the warning comes first";
       // The window that started the merge shows the same line.
-      EXPECT_EQ("Macro::MergeTolvenTempa(): " + quorvel::LastMergeNotice(),
-                out.substr(warned, out.find('\n', warned) - warned));
+      EXPECT_EQ("Macro::MergeTolvenTempa(): " + notice, out.substr(warned, out.find('\n', warned) - warned));
       // What the merge does with such inputs is unchanged: a message per
       // entry, and the merged tree.
       EXPECT_EQ(Count(out, " NO TEMPERATURE for tolven time "), 2u) << out;
@@ -737,19 +674,6 @@ TEST_F(Merge, SummaryUsesOnlyGroupsOfFourGoodReadings)
 }
 
 namespace {
-
-// Six cycles of good readings of the five in-plane groups, ten minutes apart.
-std::vector<AlignRow> FiveGroups(int day)
-{
-   const int bol[5] = {8, 7, 6, 48, 2};
-   std::vector<AlignRow> rows;
-   for (int cyc = 0; cyc < 6; ++cyc)
-      for (int c = 0; c < 5; ++c)
-         for (int i = 0; i < 4; ++i)
-            rows.push_back({2001 + 4 * c + i, day + 600 * cyc, c, bol[c], Form("ChP%d_Inp%d", c, i + 1), 0.01 * cyc * i,
-                            0.02 * cyc * (i % 2), 0.0001 * cyc, 0.001 * (cyc + 1) * (i + 1)});
-   return rows;
-}
 
 std::vector<std::string> WorkFiles(const std::string &dir)
 {

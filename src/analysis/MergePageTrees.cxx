@@ -23,7 +23,6 @@ MergePageTrees::MergePageTrees(std::vector<MergedField> &fields)
    static const char *const used[] = {"name",   "stime",  "anal_err", "glob_err", "rotZ",   "torqrotz",
                                       "torqy",  "chasag", "chasagz",  "sagmsk",   "sagccd", "saglen",
                                       "temmsk", "temccd", "roxlen",   "chis"};
-   static const char *const summed[kSummedQuantities] = {"torqrotz", "torqy", "chasag", "chasagz"};
    ErrorLevelGuard quiet(kError); // the "C50" descriptor, as for the merged tree
    for (int page = 0; page < 5; ++page) {
       fName[page] = SensorName(4 * page);
@@ -44,7 +43,7 @@ MergePageTrees::MergePageTrees(std::vector<MergedField> &fields)
    fRotZ = &Named(fields, "rotZ").d;
    fChis = &Named(fields, "chis").d;
    for (int q = 0; q < kSummedQuantities; ++q)
-      fSummed[q] = &Named(fields, summed[q]).d;
+      fSummed[q] = &Named(fields, kSummedBranches[q]).d;
 }
 
 MergePageTrees::~MergePageTrees()

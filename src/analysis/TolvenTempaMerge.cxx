@@ -14,6 +14,7 @@
 #include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
 #include "SensorNaming.h"
+#include "SensorReaderSupport.h"
 #include "ThreadedTreeFill.h"
 #include "tempa.h"
 #include "TemperatureMatcher.h"
@@ -52,6 +53,7 @@ using quorvel::Named;
 using quorvel::TemperatureMatcher;
 
 const char *const kWhere = "Macro::MergeTolvenTempa()";
+constexpr int kAlignmentTable = 0, kTemperatureTable = 2; // the extraction's table flags
 
 // The reconstruction's results r[0..11] and s[1..9] by field; "torqrotz"
 // holds -s[0]/2.
@@ -119,50 +121,73 @@ int LocalTime(int yy, int mm, int dd, int hh, int mi, int ss)
    return quorvel::TimeWindow::ToSeconds({yy, mm, dd, hh, mi, ss});
 }
 
-std::string gNotice; // what the last run said about its inputs
-
-// Says, and keeps for the window that started the run, what is wrong with
-// the inputs.
-void Notice(const std::string &text)
+// Says what is wrong with the inputs; the result carries the same words for
+// the window that started the run.
+void Notice(std::string &notice, const std::string &text)
 {
-   gNotice = text;
+   notice = text;
    printf("%s: %s\n", kWhere, text.c_str());
 }
 
-// The readers report a missing file in the framework's words; the merge says
-// once, in its own, that it has nothing to work on.
-template<class Reader>
-std::unique_ptr<Reader> OpenReader(const char *file, const char *what)
+// The panel's copies are plain names in the current directory; a path says
+// where it is itself.
+std::string NotFound(const std::string &file)
 {
-   if (gSystem->AccessPathName(file, kReadPermission)) {
-      Notice(Form("%s file %s not found in the current directory; nothing merged", what, file));
+   return file + (file.find('/') == std::string::npos ? " not found in the current directory" : " not found");
+}
+
+bool SameFile(const std::string &a, const std::string &b)
+{
+   FileStat_t sa, sb;
+   return gSystem->GetPathInfo(a.c_str(), sa) == 0 && gSystem->GetPathInfo(b.c_str(), sb) == 0 && sa.fDev == sb.fDev &&
+          sa.fIno == sb.fIno;
+}
+
+// The readers report a missing file in the framework's words; the merge says
+// once, in its own, that it has nothing to work on. table: the extraction
+// table whose tree the reader reads.
+template<class Reader>
+std::unique_ptr<Reader> OpenReader(const std::string &file, const char *what, int table, std::string &notice)
+{
+   if (gSystem->AccessPathName(file.c_str(), kReadPermission)) {
+      Notice(notice, Form("%s file %s; nothing merged", what, NotFound(file).c_str()));
       return nullptr;
    }
-   std::unique_ptr<Reader> reader(new Reader(0));
-   if (!reader->fChain) {
-      Notice(Form("no tree \"tree\" in %s; nothing merged", file));
+   TTree *tree = quorvel::SensorReaderSupport::OpenDefaultTree(file.c_str());
+   if (!tree) {
+      Notice(notice, Form("no tree \"tree\" in %s; nothing merged", file.c_str()));
       return nullptr;
    }
+   // A tree of the other table (the two files given the wrong way round),
+   // or of some fields only, would be merged as garbage.
+   if (const char *missing = quorvel::MissingLayoutLeaf(*tree, quorvel::ExtractionLayout(table))) {
+      quorvel::SensorReaderSupport::ReleaseTree(tree);
+      Notice(notice, Form("the tree in %s is no %s tree as the extraction writes it (it has no leaf \"%s\"); "
+                          "nothing merged",
+                          file.c_str(), what, missing));
+      return nullptr;
+   }
+   std::unique_ptr<Reader> reader(new Reader(tree));
    // Read an entry at a time: the pool the merged tree compresses on would
    // only slow each read down.
    reader->fChain->SetImplicitMT(false);
    if (!reader->BranchesFit()) {
-      Notice(Form("the tree in %s has a branch of another shape; nothing merged", file));
+      Notice(notice, Form("the tree in %s has a branch of another shape; nothing merged", file.c_str()));
       return nullptr;
    }
    return reader;
 }
 
-// The merged tree in "dcs.root", written beside the previous file and
-// renamed over it only once complete: a run stopped by a signal leaves the
-// previous file as it was. The entries are filled, compressed and written on
+// The merged tree in its file ("dcs.root" for the panel), written beside
+// the previous file and renamed over it only once complete: a run stopped by
+// a signal leaves the previous file as it was. The entries are filled, compressed and written on
 // a thread of their own while the loop computes the next ones (the filling
 // is most of a merge's time); the branches read copies of the fields. The
 // baskets that fill together are compressed on ROOT's thread pool, started
 // for the filling alone unless the session runs one.
 class MergedTree {
 public:
-   MergedTree() : fOutput(quorvel::kMergedTreeFile, kWhere), fFields(80)
+   explicit MergedTree(const std::string &file) : fName(file), fOutput(file, kWhere), fFields(80)
    {
       const quorvel::TreeLayout layout = quorvel::MergedLayout();
       R__ASSERT(layout.nfields == kMergedFields);
@@ -243,8 +268,8 @@ public:
    void SetProvenance(const quorvel::ProvenanceRecord &record) { fRecord = record; }
    // Prints the summary, writes and closes the file, moves it into place.
    // The filling may still be behind (it goes on while the pages are
-   // drawn): it is waited for first.
-   void Write()
+   // drawn): it is waited for first. False when the file was not written.
+   bool Write()
    {
       fFill->Finish();
       fRecord.entries = fTree->GetEntries();
@@ -254,19 +279,20 @@ public:
       printf(" writing all file now \n");
       fflush(stdout);
       fFile->Write(); // the last cluster's baskets, compressed on the pool too
-      const bool failed = fFile->TestBit(TFile::kWriteError);
+      bool written = !fFile->TestBit(TFile::kWriteError);
       delete fFile;
       fFile = nullptr;
       fTree = nullptr;
       fPool->End();
-      if (failed)
-         Error(kWhere, "%s could not be written; the previous file is kept", quorvel::kMergedTreeFile);
+      if (!written)
+         Error(kWhere, "%s could not be written; the previous file is kept", fName.c_str());
       else
-         fOutput.Commit();
+         written = fOutput.Commit();
       // The two progress lines are part of the output as users know it.
       printf("  now 1 \n");
       printf("  now 2 \n");
       fflush(stdout);
+      return written;
    }
 
 private:
@@ -289,6 +315,7 @@ private:
       fChis = &Named(f, "chis").d;
    }
 
+   std::string fName;
    quorvel::FileReplacement fOutput;
    quorvel::ProvenanceRecord fRecord;
    std::vector<MergedField> fFields;
@@ -446,7 +473,10 @@ namespace quorvel {
 
 // What a merge keeps until its files are written.
 struct MergeResult::Run {
-   Run(std::unique_ptr<tolven> a, std::unique_ptr<tempa> t) : align(std::move(a)), temp(std::move(t)) {}
+   Run(std::unique_ptr<tolven> a, std::unique_ptr<tempa> t, const MergeFiles &f)
+      : files(f), align(std::move(a)), temp(std::move(t)), merged(f.merged)
+   {}
+   MergeFiles files;
    std::unique_ptr<tolven> align;
    std::unique_ptr<tempa> temp;
    MergedTree merged;
@@ -460,7 +490,7 @@ MergeResult &MergeResult::operator=(MergeResult &&) = default;
 
 bool MergeResult::Merged() const
 {
-   return fRun != nullptr;
+   return fMerged;
 }
 
 TTree *MergeResult::PageTree(int c) const
@@ -468,22 +498,18 @@ TTree *MergeResult::PageTree(int c) const
    return fRun ? fRun->merged.Pages().Tree(c) : nullptr;
 }
 
-void MergeResult::Finish()
+bool MergeResult::Finish()
 {
    if (!fRun)
-      return;
+      return false;
    for (const PositionSummary &p : fPositions)
       fRun->torque->Line(p.bolnr, p.spread[kTorqRotz], p.spread[kTorqY]);
-   fRun->torque->Close();
-   fRun->merged.SetProvenance(
-      MergeProvenance(fRun->align->fChain, kAlignmentTreeFile, fRun->temp->fChain, kTemperatureTreeFile));
-   fRun->merged.Write();
+   fTorqueWritten = fRun->torque->Close();
+   const MergeFiles &f = fRun->files;
+   fRun->merged.SetProvenance(MergeProvenance(fRun->align->fChain, f.alignment, fRun->temp->fChain, f.temperature));
+   fMergedWritten = fRun->merged.Write();
    fRun.reset();
-}
-
-const std::string &LastMergeNotice()
-{
-   return gNotice;
+   return fTorqueWritten && fMergedWritten;
 }
 
 void MergeResult::Summarize(qreco &q)
@@ -496,19 +522,27 @@ void MergeResult::Summarize(qreco &q)
       for (int s = 0; s < kSummedQuantities; ++s)
          p.spread[s] = fRun->merged.Pages().SpreadOf(c, s);
    }
-   fRun->torque = std::make_unique<TorqueFile>(TorqueTableFile(fProduction), kWhere);
+   const std::string &dir = fRun->files.torqueDirectory;
+   fTorquePath = dir.empty() ? TorqueTableFile(fProduction) : dir + "/" + TorqueTableName(fProduction);
+   fRun->torque = std::make_unique<TorqueFile>(fTorquePath, kWhere);
 }
 
 namespace {
 
 // Both readers, checked, and the merged tree's file begun; null when there
-// is nothing to merge (said as a notice) or no file to merge into.
-std::unique_ptr<MergeResult::Run> OpenInputs(int window)
+// is nothing to merge or no file to merge into (said in notice).
+std::unique_ptr<MergeResult::Run> OpenInputs(const MergeFiles &files, int window, std::string &notice)
 {
-   std::unique_ptr<tolven> align = OpenReader<tolven>(kAlignmentTreeFile, "alignment");
+   std::unique_ptr<tolven> align = OpenReader<tolven>(files.alignment, "alignment", kAlignmentTable, notice);
    if (!align)
       return nullptr;
-   std::unique_ptr<tempa> temp = OpenReader<tempa>(kTemperatureTreeFile, "temperature");
+   // One file read by both readers would be closed under the first.
+   if (SameFile(files.alignment, files.temperature)) {
+      Notice(notice,
+             Form("the alignment and the temperature file are both %s; nothing merged", files.temperature.c_str()));
+      return nullptr;
+   }
+   std::unique_ptr<tempa> temp = OpenReader<tempa>(files.temperature, "temperature", kTemperatureTable, notice);
    if (!temp)
       return nullptr;
    const int n = int(align->fChain->GetEntries());
@@ -516,31 +550,34 @@ std::unique_ptr<MergeResult::Run> OpenInputs(int window)
    const int m = int(temp->fChain->GetEntries());
    printf(" ntemps %d\n", m);
    if (n <= 0) {
-      Notice(Form("the alignment tree in %s is empty; nothing merged", kAlignmentTreeFile));
+      Notice(notice, Form("the alignment tree in %s is empty; nothing merged", files.alignment.c_str()));
       return nullptr;
    }
    // Said once here rather than only by a message for every entry below.
    const std::string apart =
-      MergeInputWarning(align->fChain, kAlignmentTreeFile, temp->fChain, kTemperatureTreeFile, window);
+      MergeInputWarning(align->fChain, files.alignment.c_str(), temp->fChain, files.temperature.c_str(), window);
    if (!apart.empty())
-      Notice("warning: " + apart);
-   auto run = std::make_unique<MergeResult::Run>(std::move(align), std::move(temp));
-   if (!run->merged.Ok())
+      Notice(notice, "warning: " + apart);
+   auto run = std::make_unique<MergeResult::Run>(std::move(align), std::move(temp), files);
+   if (!run->merged.Ok()) {
+      // The file's own message has said why.
+      notice = "cannot write " + files.merged + "; nothing merged";
       return nullptr;
+   }
    return run;
 }
 
 } // namespace
 
-MergeResult RunTolvenTempaMerge()
+MergeResult RunTolvenTempaMerge(const MergeFiles &files)
 {
    MergeResult result;
    result.fT0 = LocalTime(2004, 4, 1, 0, 0, 0);
    const int window = LocalTime(2004, 4, 1, 1, 0, 0) - result.fT0;
+   result.fMergedPath = files.merged;
 
-   gNotice.clear();
    printf("\n");
-   std::unique_ptr<MergeResult::Run> run = OpenInputs(window);
+   std::unique_ptr<MergeResult::Run> run = OpenInputs(files, window, result.fNotice);
    if (run) {
       const int n = int(run->align->fChain->GetEntries());
       const int m = int(run->temp->fChain->GetEntries());
@@ -548,9 +585,9 @@ MergeResult RunTolvenTempaMerge()
       CheckChambers(*run->align, n, q);
       result.fProductionTime = MergeEntries(*run->align, n, *run->temp, m, window, run->merged);
       result.fRun = std::move(run);
+      result.fMerged = true;
       result.Summarize(q);
    }
-   result.fNotice = gNotice;
    return result;
 }
 

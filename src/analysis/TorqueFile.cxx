@@ -23,18 +23,18 @@ void TorqueFile::Line(int bolnr, const Spread &rotz, const Spread &y)
    fOut << bolnr << " " << rotz.mean << " " << rotz.rms << " " << y.mean << " " << y.rms << std::endl;
 }
 
-void TorqueFile::Close()
+bool TorqueFile::Close()
 {
    fOut.close();
    if (!fOutput.Ok())
-      return; // reported by the replacement
+      return false; // reported by the replacement
    if (fOut.fail() || fError) {
       const int err = fOutput.ReachedSizeLimit() ? EFBIG : (fError ? fError : EIO);
       printf("%s: cannot write the torque file %s: %s\n", fWhere, fName.c_str(), WriteErrorText(err));
       fOutput.Discard(true);
-      return;
+      return false;
    }
-   fOutput.Commit();
+   return fOutput.Commit();
 }
 
 } // namespace quorvel

@@ -21,8 +21,9 @@ public:
    TorqueFile(const std::string &name, const char *where);
 
    void Line(int bolnr, const Spread &rotz, const Spread &y);
-   // Moves the file into place, or says why it could not be written.
-   void Close();
+   // Moves the file into place, or says why it could not be written; true
+   // when it was.
+   bool Close();
 
 private:
    std::string fName;

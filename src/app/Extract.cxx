@@ -1,24 +1,20 @@
 #include "Extract.h"
 
+#include "AlignmentCalibration.h"
 #include "ExtractionPresets.h"
-#include "LastErrorCapture.h"
-#include "QuorvelSettings.h"
+#include "TableRequest.h"
 #include "TimeWindow.h"
-#include "TreeMaker.h"
 
 #include "TDirectory.h"
 #include "TROOT.h"
 #include "TTree.h"
 
 #include <cstdio>
-#include <new>
 #include <utility>
 
 namespace quorvel {
 
 namespace {
-
-constexpr int kIrvoTableFlag = 4;
 
 // "YYYY-MM-DD hh:mm" or "YYYY-MM-DD hh:mm:ss", nothing before or after.
 bool ReadLocal(const std::string &text, LocalDateTime &t)
@@ -67,31 +63,25 @@ ExtractResult Extract(const ExtractRequest &request)
    auto window = ReadWindow(request.start, request.end);
    if (!window)
       return ExtractResult::Refused(window.Reason());
-   const LocalDateTime a = TimeWindow::FromSeconds(window.Value().first);
-   const LocalDateTime b = TimeWindow::FromSeconds(window.Value().second);
-   const QuorvelSettings::Credentials &c =
-      preset->tableFlag == kIrvoTableFlag ? QuorvelSettings::Irvo() : QuorvelSettings::Main();
-   std::string host = c.host, user = c.user, password = c.password, database = preset->database,
-               table = preset->table, fields = request.fields, cut = request.cut;
-
+   TableRequest table;
+   table.dataType = preset->dataType;
+   table.tableFlag = preset->tableFlag;
+   table.database = preset->database;
+   table.table = preset->table;
+   table.fields = request.fields;
+   table.cut = request.cut;
+   table.start = window.Value().first;
+   table.end = window.Value().second;
    // The alignment corrections need the calibration; other tables read none.
-   const bool alignment = preset->tableFlag == 0;
-   std::unique_ptr<TreeMaker> maker(alignment ? new TreeMaker : new TreeMaker(0));
-   maker->DataType = preset->dataType;
+   AlignmentCalibration calibration(preset->tableFlag == 0);
    TDirectory::TContext inMemory(gROOT);
-   LastErrorCapture errors;
-   TTree *tree = maker->GetCdbTree(&host[0], &database[0], &user[0], &password[0], preset->tableFlag, &table[0],
-                                   &fields[0], a.year, a.month, a.day, a.hour, a.minute, a.second, b.year, b.month,
-                                   b.day, b.hour, b.minute, b.second, &cut[0], 0);
-   if (!tree) {
-      const std::string why = errors.CauseAndOutcome();
-      return ExtractResult::Refused(why.empty() ? "the extraction failed: nothing was extracted" : why);
-   }
-   maker->tree = nullptr; // ours now
+   TreeResult tree = ExtractTable(table, calibration);
+   if (!tree)
+      return ExtractResult::Refused(tree.Reason());
    ExtractedTree made;
-   made.tree.reset(tree);
+   made.tree = std::move(tree.Value());
    made.table = preset->table;
-   ReadProvenance(tree, &made.record);
+   ReadProvenance(made.tree.get(), &made.record);
    return ExtractResult::Done(std::move(made));
 }
 

@@ -51,6 +51,11 @@ std::string LastErrorCapture::Reason() const
    return gFirstError.empty() ? gLastWarning : gFirstError;
 }
 
+std::string LastErrorCapture::FirstError() const
+{
+   return gFirstError;
+}
+
 std::string LastErrorCapture::CauseAndOutcome() const
 {
    return gLastError == gFirstError ? Reason() : gFirstError + "; " + gLastError;

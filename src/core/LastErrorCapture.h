@@ -18,6 +18,8 @@ public:
    // ones tell what failed in turn), or if none the last warning; empty if
    // there was neither.
    std::string Reason() const;
+   // The first error since construction; empty if there was none.
+   std::string FirstError() const;
    // Reason(), then the last error if there were more: the cause and what
    // became of the operation (which often says what to do about it).
    std::string CauseAndOutcome() const;

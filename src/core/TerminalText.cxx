@@ -43,11 +43,35 @@ std::string Escape(const char *form, unsigned value)
    return buf;
 }
 
+// A byte of no printable ASCII character, escaped: tab, line feed and
+// carriage return by name, any other as \xhh.
+std::string EscapedByte(unsigned char c)
+{
+   static const std::pair<char, const char *> kNamed[] = {{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}};
+   auto named = std::find_if(std::begin(kNamed), std::end(kNamed), [c](const auto &n) { return n.first == c; });
+   return named != std::end(kNamed) ? named->second : Escape("\\x%02x", c);
+}
+
+// Appends the bytes from s[i] on, the first of them outside ASCII, as a
+// terminal may be given them; the number of bytes taken.
+std::size_t AppendNonAscii(const std::string &s, std::size_t i, std::string &out)
+{
+   const auto c = static_cast<unsigned char>(s[i]);
+   const std::size_t n = Utf8Length(s, i);
+   const auto second = n ? static_cast<unsigned char>(s[i + 1]) : 0;
+   if (n == 0)
+      out += Escape("\\x%02x", c); // not UTF-8: a terminal may take the byte as a control
+   else if (c == 0xC2 && second < 0xA0)
+      out += Escape("\\u%04x", second); // U+0080 to U+009F, the C1 controls
+   else
+      out.append(s, i, n);
+   return n ? n : 1;
+}
+
 } // namespace
 
 std::string TerminalText(const std::string &s, Escaping escaping)
 {
-   static const std::pair<char, const char *> kNamed[] = {{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}};
    const bool exact = escaping == Escaping::kExact;
    std::string out;
    out.reserve(s.size());
@@ -56,27 +80,14 @@ std::string TerminalText(const std::string &s, Escaping escaping)
       if (exact && c == '\\') {
          out += "\\\\";
          ++i;
-         continue;
-      }
-      if (c >= 0x20 && c < 0x7F) {
+      } else if (c >= 0x20 && c < 0x7F) {
          out += s[i++];
-         continue;
-      }
-      if (c < 0x80 || exact) {
-         auto named = std::find_if(std::begin(kNamed), std::end(kNamed), [c](const auto &n) { return n.first == c; });
-         out += named != std::end(kNamed) ? named->second : Escape("\\x%02x", c);
+      } else if (c < 0x80 || exact) {
+         out += EscapedByte(c);
          ++i;
-         continue;
+      } else {
+         i += AppendNonAscii(s, i, out);
       }
-      const std::size_t n = Utf8Length(s, i);
-      const auto second = n ? static_cast<unsigned char>(s[i + 1]) : 0;
-      if (n == 0)
-         out += Escape("\\x%02x", c); // not UTF-8: a terminal may take the byte as a control
-      else if (c == 0xC2 && second < 0xA0)
-         out += Escape("\\u%04x", second); // U+0080 to U+009F, the C1 controls
-      else
-         out.append(s, i, n);
-      i += n ? n : 1;
    }
    return out;
 }

@@ -107,6 +107,11 @@ TreeLayout MergedLayout()
    return {kMerged, Count(kMerged), nullptr, 0};
 }
 
+std::vector<LeafSpec> LayoutFields(const TreeLayout &layout)
+{
+   return std::vector<LeafSpec>(layout.fields, layout.fields + layout.nfields);
+}
+
 const LeafSpec *FindLeaf(const TreeLayout &layout, const char *name)
 {
    if (!name)
@@ -122,12 +127,17 @@ std::string LeafDescriptor(const LeafSpec &leaf)
    return std::string(leaf.name) + "/" + leaf.code;
 }
 
-bool HasLayoutLeaves(TTree &tree, const TreeLayout &layout)
+const char *MissingLayoutLeaf(TTree &tree, const TreeLayout &layout)
 {
    for (int i = 0; i < layout.nfields; ++i)
       if (!tree.GetLeaf(layout.fields[i].name))
-         return false;
-   return layout.nfields > 0;
+         return layout.fields[i].name;
+   return nullptr;
+}
+
+bool HasLayoutLeaves(TTree &tree, const TreeLayout &layout)
+{
+   return layout.nfields > 0 && !MissingLayoutLeaf(tree, layout);
 }
 
 void MakeBranch(TTree &tree, const char *name, void *address, const LeafSpec &leaf)

@@ -10,6 +10,7 @@
 #include "Rtypes.h"
 
 #include <string>
+#include <vector>
 
 class TTree;
 
@@ -51,6 +52,9 @@ TreeLayout ExtractionLayout(int itable);
 // Ttill_t, chamber, Tseqnr, Tstime, T00..T17; the merge adds "dtime/D".
 TreeLayout MergedLayout();
 
+// The fields of layout (not the derived leaves), in order, as a list: for
+// callers that cannot walk the static table, the scripting side among them.
+std::vector<LeafSpec> LayoutFields(const TreeLayout &layout);
 // The leaf of the layout (its fields, not the derived ones) named exactly
 // name, or null. Points into a static table.
 const LeafSpec *FindLeaf(const TreeLayout &layout, const char *name);
@@ -59,6 +63,9 @@ std::string LeafDescriptor(const LeafSpec &leaf);
 // True when the tree has a leaf of every field's name of layout (the
 // merged tree of "dcs.root" for MergedLayout(), whatever it was saved as).
 bool HasLayoutLeaves(TTree &tree, const TreeLayout &layout);
+// The first field of layout the tree has no leaf of, or null. Points into a
+// static table.
+const char *MissingLayoutLeaf(TTree &tree, const TreeLayout &layout);
 
 // A branch named name for leaf at address, buffer 32000 bytes. The text
 // codes name the buffer size ("C50"); ROOT reads the first letter and warns

@@ -45,9 +45,14 @@ std::string StepPlotFile(const char *stem, const int P[5])
    return PlotFile(stem + Positions(P) + ".eps");
 }
 
+std::string TorqueTableName(const int P[5])
+{
+   return "torq" + Positions(P) + ".dat";
+}
+
 std::string TorqueTableFile(const int P[5])
 {
-   return PlotFile("torq" + Positions(P) + ".dat");
+   return PlotFile(TorqueTableName(P));
 }
 
 std::string DefaultIrvoPlotFile(const std::string &base)

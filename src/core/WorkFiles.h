@@ -55,7 +55,9 @@ std::string PlotFile(const std::string &name);
 // <work>/plots/<stem>_<P0>_<P1>_<P2>_<P3>_<P4>.eps: the pages of a macro
 // step or of the merge for the chamber positions P.
 std::string StepPlotFile(const char *stem, const int P[5]);
-// <work>/plots/torq_<P0>_..._<P4>.dat: the merge's torque table.
+// torq_<P0>_..._<P4>.dat: the name of the merge's torque table.
+std::string TorqueTableName(const int P[5]);
+// <work>/plots/torq_<P0>_..._<P4>.dat: the panel's merge writes it there.
 std::string TorqueTableFile(const int P[5]);
 // Default of Quorvel.IrvoPlotFile under the working directory base.
 std::string DefaultIrvoPlotFile(const std::string &base);

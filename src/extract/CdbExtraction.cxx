@@ -6,9 +6,11 @@
 #include "ConnectionAdvice.h"
 #include "ErrorLevelGuard.h"
 #include "ExtractionGuard.h"
+#include "LastErrorCapture.h"
 #include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
 #include "ThreadedTreeFill.h"
+#include "TreeSummary.h"
 #include "WorkFiles.h"
 
 #include "TDirectory.h"
@@ -21,6 +23,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -39,6 +42,19 @@ const char *Text(const char *s)
    return s ? s : "";
 }
 
+// A tree's summary and the line users know go to the terminal; its
+// branches then let go of the extraction's value slots.
+TreeResult Summarized(TreeResult made)
+{
+   if (!made)
+      return made;
+   TTree &tree = *made.Value();
+   PrintTreeSummary(tree);
+   printf("Tree was read\n");
+   tree.ResetBranchAddresses();
+   return made;
+}
+
 } // namespace
 
 CdbExtraction::CdbExtraction(const ExtractionRequest &request, const CalibrationTables &tables)
@@ -48,23 +64,33 @@ CdbExtraction::CdbExtraction(const ExtractionRequest &request, const Calibration
 
 CdbExtraction::~CdbExtraction() = default;
 
+// The reason goes to the terminal as the extraction's error and is kept for
+// the result.
+bool CdbExtraction::Refuse(const std::string &reason)
+{
+   Error(kMethod, "%s", reason.c_str());
+   fReason = reason;
+   return false;
+}
+
 // The request's own checks, in the order users know their messages.
 bool CdbExtraction::CheckRequest()
 {
    const TimeWindow window(fRequest.from, fRequest.to);
    if (!window.IsValid()) {
-      Error(kMethod, "%s; no tree made", window.Problem().c_str());
-      return false;
+      return Refuse(window.Problem() + "; no tree made");
    }
    fT1 = window.Start();
    fT2 = window.End();
    if (fT2 < fT1) {
       printf("TreeMaker::GetCdbTree(): t1>t2\n");
+      fReason = "the start of the window is after its end; no tree made";
       return false;
    }
    if (fRequest.itable < 0) {
       // The lone parenthesis is part of the output users know: keep it.
       printf("TreeMaker::GetCdbTree): Table not defined yet\n");
+      fReason = "no table is defined for this data type; no tree made";
       return false;
    }
    return true;
@@ -85,19 +111,13 @@ void CdbExtraction::LimitServerTime(CdbRowSource &rows, const ExtractionGuard &g
 
 bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
 {
-   if (Text(fRequest.machine)[0] == '\0') {
-      Error(kMethod, "%s; no tree made", QuorvelSettings::NoHostMessage().c_str());
-      return false;
-   }
+   if (Text(fRequest.machine)[0] == '\0')
+      return Refuse(QuorvelSettings::NoHostMessage() + "; no tree made");
    const std::string url = CdbConnectionUrl(fRequest.machine, fRequest.database);
-   if (url.empty()) {
-      Error(kMethod, "host or database name holds '?' or '&'; no tree made");
-      return false;
-   }
-   if (!rows.Connect(url, Text(fRequest.username), Text(fRequest.password))) {
-      Error(kMethod, "%s; no tree made", NoConnectionMessage(Text(fRequest.machine)).c_str());
-      return false;
-   }
+   if (url.empty())
+      return Refuse("host or database name holds '?' or '&'; no tree made");
+   if (!rows.Connect(url, Text(fRequest.username), Text(fRequest.password)))
+      return Refuse(NoConnectionMessage(Text(fRequest.machine)) + "; no tree made");
    guard.Watch(rows.SocketDescriptor());
    LimitServerTime(rows, guard);
    fQuery = CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
@@ -112,7 +132,7 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
       if (guard.Stopped())
          ReportStop(guard);
       else
-         Error(kMethod, "the query failed; no tree made");
+         Refuse("the query failed; no tree made");
       return false;
    }
    fColumns = rows.FieldCount();
@@ -120,9 +140,8 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
       // The rows of a large result are not read just to be dropped.
       rows.Abandon();
       AbandonParts();
-      Error(kMethod, "the query gives %d columns%s, more than the %d an extraction holds; no tree made", fColumns,
-            fLayout.nderived ? " and the derived ones" : "", CdbValueSlots::kMaxSlots);
-      return false;
+      return Refuse(Form("the query gives %d columns%s, more than the %d an extraction holds; no tree made", fColumns,
+                         fLayout.nderived ? " and the derived ones" : "", CdbValueSlots::kMaxSlots));
    }
    return true;
 }
@@ -411,18 +430,17 @@ bool CdbExtraction::FillSource(CdbRowSource &rows, ExtractionGuard &guard, Threa
    return !rows.Failed() && !guard.Stopped();
 }
 
-void CdbExtraction::ReportStop(const ExtractionGuard &guard) const
+void CdbExtraction::ReportStop(const ExtractionGuard &guard)
 {
    if (guard.Interrupted())
-      Error(kMethod, "the extraction was interrupted; no tree made, the previous tree is kept");
+      Refuse("the extraction was interrupted; no tree made, the previous tree is kept");
    else
-      Error(kMethod,
-            "the extraction took longer than %d s (Quorvel.ExtractTimeout) and was stopped; no tree made, "
-            "the previous tree is kept",
-            guard.Seconds());
+      Refuse(Form("the extraction took longer than %d s (Quorvel.ExtractTimeout) and was stopped; no tree made, "
+                  "the previous tree is kept",
+                  guard.Seconds()));
 }
 
-void CdbExtraction::ReportFailure(const ExtractionGuard &guard) const
+void CdbExtraction::ReportFailure(const ExtractionGuard &guard)
 {
    if (guard.Stopped()) {
       ReportStop(guard);
@@ -430,7 +448,7 @@ void CdbExtraction::ReportFailure(const ExtractionGuard &guard) const
    }
    for (const CdbRowSource *source : fSources) {
       if (source->Failed()) {
-         Error(kMethod, "the server failed while sending the rows (%s); no tree made", source->ErrorMessage());
+         Refuse(Form("the server failed while sending the rows (%s); no tree made", source->ErrorMessage()));
          return;
       }
    }
@@ -457,7 +475,19 @@ void CdbExtraction::AttachRecord(CdbRowSource &rows, TTree &tree, int nrows) con
    AttachProvenance(&tree, r);
 }
 
-std::unique_ptr<TTree> CdbExtraction::Run()
+TreeResult CdbExtraction::Run()
+{
+   // The plug-in tells why it could not connect or run the query only
+   // through the framework's messages: the first of them is the cause.
+   LastErrorCapture framework;
+   std::unique_ptr<TTree> tree = Fill();
+   if (tree)
+      return TreeResult::Done(std::move(tree));
+   const std::string cause = framework.FirstError();
+   return TreeResult::Refused(cause.empty() || cause == fReason ? fReason : cause + "; " + fReason);
+}
+
+std::unique_ptr<TTree> CdbExtraction::Fill()
 {
    // The dump is emptied first, so that a refused extraction leaves no stale
    // rows in it.
@@ -489,6 +519,19 @@ std::unique_ptr<TTree> CdbExtraction::Run()
    if (fDump)
       fDump->Commit();
    return tree;
+}
+
+TreeResult ExtractTable(const ExtractionRequest &request, const CalibrationTables &tables)
+{
+   try {
+      return Summarized(CdbExtraction(request, tables).Run());
+   } catch (const std::bad_alloc &) {
+      // Everything the extraction held is released on the way out: the
+      // previous tree and the files stay as they were.
+      const char *reason = "out of memory during the extraction; no tree made, the previous tree is kept";
+      Error(kMethod, "%s", reason);
+      return TreeResult::Refused(reason);
+   }
 }
 
 } // namespace quorvel

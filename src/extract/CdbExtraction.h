@@ -9,6 +9,7 @@
 #include "CalibrationTable.h"
 #include "Provenance.h"
 #include "CdbValueSlots.h"
+#include "Result.h"
 #include "TimeWindow.h"
 #include "ValueKind.h"
 
@@ -46,16 +47,22 @@ struct ExtractionRequest {
    const CalibrationSnapshot *calibration = nullptr;
 };
 
+// A new tree, owned by whoever holds the result, or why none was made.
+using TreeResult = Result<std::unique_ptr<TTree>>;
+
 class CdbExtraction {
 public:
    CdbExtraction(const ExtractionRequest &request, const CalibrationTables &tables);
    ~CdbExtraction();
 
-   // The new tree, owned by the caller, or null when the extraction was
-   // refused or failed (the reason is on the terminal).
-   std::unique_ptr<TTree> Run();
+   // The new tree, or the reason it was refused or failed: the server's
+   // own reason first where it gave one, then the extraction's, as both
+   // are on the terminal too.
+   TreeResult Run();
 
 private:
+   std::unique_ptr<TTree> Fill();
+   bool Refuse(const std::string &reason);
    bool CheckRequest();
    bool Query(CdbRowSource &rows, ExtractionGuard &guard);
    void LimitServerTime(CdbRowSource &rows, const ExtractionGuard &guard) const;
@@ -74,8 +81,8 @@ private:
    bool FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &tree);
    void ConvertColumn(CdbRowSource &rows, int c);
    bool TakeNumber(CdbRowSource &rows, int c, CdbValueSlots::Kind kind);
-   void ReportStop(const ExtractionGuard &guard) const;
-   void ReportFailure(const ExtractionGuard &guard) const;
+   void ReportStop(const ExtractionGuard &guard);
+   void ReportFailure(const ExtractionGuard &guard);
    void AttachRecord(CdbRowSource &rows, TTree &tree, int nrows) const;
 
    ExtractionRequest fRequest;
@@ -103,7 +110,14 @@ private:
    std::vector<std::unique_ptr<CdbRowSource>> fParts;
    std::vector<CdbRowSource *> fSources; // every part's, in time order
    std::string fQuery;
+   std::string fReason; // why the extraction was refused, in the extraction's words
 };
+
+// The extraction of `request` with the alignment calibration `tables`: the
+// tree's summary and "Tree was read" on the terminal, its branches detached
+// from the extraction's value slots. Running out of memory is one of the
+// reasons it gives: whatever it held is released.
+TreeResult ExtractTable(const ExtractionRequest &request, const CalibrationTables &tables);
 
 } // namespace quorvel
 

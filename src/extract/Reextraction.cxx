@@ -1,10 +1,10 @@
 #include "Reextraction.h"
 
+#include "AlignmentCalibration.h"
 #include "QuorvelSettings.h"
 #include "RecordedQuery.h"
+#include "TableRequest.h"
 #include "TerminalText.h"
-#include "TimeWindow.h"
-#include "TreeMaker.h"
 
 #include "TTree.h"
 
@@ -15,13 +15,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kIrvoTableFlag = 4;
 constexpr std::size_t kListedEntries = 10;
-
-const QuorvelSettings::Credentials &CredentialsFor(int tableFlag)
-{
-   return tableFlag == kIrvoTableFlag ? QuorvelSettings::Irvo() : QuorvelSettings::Main();
-}
 
 std::map<std::string, std::string> ByName(const std::vector<CalibrationDigest> &files)
 {
@@ -54,23 +48,22 @@ void AddDataFindings(std::ostringstream &out, const TreeDifference &d)
       out << "  (" << d.differing - static_cast<Long64_t>(d.first.size()) << " more)\n";
 }
 
+// Why the record cannot run again against host, "" when it can.
+std::string Refusal(const ProvenanceRecord &r, const std::string &host, bool cutConfirmed)
+{
+   if (r.kind != "extraction")
+      return "the tree was not extracted but made by a " + r.kind + "; re-extract its inputs";
+   const std::string why = RecordedQuery(r).Refusal(cutConfirmed);
+   if (!why.empty())
+      return why;
+   return host.empty() ? QuorvelSettings::NoHostMessage() : "";
+}
+
 } // namespace
 
 std::string ReextractionHost(const ProvenanceRecord &r)
 {
    return CredentialsFor(r.tableFlag).host;
-}
-
-TTree *ExtractAgain(TreeMaker &maker, const ProvenanceRecord &r, long long t1, long long t2)
-{
-   const QuorvelSettings::Credentials &c = CredentialsFor(r.tableFlag);
-   const LocalDateTime a = TimeWindow::FromSeconds(t1), b = TimeWindow::FromSeconds(t2);
-   std::string host = c.host, user = c.user, password = c.password, database = r.database, table = r.table,
-               fields = r.fields, cut = r.cut;
-   maker.DataType = r.dataType;
-   return maker.GetCdbTree(&host[0], &database[0], &user[0], &password[0], r.tableFlag, &table[0], &fields[0], a.year,
-                           a.month, a.day, a.hour, a.minute, a.second, b.year, b.month, b.day, b.hour, b.minute,
-                           b.second, &cut[0], 0);
 }
 
 std::vector<CalibrationChange> CompareCalibration(const std::vector<CalibrationDigest> &before,
@@ -96,29 +89,20 @@ bool Reextract(TTree *tree, const ProvenanceRecord &r, ReextractionReport *rep, 
    rep->host = ReextractionHost(r);
    rep->database = r.database;
    rep->table = r.table;
-   if (r.kind != "extraction") {
-      rep->problem = "the tree was not extracted but made by a " + r.kind + "; re-extract its inputs";
-      return false;
-   }
-   rep->problem = RecordedQuery(r).Refusal(cutConfirmed);
+   rep->problem = Refusal(r, rep->host, cutConfirmed);
    if (!rep->problem.empty())
       return false;
-   if (rep->host.empty()) {
-      rep->problem = QuorvelSettings::NoHostMessage();
-      return false;
-   }
    // The alignment corrections use the calibration as it is now; other
    // tables use none, so their makers read no files.
-   const bool alignment = r.tableFlag == 0;
-   std::unique_ptr<TreeMaker> maker(alignment ? new TreeMaker : new TreeMaker(0));
-   TTree *again = ExtractAgain(*maker, r, r.startUnix, r.endUnix);
+   AlignmentCalibration calibration(r.tableFlag == 0);
+   TreeResult again = ExtractTable(RecordedRequest(r, r.startUnix, r.endUnix), calibration);
    if (!again) {
-      rep->problem = "the extraction could not run against " + rep->host + " (see the messages above)";
+      rep->problem = "the extraction could not run against " + rep->host + ": " + again.Reason();
       return false;
    }
-   rep->data = CompareTrees(tree, again, kListedEntries);
+   rep->data = CompareTrees(tree, again.Value().get(), kListedEntries);
    ProvenanceRecord now;
-   ReadProvenance(again, &now);
+   ReadProvenance(again.Value().get(), &now);
    rep->calibrationDirBefore = r.calibrationDir;
    rep->calibrationDirNow = now.calibrationDir;
    rep->calibration = CompareCalibration(r.calibrationFiles, now.calibrationFiles);

@@ -15,7 +15,6 @@
 #include <vector>
 
 class TTree;
-class TreeMaker;
 
 namespace quorvel {
 
@@ -35,11 +34,6 @@ struct ReextractionReport {
 
 // The server a re-extraction of `r` asks: that of the current settings.
 std::string ReextractionHost(const ProvenanceRecord &r);
-
-// The recorded query over [t1, t2] (UNIX seconds) into a new tree of
-// `maker` (owned by it, released by its next extraction); null on failure,
-// the reason on the terminal. The tree's record is that of this run.
-TTree *ExtractAgain(TreeMaker &maker, const ProvenanceRecord &r, long long t1, long long t2);
 
 // Runs the extraction of `tree`'s record (`r`) again and compares; false
 // when it could not run (rep->problem says why). A record that is not one an

@@ -1,12 +1,12 @@
 #include "TreeFollower.h"
 
+#include "AlignmentCalibration.h"
 #include "CdbQuery.h"
 #include "EmptyTreeClone.h"
 #include "Provenance.h"
 #include "RecordedQuery.h"
-#include "Reextraction.h"
+#include "TableRequest.h"
 #include "TreeComparison.h"
-#include "TreeMaker.h"
 
 #include "TDirectory.h"
 #include "TEntryList.h"
@@ -114,27 +114,25 @@ TreeFollower::TreeFollower() = default;
 TreeFollower::~TreeFollower() = default;
 
 // Only alignment rows are corrected: other tables need no calibration read.
-TreeMaker &TreeFollower::Maker(int tableFlag)
+AlignmentCalibration &TreeFollower::Calibration(int tableFlag)
 {
    const bool needCalibration = tableFlag == kAlignmentFlag;
-   if (!fMaker || (needCalibration && !fCalibrated)) {
-      fMaker.reset(needCalibration ? new TreeMaker : new TreeMaker(0));
-      fCalibrated = needCalibration;
-   }
-   return *fMaker;
+   if (!fCalibration || (needCalibration && !fCalibration->IsRead()))
+      fCalibration = std::make_unique<AlignmentCalibration>(needCalibration);
+   return *fCalibration;
 }
 
 FollowUpdate TreeFollower::Start(const ProvenanceRecord &source, long long t1, long long now)
 {
    if (!TimeBranch(source.tableFlag))
       return Failed("table flag " + std::to_string(source.tableFlag) + " has no time window to follow");
-   TTree *made = ExtractAgain(Maker(source.tableFlag), source, t1, now + 1);
+   TreeResult made = ExtractTable(RecordedRequest(source, t1, now + 1), Calibration(source.tableFlag));
    if (!made)
-      return Failed("the extraction failed (see the messages above)");
+      return Failed("the extraction failed: " + made.Reason());
    ProvenanceRecord r;
-   ReadProvenance(made, &r);
+   ReadProvenance(made.Value().get(), &r);
    FollowUpdate u;
-   u.tree = MemoryCopy(made);
+   u.tree = MemoryCopy(made.Value().get());
    if (!u.tree)
       return Failed("the tree could not be copied");
    u.added = u.tree->GetEntries();
@@ -154,9 +152,10 @@ FollowUpdate TreeFollower::Update(TTree *current, long long now, bool trusted)
       return Failed("the tree has no reading time to follow");
    // The newest second again: rows of it may have come after the last look.
    const long long newest = Newest(current, branch, r.startUnix + 1);
-   TTree *fresh = ExtractAgain(Maker(r.tableFlag), r, newest - 1, now + 1);
-   if (!fresh)
-      return Failed("the update failed (see the messages above); the tree is kept as it was");
+   TreeResult made = ExtractTable(RecordedRequest(r, newest - 1, now + 1), Calibration(r.tableFlag));
+   if (!made)
+      return Failed("the update failed: " + made.Reason() + "; the tree is kept as it was");
+   TTree *fresh = made.Value().get();
    std::unique_ptr<TEntryList> list = NewEntries(current, fresh, branch, newest);
    FollowUpdate u;
    u.tree = MemoryCopy(current);

@@ -21,10 +21,10 @@
 #include <string>
 
 class TTree;
-class TreeMaker;
 
 namespace quorvel {
 
+class AlignmentCalibration;
 struct ProvenanceRecord;
 
 struct FollowUpdate {
@@ -49,10 +49,9 @@ public:
    FollowUpdate Update(TTree *current, long long now, bool trusted = false);
 
 private:
-   TreeMaker &Maker(int tableFlag);
+   AlignmentCalibration &Calibration(int tableFlag);
 
-   std::unique_ptr<TreeMaker> fMaker;
-   bool fCalibrated = false;
+   std::unique_ptr<AlignmentCalibration> fCalibration;
 };
 
 // The branch holding a table's reading time ("stime", "tsec" for flag 1);

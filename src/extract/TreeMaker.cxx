@@ -1,25 +1,21 @@
 #include "TreeMaker.h"
 
-#include "CalibrationTable.h"
+#include "AlignmentCalibration.h"
 #include "CdbExtraction.h"
 #include "CdbQuery.h"
 #include "ConnectionAdvice.h"
 #include "QuorvelSettings.h"
-#include "TreeSummary.h"
 #include "WorkFiles.h"
 
 #include "TError.h"
 #include "TFile.h"
 #include "TROOT.h"
 #include "TSQLServer.h"
-#include "TString.h"
-#include "TSystem.h"
 #include "TTree.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,15 +71,6 @@ void Watched(TObject *obj)
 const char *Text(const char *s)
 {
    return s ? s : "";
-}
-
-// The vertical file is named relative to the working directory of the
-// session: the record keeps where it was, wherever the record is read.
-std::string AbsolutePath(const char *file)
-{
-   TString path(file);
-   gSystem->PrependPathName(gSystem->WorkingDirectory(), path);
-   return path.Data();
 }
 
 } // namespace
@@ -164,20 +151,9 @@ const char *TreeMaker::GetTreeName()
 
 int TreeMaker::InitCal()
 {
-   const std::string monitor = QuorvelSettings::MonitorDir();
-   // Digested as they are read, so that a record names the very bytes whose
-   // constants the tables hold, also when the files are edited later.
-   std::vector<quorvel::CalibrationDigest> files;
-   const int problem = quorvel::ReadCalibrationFiles(monitor, quorvel::kVerticalCalibrationFile,
-                                                     {xcal, ycal, scal, rotzcal, rotmcal}, &files);
-   for (quorvel::CalibrationDigest &d : files)
-      if (d.file == quorvel::kVerticalCalibrationFile)
-         d.file = AbsolutePath(quorvel::kVerticalCalibrationFile);
    if (!fCalibration)
       fCalibration = new quorvel::CalibrationSnapshot;
-   fCalibration->directory = monitor;
-   fCalibration->files = std::move(files);
-   return problem;
+   return quorvel::ReadCalibration({xcal, ycal, scal, rotzcal, rotmcal}, *fCalibration);
 }
 
 void TreeMaker::CreateTree(char *name)
@@ -200,26 +176,6 @@ void TreeMaker::CreateTree(char *name)
    Watched(tree);
 }
 
-namespace {
-
-// The new tree's summary goes to the terminal, then it replaces the previous
-// one, which is released now: until then a failure keeps the previous tree.
-TTree *Replace(TTree *&tree, std::unique_ptr<TTree> made)
-{
-   if (!made)
-      return nullptr;
-   quorvel::PrintTreeSummary(*made);
-   printf("Tree was read\n");
-   made->ResetBranchAddresses();
-   if (tree)
-      delete tree;
-   tree = made.release();
-   Watched(tree);
-   return tree;
-}
-
-} // namespace
-
 TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char *pwd, int itable, char *tablename,
                              char *fieldselection, int yy1, int mm1, int dd1, int hh1, int mi1, int ss1, int yy2,
                              int mm2, int dd2, int hh2, int mi2, int ss2, char *generalcut, int output)
@@ -234,15 +190,23 @@ TTree *TreeMaker::GetCdbTree(char *machine, char *database, char *username, char
                                             {yy1, mm1, dd1, hh1, mi1, ss1},
                                             {yy2, mm2, dd2, hh2, mi2, ss2},
                                             generalcut,
-                                            output,
-                                            DataType,
-                                            fCalibration};
-   try {
-      return Replace(tree, quorvel::CdbExtraction(request, {xcal, ycal, scal, rotzcal, rotmcal}).Run());
-   } catch (const std::bad_alloc &) {
-      // Everything the extraction held is released on the way out: the
-      // previous tree and the files stay as they were.
-      Error("TreeMaker::GetCdbTree", "out of memory during the extraction; no tree made, the previous tree is kept");
-      return nullptr;
-   }
+                                            output};
+   quorvel::Result<TTree *> made = Extract(request);
+   return made ? made.Value() : nullptr;
+}
+
+// The new tree replaces the previous one, which is released now: until then
+// a failure keeps the previous tree.
+quorvel::Result<TTree *> TreeMaker::Extract(const quorvel::ExtractionRequest &request)
+{
+   quorvel::ExtractionRequest mine = request;
+   mine.dataType = DataType;
+   mine.calibration = fCalibration;
+   quorvel::TreeResult made = quorvel::ExtractTable(mine, {xcal, ycal, scal, rotzcal, rotmcal});
+   if (!made)
+      return quorvel::Result<TTree *>::Refused(made.Reason());
+   delete tree;
+   tree = made.Value().release();
+   Watched(tree);
+   return quorvel::Result<TTree *>::Done(tree);
 }

@@ -7,6 +7,8 @@
 // tree from a conditions table on every extraction. The tree it returns
 // stays owned here and is released by the next extraction.
 
+#include "Result.h"
+
 #include "Rtypes.h"
 
 class TTree;
@@ -15,7 +17,8 @@ class TSQLServer;
 
 namespace quorvel {
 struct CalibrationSnapshot;
-}
+struct ExtractionRequest;
+} // namespace quorvel
 
 class TreeMaker {
 public:
@@ -56,6 +59,9 @@ public:
    TTree *GetCdbTree(char *machine, char *database, char *username, char *pwd, int itable, char *tablename,
                      char *fieldselection, int yy1, int mm1, int dd1, int hh1, int mi1, int ss1, int yy2, int mm2,
                      int dd2, int hh2, int mi2, int ss2, char *generalcut, int output = 0);
+   // The same extraction by request, with this TreeMaker's calibration and
+   // data type: the new tree, owned as GetCdbTree's, or why none was made.
+   quorvel::Result<TTree *> Extract(const quorvel::ExtractionRequest &request);
 
 private:
    // The calibration files as InitCal read them, for the trees' provenance

@@ -1,31 +1,30 @@
 #include "PannelQuorvel.h"
 #include "AboutBox.h"
 #include "ChannelPlot.h"
+#include "CdbExtraction.h"
 #include "ChannelStatisticsReport.h"
+#include "DeformationPages.h"
 #include "ExtractionPresets.h"
 #include "FileNameDialog.h"
-#include "FileReplacement.h"
+#include "Export.h"
+#include "Follow.h"
 #include "LastErrorCapture.h"
+#include "Load.h"
 #include "MacroRun.h"
 #include "PlotDecoration.h"
 #include "Provenance.h"
 #include "RecordedQuery.h"
 #include "Reextraction.h"
 #include "QuorvelSettings.h"
-#include "RootFileName.h"
+#include "Save.h"
 #include "TimeWindow.h"
-#include "TolvenTempaMerge.h"
-#include "TreeFileWriter.h"
-#include "TreeCsvExport.h"
 #include "TreeMaker.h"
-#include "TreeTextExport.h"
 #include "WorkFiles.h"
 
 #include "TApplication.h"
 #include "TAttMarker.h"
 #include "TCanvas.h"
 #include "TDatime.h"
-#include "TDirectory.h"
 #include "TError.h"
 #include "TFile.h"
 #include "TGButton.h"
@@ -45,8 +44,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 ClassImp(PannelQuorvel);
 
@@ -85,66 +82,6 @@ TGNumberEntry *NewTimeEntry(TGCompositeFrame *parent, Double_t value, TGNumberFo
 {
    return new TGNumberEntry(parent, value, 9, PannelQuorvel::kIdTimeDateEntry, style, TGNumberFormat::kNEAAnyNumber,
                             TGNumberFormat::kNELNoLimits, 0, 1);
-}
-
-// The tree file `name` open for reading, or null with the reason in *why. A
-// name that is no regular file (a FIFO would block the session for ever, a
-// directory is no file) is refused; one holding '#' or '?' is opened as the
-// plain name it is. Owned by the caller.
-TFile *OpenTreeFile(const std::string &name, std::string &why)
-{
-   if (name.empty()) {
-      why = "no file name given";
-      return nullptr;
-   }
-   struct stat st;
-   const bool exists = stat(name.c_str(), &st) == 0;
-   if (exists && !quorvel::IsRegularFile(name)) {
-      Error("LoadCurrentTree", "%s is not a regular file; nothing was loaded", name.c_str());
-      why = "not a regular file";
-      return nullptr;
-   }
-   if (!exists) {
-      why = "no such file";
-      if (quorvel::RootFileName::NeedsLink(name)) {
-         Error("LoadCurrentTree", "file %s does not exist", name.c_str());
-         return nullptr;
-      }
-   } else if (access(name.c_str(), R_OK) != 0) {
-      why = "no permission to read it";
-   } else {
-      why = "not a ROOT file, or a damaged one";
-   }
-   quorvel::RootFileName rootName(name);
-   if (!rootName.Ok())
-      return nullptr;
-   TFile *file = TFile::Open(rootName.Name().c_str());
-   rootName.Release();
-   if (file && file->IsZombie()) {
-      delete file;
-      file = nullptr;
-   }
-   if (file)
-      why.clear();
-   return file;
-}
-
-// The tree "tree" of `file`, or null with the reason in *why (the terminal
-// hears it too). Owned by the file.
-TTree *TreeIn(TFile *file, const char *name, std::string &why)
-{
-   TObject *obj = file->Get("tree");
-   auto *tree = dynamic_cast<TTree *>(obj);
-   if (tree)
-      return tree;
-   if (obj) {
-      Error("LoadCurrentTree", "\"tree\" in %s is a %s, not a tree", name, obj->ClassName());
-      why = std::string("\"tree\" in it is a ") + obj->ClassName() + ", not a tree";
-   } else {
-      Error("LoadCurrentTree", "%s holds no tree named \"tree\"", name);
-      why = "it holds no tree named \"tree\"";
-   }
-   return nullptr;
 }
 
 } // namespace
@@ -645,11 +582,13 @@ void PannelQuorvel::Merge()
 {
    // The merge reads the copies as they are on disk; one whose last writing
    // failed still holds an earlier extraction.
-   for (const std::string &name : fStaleCopies)
+   for (const std::string &name : fWorkCopies.Stale())
       Warning("MergeTolvenTempa", "%s is from an earlier extraction: the last copy into it failed", name.c_str());
-   macro.MergeTolvenTempa();
-   if (!quorvel::LastMergeNotice().empty())
-      ShowStatus("Merger: " + quorvel::LastMergeNotice());
+   quorvel::MergePages onScreen;
+   onScreen.screen = &macro.Canv;
+   const quorvel::MergeResult merge = quorvel::MergeWithPages(quorvel::MergeFiles(), onScreen);
+   if (!merge.Notice().empty())
+      ShowStatus("Merger: " + merge.Notice());
 }
 
 void PannelQuorvel::CloseWindow()
@@ -706,17 +645,6 @@ std::string PannelQuorvel::EntryText(TGTextEntry *entry, const char *what, std::
    return text;
 }
 
-bool PannelQuorvel::WriteTreeCopy(const char *name)
-{
-   if (quorvel::WriteTreeFile(CurrentTree, name, "ExtractTree")) {
-      fStaleCopies.erase(name);
-      return true;
-   }
-   Error("ExtractTree", "cannot create %s", name);
-   fStaleCopies.insert(name);
-   return false;
-}
-
 bool PannelQuorvel::ReadWindow(int (&start)[6], int (&end)[6])
 {
    std::string why;
@@ -742,19 +670,9 @@ void PannelQuorvel::ExtractTree()
    int s[6], e[6];
    if (!ReadWindow(s, e))
       return;
-
-   // A year the conversion cannot take is refused here, with the years it
-   // takes, before anything is sent or written.
-   const quorvel::TimeWindow window({s[0], s[1], s[2], s[3], s[4], s[5]}, {e[0], e[1], e[2], e[3], e[4], e[5]});
-   if (!window.IsValid()) {
-      Error("ExtractTree", "%s: nothing was extracted", window.Problem().c_str());
-      ShowStatus(window.Problem() + ": nothing was extracted");
-      return;
-   }
-   if (window.Start() >= window.End()) {
-      printf("PannelQuorvel::ExtractTree(): t1 (%d/%d/%4d  %d:%d:%d) is in the future of t2 (%d/%d/%4d  %d:%d:%d)\n",
-             s[2], s[1], s[0], s[3], s[4], s[5], e[2], e[1], e[0], e[3], e[4], e[5]);
-      ShowStatus("the start of the window is not before its end: nothing was extracted");
+   const quorvel::LocalDateTime from{s[0], s[1], s[2], s[3], s[4], s[5]}, to{e[0], e[1], e[2], e[3], e[4], e[5]};
+   if (auto window = quorvel::WorkCopies::CheckWindow(from, to); !window) {
+      ShowStatus(window.Reason());
       return;
    }
 
@@ -762,63 +680,13 @@ void PannelQuorvel::ExtractTree()
    std::string c = EntryText(fTextEntry22, "General Cut", fWarned22);
    std::strcpy(cut, c.c_str());
 
-   printf("Start: %d/%d/%4d  %d:%d:%d\n", s[2], s[1], s[0], s[3], s[4], s[5]);
-   printf("End  : %d/%d/%4d  %d:%d:%d\n", e[2], e[1], e[0], e[3], e[4], e[5]);
-
    // The TreeMaker releases its previous tree when it builds the next one.
    fViewers.CloseFor(Treemaker->tree);
-   std::string failure;
-   {
-      // Build the tree in memory, never inside a file the panel happens to
-      // have open (a loaded tree's file would otherwise take it along). On
-      // the heap: Ctrl-C jumps back to the prompt without unwinding, and the
-      // directory must not keep a context in a dead stack frame.
-      auto inMemory = std::make_unique<TDirectory::TContext>(gROOT);
-      quorvel::LastErrorCapture errors;
-      // Only for the tree's provenance record: the maker has no other use for it.
-      Treemaker->DataType = DataType;
-      CurrentTree = Treemaker->GetCdbTree(MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields, s[0],
-                                          s[1], s[2], s[3], s[4], s[5], e[0], e[1], e[2], e[3], e[4], e[5], cut, 1);
-      failure = errors.CauseAndOutcome();
-   }
-
-   std::string copyFailed, copied;
-   const struct {
-      int flag;
-      const char *file, *begin, *end;
-   } copies[] = {{0, quorvel::kAlignmentTreeFile, " writing tolven file now ", " end writing tolven file "},
-                 {2, quorvel::kTemperatureTreeFile, " writing tempa file now ", " end writing tempa file "}};
-   for (const auto &copy : copies) {
-      if (TableFlag != copy.flag || !CurrentTree)
-         continue;
-      printf("%s\n", copy.begin);
-      if (WriteTreeCopy(copy.file))
-         copied = copy.file;
-      else
-         copyFailed = copy.file;
-      printf("%s\n", copy.end);
-   }
-   ShowExtractionStatus(copyFailed.empty() ? failure : "cannot create " + copyFailed, copied);
-}
-
-void PannelQuorvel::ShowExtractionStatus(const std::string &failure, const std::string &copied)
-{
-   if (!CurrentTree) {
-      if (TableFlag < 0)
-         ShowStatus("no table is defined for this data type: nothing was extracted");
-      else
-         ShowStatus("the extraction failed" + (failure.empty() ? std::string(" (see the terminal)") : ": " + failure));
-      return;
-   }
-   const Long64_t n = CurrentTree->GetEntries();
-   std::string text = n == 0 ? std::string("no data in this window")
-                             : std::to_string(n) + (n == 1 ? " row" : " rows") + " extracted from " + TableName;
-   // The merge reads the copy: an empty one is worth knowing before it runs.
-   if (n == 0 && !copied.empty())
-      text += "; " + copied + " now holds no entries";
-   if (failure.rfind("cannot create ", 0) == 0)
-      text += "; " + failure;
-   ShowStatus(text);
+   const quorvel::ExtractionRequest request{MachineName, DatabaseName, UserName, Pwd, TableFlag, TableName, fields,
+                                            from,        to,           cut,      1};
+   auto made = fWorkCopies.Extract(*Treemaker, DataType, request);
+   CurrentTree = made ? made.Value().tree : nullptr;
+   ShowStatus(made ? made.Value().status : made.Reason());
 }
 
 void PannelQuorvel::DrawCurrentTree()
@@ -922,23 +790,21 @@ void PannelQuorvel::SaveCurrentTree(char *fsave)
    }
 }
 
+// The current tree may be reading its entries from the very file being
+// replaced; the save replaces it only with a complete copy.
 bool PannelQuorvel::WriteTreeFile(const char *fsave)
 {
-   if (!fsave || !*fsave) {
-      Error("SaveCurrentTree", "no file name given");
-      return false;
-   }
-   // The current tree may be reading its entries from the very file being
-   // replaced; the writer replaces it only with a complete copy.
-   if (!quorvel::WriteTreeFile(CurrentTree, fsave, "SaveCurrentTree")) {
-      ShowWriteFailure("SaveCurrentTree", std::string(fsave) + " could not be written; nothing was saved");
-      return false;
-   }
-   return true;
+   const quorvel::SaveResult saved = quorvel::Save({CurrentTree, fsave ? fsave : "", "SaveCurrentTree"});
+   if (!saved)
+      ShowStatus(saved.Reason());
+   return saved.Ok();
 }
 
 void PannelQuorvel::ReleaseLoadFile()
 {
+   if (fLoadedChain)
+      fViewers.CloseFor(fLoadedChain.get());
+   fLoadedChain.reset();
    if (!LoadFile)
       return;
    fViewers.CloseIn(LoadFile);
@@ -953,22 +819,14 @@ void PannelQuorvel::LoadCurrentTree(char *fload)
    ReleaseLoadFile();
 
    const std::string name = fload ? fload : "";
-   std::string why;
-   {
-      // Opening a file makes it the current directory; objects created later
-      // (histograms of plots and macros) must not end up inside it. (On the
-      // heap for the same reason as in ExtractTree.)
-      auto keep = std::make_unique<TDirectory::TContext>();
-      LoadFile = OpenTreeFile(name, why);
-      if (LoadFile) {
-         // So that the panel hears of it when the file is deleted at the prompt.
-         LoadFile->SetBit(kMustCleanup);
-         CurrentTree = TreeIn(LoadFile, fload, why);
-      }
+   quorvel::LoadResult loaded = quorvel::Load({name});
+   if (loaded) {
+      LoadFile = loaded.Value().file.release();
+      fLoadedChain = std::move(loaded.Value().chain);
+      CurrentTree = loaded.Value().tree ? loaded.Value().tree.Value() : nullptr;
    }
    printf("%s loaded\n", name.c_str());
-   ShowStatus(CurrentTree ? name + " loaded: " + std::to_string(CurrentTree->GetEntries()) + " entries"
-                          : name + ": no tree was loaded: " + why);
+   ShowStatus(loaded ? loaded.Value().Status() : loaded.Reason());
 }
 
 void PannelQuorvel::SaveCurrentTreeToAscii()
@@ -997,14 +855,13 @@ void PannelQuorvel::SaveCurrentTreeToAscii()
       return;
 
    printf("Opening file %s!\n", chosen.Data());
-   std::string why;
-   long lines = quorvel::TreeTextExport::WriteFile(CurrentTree, chosen.Data(), &why);
-   if (lines < 0) {
-      ShowWriteFailure("SaveCurrentTreeToAscii", std::string(chosen.Data()) + " could not be written: " + why);
+   const quorvel::ExportResult lines = quorvel::Export({CurrentTree, chosen.Data(), quorvel::ExportFormat::kText});
+   if (!lines) {
+      ShowWriteFailure("SaveCurrentTreeToAscii", std::string(chosen.Data()) + " could not be written: " + lines.Reason());
       return;
    }
-   printf("Roottuple with %ld lines saved to %s\n", lines, chosen.Data());
-   ShowStatus(std::to_string(lines) + " lines saved to " + chosen.Data());
+   printf("Roottuple with %ld lines saved to %s\n", lines.Value(), chosen.Data());
+   ShowStatus(std::to_string(lines.Value()) + " lines saved to " + chosen.Data());
 }
 
 namespace {
@@ -1020,14 +877,13 @@ void PannelQuorvel::SaveCurrentTreeToCsv()
    TString chosen;
    if (!AskFileName(kFDSave, kCsvTypes, chosen))
       return;
-   std::string why;
-   const long n = quorvel::TreeCsvExport(CurrentTree).WriteFile(chosen.Data(), &why);
-   if (n < 0) {
-      ShowWriteFailure("SaveCurrentTreeToCsv", std::string(chosen.Data()) + " could not be written: " + why);
+   const quorvel::ExportResult n = quorvel::Export({CurrentTree, chosen.Data(), quorvel::ExportFormat::kCsv});
+   if (!n) {
+      ShowWriteFailure("SaveCurrentTreeToCsv", std::string(chosen.Data()) + " could not be written: " + n.Reason());
       return;
    }
-   printf("%ld entries saved as CSV to %s\n", n, chosen.Data());
-   ShowStatus(std::to_string(n) + " entries saved as CSV to " + chosen.Data());
+   printf("%ld entries saved as CSV to %s\n", n.Value(), chosen.Data());
+   ShowStatus(std::to_string(n.Value()) + " entries saved as CSV to " + chosen.Data());
 }
 
 void PannelQuorvel::ShowChannelStatistics()
@@ -1127,13 +983,14 @@ void PannelQuorvel::FollowTick()
       StopFollowing(why);
       return;
    }
-   quorvel::FollowUpdate u = fFollower->Update(CurrentTree, now, true);
-   if (!u.tree) {
-      printf("PannelQuorvel::FollowTick(): %s\n", u.problem.c_str());
-      ShowStatus("Follow, " + when + ": " + u.problem + "; next try in " +
+   quorvel::FollowResult update = quorvel::Follow(*fFollower, {CurrentTree, now, true});
+   if (!update) {
+      printf("PannelQuorvel::FollowTick(): %s\n", update.Reason().c_str());
+      ShowStatus("Follow, " + when + ": " + update.Reason() + "; next try in " +
                  std::to_string(QuorvelSettings::FollowSeconds()) + " s");
       return;
    }
+   quorvel::FollowedTree &u = update.Value();
    // The earlier followed tree goes only now that its successor is whole,
    // and its viewers before it; the channel browsers of the followed tree
    // show the new one.

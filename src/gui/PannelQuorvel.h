@@ -14,12 +14,13 @@
 #include "TreeFollower.h"
 #include "TreeViewerList.h"
 #include "WindowEntryCheck.h"
+#include "WorkCopies.h"
 #include "TTimer.h"
+#include "TChain.h"
 #include "TTree.h"
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 
 class TGMenuBar;
@@ -37,6 +38,7 @@ class TGTextButton;
 class TDatime;
 class TCanvas;
 class TTree;
+class TChain;
 class TFile;
 class TreeMaker;
 class AboutBox;
@@ -228,8 +230,6 @@ private:
    // A file that could not be written: the text as ROOT's error of `method`
    // and on the status line.
    void ShowWriteFailure(const char *method, const std::string &text);
-   // `copied`: the tree copy written for the merge, if any.
-   void ShowExtractionStatus(const std::string &failure, const std::string &copied);
    void ShowRadioState();
    // Closes the tree viewers of the loaded file before it goes.
    void ReleaseLoadFile();
@@ -242,18 +242,18 @@ private:
    // Copies an entry's text, at most kMaxEntryText characters, and warns
    // once about each over-long text.
    std::string EntryText(TGTextEntry *entry, const char *what, std::string &lastWarned);
-   // Copies the current tree into a fresh file `name` (used for the
-   // tolven/tempa copies); false when it could not.
-   bool WriteTreeCopy(const char *name);
-   // Writes the current tree to `fsave` through a file beside it that is
-   // renamed into place when complete. Reports its own failures.
+   // Writes the current tree to `fsave`; false, with the reason on the
+   // terminal and the status line, when it could not.
    bool WriteTreeFile(const char *fsave);
 
    std::string fWarned21, fWarned22, fWarned31, fWarned32;
    quorvel::TreeViewerList fViewers;
    quorvel::WindowEntryCheck fWindowCheck;
-   // Tree copies whose last writing failed: they hold an earlier extraction.
-   std::set<std::string> fStaleCopies;
+   // The extractions and the tolven/tempa copies the merge reads.
+   quorvel::WorkCopies fWorkCopies; //!
+   // The tree of a loaded directory of files; the current tree until the
+   // next load.
+   std::unique_ptr<TChain> fLoadedChain; //!
    std::unique_ptr<TTimer> fFollowTimer;             //!
    std::unique_ptr<quorvel::TreeFollower> fFollower; //!
    // The tree the last follow update made; owned. It is the current tree

@@ -3,6 +3,8 @@
 #include "AlignmentQuality.h"
 #include "DeleteHistogram.h"
 #include "MacroPages.h"
+#include "OffScreenPage.h"
+#include "PdfPageFile.h"
 #include "ReadableReport.h"
 #include "StyleSizesKept.h"
 #include "TolvenTempaMerge.h"
@@ -18,6 +20,7 @@
 #include "TVirtualPad.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,14 +81,14 @@ TString Selection(const char *sensor)
    return TString::Format("name==\"%s\" && %s && chis>-9999", sensor, kAlignmentQualityCut);
 }
 
-// Draws the ten pads of one position. Without a canvas (closed by the user)
-// nothing is drawn.
-void DrawPosition(MacroPages &pages, TTree *tree, const TString &selection, const TString &timeTitle, int t0,
-                  TH1 *h[10])
+// Draws the ten pads of one position on the canvas that canvas() gives.
+// Without a canvas (closed by the user) nothing is drawn.
+void DrawPosition(const std::function<TCanvas *()> &canvas, TTree *tree, const TString &selection,
+                  const TString &timeTitle, int t0, TH1 *h[10])
 {
-   for (int pad = 0; pad < 10 && pages.Canvas(); ++pad) {
+   for (int pad = 0; pad < 10 && canvas(); ++pad) {
       const TString expr = TString::Format(kPads[pad].expression, t0);
-      TCanvas *canv = pages.Canvas();
+      TCanvas *canv = canvas();
       canv->cd(pad + 1);
       if (pad == 0)
          canv->SetTitle("is this seen? 1 "); // the canvas titles are part of the output
@@ -94,7 +97,7 @@ void DrawPosition(MacroPages &pages, TTree *tree, const TString &selection, cons
       gPad->Clear();
       DeleteHistogram(kPads[pad].histogram);
       tree->Draw(expr, selection, "");
-      if (!pages.Canvas())
+      if (!canvas())
          continue;
       h[pad] = dynamic_cast<TH1 *>(gPad->GetPrimitive(kPads[pad].histogram));
       if (pad == 0)
@@ -125,6 +128,28 @@ void PreparePageTrees(const MergeResult &merge)
    }
 }
 
+void DeleteHistograms(TH1 *h[10])
+{
+   for (int pad = 0; pad < 10; ++pad) {
+      delete h[pad];
+      DeleteHistogram(kPads[pad].histogram);
+   }
+}
+
+TString TimeTitle(const PositionSummary &p)
+{
+   return TString::Format("time(days) for BOL %d ", p.bolnr);
+}
+
+// The canvas of the pages, divided into their ten pads, with the trees
+// and the style set for them.
+void PreparePages(const MergeResult &merge, TCanvas &canv)
+{
+   canv.Divide(2, 5, 0.01, 0.01, 0);
+   PreparePageTrees(merge);
+   gStyle->SetTitleSize(0.05, "t");
+}
+
 } // namespace
 
 void DrawDeformationPages(const MergeResult &merge, TCanvas *&canv)
@@ -140,19 +165,16 @@ void DrawDeformationPages(const MergeResult &merge, TCanvas *&canv)
    canv = new TCanvas("DEFORM", "DEFORM INPLANE", 0, 0, 1000, 1000);
    pages.SetPageCount(5);
    pages.Watch(canv);
-   canv->Divide(2, 5, 0.01, 0.01, 0);
-   PreparePageTrees(merge);
    StyleSizesKept sessionSizes; // the title size is for these pages only
-   gStyle->SetTitleSize(0.05, "t");
+   PreparePages(merge, *canv);
    pages.NewPage();
 
    for (int c = 0; c < MergeResult::kPositions; ++c) {
       const PositionSummary &p = merge.Position(c);
-      const TString timeTitle = TString::Format("time(days) for BOL %d ", p.bolnr);
-
       TH1 *h[10] = {};
       const bool drawing = !pages.Stopped();
-      DrawPosition(pages, merge.PageTree(c), Selection(p.sensor), timeTitle, merge.T0(), h);
+      DrawPosition([&pages] { return pages.Canvas(); }, merge.PageTree(c), Selection(p.sensor), TimeTitle(p),
+                   merge.T0(), h);
       PrintSpreads(p);
       pages.Describe(TString::Format("DEFORM INPLANE: position %d, BOL %d (%s)", c, p.bolnr, p.sensor).Data(),
                      ReadablePads(p.bolnr), kLegend);
@@ -160,13 +182,59 @@ void DrawDeformationPages(const MergeResult &merge, TCanvas *&canv)
          continue;
       pages.NewPage();
       if (c <= 3)
-         for (int pad = 0; pad < 10; ++pad) {
-            delete h[pad];
-            DeleteHistogram(kPads[pad].histogram);
-         }
+         DeleteHistograms(h);
       pages.Wait(); // at end of input this returns at once; a stop shows at the next position
    }
    pages.Close();
+}
+
+bool PrintDeformationPages(const MergeResult &merge, const std::string &pdf)
+{
+   PdfPageFile file(pdf, kWhere);
+   SessionAside aside(nullptr);
+   aside.OffScreen();
+   // The histograms have a directory of their own: those of the pages on
+   // screen keep theirs, under the same names.
+   TDirectory pageDirectory("DeformationPdf", "", "", gROOT);
+   TDirectory::TContext inPages(&pageDirectory);
+   // Made in batch mode, it never shows; its own name leaves the session's
+   // "DEFORM" canvas in place.
+   TCanvas canv("DEFORM_pdf", "DEFORM INPLANE", 0, 0, 1000, 1000);
+   StyleSizesKept sessionSizes;
+   PreparePages(merge, canv);
+   for (int c = 0; c < MergeResult::kPositions; ++c) {
+      const PositionSummary &p = merge.Position(c);
+      TH1 *h[10] = {};
+      DrawPosition([&canv] { return &canv; }, merge.PageTree(c), Selection(p.sensor), TimeTitle(p), merge.T0(), h);
+      PrintSpreads(p);
+      file.AddPage(canv);
+      DeleteHistograms(h);
+   }
+   return file.Close();
+}
+
+void PrintDeformationAverages(const MergeResult &merge)
+{
+   for (int c = 0; c < MergeResult::kPositions; ++c)
+      PrintSpreads(merge.Position(c));
+}
+
+MergeResult MergeWithPages(const MergeFiles &files, const MergePages &pages, bool *pdfWritten)
+{
+   MergeResult merge = RunTolvenTempaMerge(files);
+   bool written = false;
+   if (merge.Merged()) {
+      if (pages.screen)
+         DrawDeformationPages(merge, *pages.screen);
+      else if (!pages.pdf.empty())
+         written = PrintDeformationPages(merge, pages.pdf);
+      else
+         PrintDeformationAverages(merge);
+      merge.Finish();
+   }
+   if (pdfWritten)
+      *pdfWritten = written;
+   return merge;
 }
 
 } // namespace quorvel

@@ -1,7 +1,6 @@
 #include "Macro.h"
 
 #include "AlignmentQuality.h"
-#include "BranchShape.h"
 #include "ChamberCheck.h"
 #include "ChannelBrowserOpener.h"
 #include "DeformationPages.h"
@@ -12,11 +11,11 @@
 #include "QuorvelSettings.h"
 #include "ReadableReport.h"
 #include "SensorNaming.h"
+#include "StimeBinding.h"
 #include "StyleSizesKept.h"
 #include "TolvenTempaMerge.h"
 #include "WorkFiles.h"
 
-#include "TBranch.h"
 #include "TCanvas.h"
 #include "TError.h"
 #include "TH1.h"
@@ -70,40 +69,6 @@ bool DrawInto(quorvel::MacroPages &pages, int pad, TTree *tree, const TString &e
    tree->Draw(expr, sel, "", TTree::kMaxEntries, 0);
    return pages.Canvas() != nullptr;
 }
-
-// The macros read "stime" into a variable of their own; the binding is
-// undone before they return so the tree never writes into a dead frame.
-class StimeBinding {
-public:
-   explicit StimeBinding(TTree *tree) : fTree(tree)
-   {
-      fBranch = tree->GetBranch("stime");
-      if (fBranch)
-         fBound = quorvel::BindScalarBranch(tree, "stime", &fStime, "Macro"); // an array would overrun fStime
-      else
-         tree->SetBranchAddress("stime", &fStime); // lets the framework report the missing branch
-   }
-   ~StimeBinding()
-   {
-      if (fBranch && fBound)
-         fTree->ResetBranchAddress(fBranch);
-   }
-   // Reads entry i of the "stime" branch only (other branches may be bound
-   // to memory of their own readers); a missing entry gives 0.
-   int Read(Long64_t i)
-   {
-      if (!fBranch || !fBound || fBranch->GetEntry(i) <= 0)
-         fStime = 0;
-      return fStime;
-   }
-   int Value() const { return fStime; }
-
-private:
-   TTree *fTree;
-   TBranch *fBranch = nullptr;
-   bool fBound = false;
-   Int_t fStime = 0;
-};
 
 // The canvas of a paged macro: its name, title and grid of pads.
 struct PagedCanvas {
@@ -180,11 +145,9 @@ void Macro::Plot(TTree *current_tree, int datatype, int imacro)
 
 void Macro::MergeTolvenTempa()
 {
-   quorvel::MergeResult merge = quorvel::RunTolvenTempaMerge();
-   if (!merge.Merged())
-      return;
-   quorvel::DrawDeformationPages(merge, Canv);
-   merge.Finish();
+   quorvel::MergePages onScreen;
+   onScreen.screen = &Canv;
+   quorvel::MergeWithPages(quorvel::MergeFiles(), onScreen);
 }
 
 // ---------------------------------------------------------------------------
@@ -200,7 +163,7 @@ void Macro::DravonMacro1()
    printf(" t0 of 1 april 2004 %d\n", t0);
 
    qreco reco;
-   StimeBinding stime(tree);
+   quorvel::StimeBinding stime(tree);
    const int n = static_cast<int>(tree->GetEntries());
 
    // The five chambers must stay the same over the whole span of the tree.
@@ -374,7 +337,7 @@ void Macro::TemperatureMacro3()
    const std::string axis = quorvel::PlotTime::Axis(t0);
 
    qreco reco;
-   StimeBinding stime(tree);
+   quorvel::StimeBinding stime(tree);
    const int first = stime.Read(1);
    printf(" check stime %d\n", first);
 

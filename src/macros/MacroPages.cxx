@@ -123,6 +123,19 @@ bool CanWrite(const std::string &path, const char *where)
    return true;
 }
 
+// The framework removes a closed window a moment later, from a timer; a
+// canvas of the same name made before that (the next run) would be deleted
+// under the pending removal. Let the removal happen now.
+void LetClosedWindowGo(CanvasWatch *watch)
+{
+   const bool closing = watch && watch->Canvas() && WindowClosing(watch->Canvas());
+   for (int i = 0; i < 300 && closing && watch->Canvas() && watch->Canvas()->GetCanvasImp(); ++i) {
+      OutputAside aside;
+      gSystem->ProcessEvents();
+      gSystem->Sleep(10);
+   }
+}
+
 } // namespace
 
 bool MacroPages::PrintCanvas(TCanvas *canvas, const std::string &file, const char *where)
@@ -234,16 +247,7 @@ void MacroPages::ReportStop()
    if (fReported)
       return;
    fReported = true;
-   // The framework removes a closed window a moment later, from a timer; a
-   // canvas of the same name made before that (the next run) would be
-   // deleted under the pending removal. Let the removal happen now.
-   auto *watch = static_cast<CanvasWatch *>(fWatch.get());
-   const bool closing = watch && watch->Canvas() && WindowClosing(watch->Canvas());
-   for (int i = 0; i < 300 && closing && watch->Canvas() && watch->Canvas()->GetCanvasImp(); ++i) {
-      OutputAside aside;
-      gSystem->ProcessEvents();
-      gSystem->Sleep(10);
-   }
+   LetClosedWindowGo(static_cast<CanvasWatch *>(fWatch.get()));
    const char *cause = StopCause();
    if (fPs)
       std::printf("%s: %s; the run is stopped, the %d pages so far are kept in %s\n", fWhere, cause, fPages,

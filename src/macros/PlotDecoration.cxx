@@ -171,6 +171,30 @@ std::vector<std::string> DrawAxes(const std::string &expression)
    return parts;
 }
 
+namespace {
+
+// The frame of a primitive of a plot (a drawn histogram, or a graph's own),
+// or null, and the extents of its points (0 for a histogram); a graph gets
+// the marker size for points.
+TH1 *FrameOf(TObject *o, Long64_t points, double &x0, double &x1, double &y0, double &y1)
+{
+   x0 = x1 = y0 = y1 = 0;
+   if (auto *frame = dynamic_cast<TH1 *>(o)) {
+      x0 = frame->GetXaxis()->GetXmin();
+      x1 = frame->GetXaxis()->GetXmax();
+      return frame;
+   }
+   auto *g = dynamic_cast<TGraph *>(o);
+   if (!g)
+      return nullptr;
+   g->SetMarkerSize(MarkerSizeFor(points));
+   Span(g->GetX(), g->GetN(), x0, x1);
+   Span(g->GetY(), g->GetN(), y0, y1);
+   return g->GetHistogram();
+}
+
+} // namespace
+
 void DecoratePlot(TVirtualPad *pad, const std::string &expression, Long64_t points)
 {
    if (!pad)
@@ -180,17 +204,8 @@ void DecoratePlot(TVirtualPad *pad, const std::string &expression, Long64_t poin
    const std::string x = parts.back();
    const std::string y = parts.size() >= 2 ? parts[parts.size() - 2] : "";
    for (TObject *o : *pad->GetListOfPrimitives()) {
-      TH1 *frame = dynamic_cast<TH1 *>(o);
-      double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-      if (frame) {
-         x0 = frame->GetXaxis()->GetXmin();
-         x1 = frame->GetXaxis()->GetXmax();
-      } else if (auto *g = dynamic_cast<TGraph *>(o)) {
-         g->SetMarkerSize(MarkerSizeFor(points));
-         frame = g->GetHistogram();
-         Span(g->GetX(), g->GetN(), x0, x1);
-         Span(g->GetY(), g->GetN(), y0, y1);
-      }
+      double x0, x1, y0, y1;
+      TH1 *frame = FrameOf(o, points, x0, x1, y0, y1);
       if (!frame)
          continue;
       TitleAxis(pad, frame->GetXaxis(), x, x0, x1);

@@ -210,6 +210,44 @@ struct Span {
 
 // Draws into the current pad the points shown (null or empty: a pad saying
 // so) with the report's titles and axes; the pad owns what is drawn.
+// The points of shown as a pad draws them (times in seconds, values scaled),
+// each time added to span, and their extents. The graph belongs to the caller.
+struct PadPoints {
+   TGraph *graph;
+   double first, last, lo, hi;
+};
+PadPoints CopyPoints(TGraph *shown, const ReportPad &about, const Horizontal &axis, Span &span)
+{
+   const int n = shown->GetN();
+   PadPoints p{new TGraph(n), 0, 0, 0, 0};
+   for (int k = 0; k < n; ++k) {
+      const double x = axis.time ? axis.t0 + 86400.0 * shown->GetX()[k] : shown->GetX()[k];
+      const double y = about.scale * shown->GetY()[k];
+      p.graph->SetPoint(k, x, y);
+      span.Add(x);
+      p.first = k ? std::min(p.first, x) : x;
+      p.last = k ? std::max(p.last, x) : x;
+      p.lo = k ? std::min(p.lo, y) : y;
+      p.hi = k ? std::max(p.hi, y) : y;
+   }
+   return p;
+}
+
+// A time axis of a pad among cols columns, in calendar labels.
+void ShowTimeAxis(TAxis *x, int cols)
+{
+   ShowAsCalendar(x, cols > 3 ? 3 : 4, false); // the heading names the year
+   // The offset is a share of the pad's height: kept at a fixed distance
+   // on paper, so that the title under the labels stays clear of them.
+   x->SetLabelOffset(kTimeLabelGapCm / (gPad->GetAbsHNDC() * kPageHeight));
+   // Labels at even steps between the ends, none at the ends: there a
+   // date would run under the lowest label of the vertical axis or off
+   // the pad. Fewer of them the narrower the pads.
+   x->SetNdivisions(std::max(3, 8 - cols), kFALSE);
+   x->ChangeLabel(1, -1, 0);
+   x->ChangeLabel(-1, -1, 0);
+}
+
 void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int cols, Span &span)
 {
    TStyle *style = gStyle;
@@ -219,25 +257,15 @@ void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int 
       return;
    }
    const int n = shown->GetN();
-   auto *g = new TGraph(n);
-   double first = 0, last = 0, lo = 0, hi = 0;
-   for (int k = 0; k < n; ++k) {
-      const double x = axis.time ? axis.t0 + 86400.0 * shown->GetX()[k] : shown->GetX()[k];
-      const double y = about.scale * shown->GetY()[k];
-      g->SetPoint(k, x, y);
-      span.Add(x);
-      first = k ? std::min(first, x) : x;
-      last = k ? std::max(last, x) : x;
-      lo = k ? std::min(lo, y) : y;
-      hi = k ? std::max(hi, y) : y;
-   }
+   const PadPoints p = CopyPoints(shown, about, axis, span);
+   TGraph *g = p.graph;
    std::string ytitle = about.ytitle;
-   if (const int power = ThousandsOf(lo, hi)) {
+   if (const int power = ThousandsOf(p.lo, p.hi)) {
       for (int k = 0; k < n; ++k)
          g->GetY()[k] *= std::pow(10.0, -power);
       ytitle += " / 10^{" + std::to_string(power) + "}";
    }
-   const std::string xtitle = axis.time ? TimeTitle(first, last) : axis.xtitle;
+   const std::string xtitle = axis.time ? TimeTitle(p.first, p.last) : axis.xtitle;
    g->SetTitle(Latin1(about.title + ";" + xtitle + ";" + ytitle).c_str());
    // A one-pixel dot vanishes on paper.
    g->SetMarkerStyle(shown->GetMarkerStyle() == 1 ? 20 : shown->GetMarkerStyle());
@@ -250,18 +278,8 @@ void DrawPad(TGraph *shown, const ReportPad &about, const Horizontal &axis, int 
    x->CenterTitle();
    g->GetYaxis()->CenterTitle();
    g->GetYaxis()->SetMaxDigits(6);
-   if (axis.time) {
-      ShowAsCalendar(x, cols > 3 ? 3 : 4, false); // the heading names the year
-      // The offset is a share of the pad's height: kept at a fixed distance
-      // on paper, so that the title under the labels stays clear of them.
-      x->SetLabelOffset(kTimeLabelGapCm / (gPad->GetAbsHNDC() * kPageHeight));
-      // Labels at even steps between the ends, none at the ends: there a
-      // date would run under the lowest label of the vertical axis or off
-      // the pad. Fewer of them the narrower the pads.
-      x->SetNdivisions(std::max(3, 8 - cols), kFALSE);
-      x->ChangeLabel(1, -1, 0);
-      x->ChangeLabel(-1, -1, 0);
-   }
+   if (axis.time)
+      ShowTimeAxis(x, cols);
 }
 
 } // namespace

@@ -425,6 +425,11 @@ Int_t QuorvelMySQLServer::Ping()
 
 TSQLStatement *QuorvelMySQLServer::Statement(const char *sql, Int_t bufsize)
 {
+   return Prepare(sql, bufsize);
+}
+
+QuorvelMySQLStatement *QuorvelMySQLServer::Prepare(const char *sql, Int_t bufsize)
+{
    // An empty text cannot be prepared: it counts as none.
    if (!CheckRequest(sql && *sql ? sql : nullptr, "no statement", "Statement"))
       return nullptr;

@@ -90,6 +90,10 @@ public:
    // A prepared statement; the caller deletes it (before or after the
    // server: once the server is closed it only reports errors).
    TSQLStatement *Statement(const char *sql, Int_t bufsize = 100) override;
+   // Statement() as this plug-in's own class, for the callers that use what
+   // only it has (its result described before it runs, its rows streamed).
+   // Owned as Statement()'s.
+   QuorvelMySQLStatement *Prepare(const char *sql, Int_t bufsize = 100);
    Bool_t HasStatement() const override { return kTRUE; }
    Int_t SelectDataBase(const char *dbname) override;
    // The three listings below are stored results owned by the caller, to be

@@ -15,7 +15,8 @@
 // statement (TSQLStatement), on this plug-in again as they arrive: the server
 // sends numbers without writing them as text. While a streamed cursor is
 // open its connection takes no other statement. Which plug-in does what is
-// the RowConnection's business (RowConnection.h).
+// the RowConnection's business (RowConnection.h): the cursors here know no
+// plug-in class.
 
 #include "ValueKind.h"
 
@@ -75,8 +76,9 @@ std::unique_ptr<RowCursor> OpenRows(TSQLServer &server, const char *sql, RowProt
 std::unique_ptr<RowCursor> PrepareRows(TSQLServer &server, const char *sql);
 
 // The rows of a result (the text protocol), or of a statement (the binary
-// one) that has run or that Start() is to run; the cursor takes what it is
-// given, and is nullptr for nullptr. For the RowConnections.
+// one) that has run or that Start() is to run, of any plug-in; the cursor
+// takes what it is given, and is nullptr for nullptr. For the
+// RowConnections (TextRows.h, StatementRows.h).
 std::unique_ptr<RowCursor> TextCursor(TSQLResult *result);
 std::unique_ptr<RowCursor> StatementCursor(TSQLStatement *statement);
 

@@ -2,13 +2,13 @@
 
 #include "ExtractionPresets.h"
 #include "FileReplacement.h"
+#include "Follow.h"
 #include "IsoTime.h"
 #include "LastErrorCapture.h"
 #include "PlotDecoration.h"
 #include "Provenance.h"
 #include "QuorvelSettings.h"
 #include "TreeFileWriter.h"
-#include "TreeFollower.h"
 
 #include "TCanvas.h"
 #include "TError.h"
@@ -97,6 +97,27 @@ ProvenanceRecord Source(const FollowOptions &o)
 
 // The plot as the panel's " Plot " draws it, dates and units included, into
 // the PNG file at once.
+// The canvas as PNG bytes into the file at path (shown in messages as
+// shown). The image writer takes a file's type from its name, which a work
+// file does not end in: the bytes are written here.
+bool WritePngBytes(TCanvas &canvas, const std::string &path, const std::string &shown)
+{
+   std::unique_ptr<TImage> image(TImage::Create());
+   if (!image)
+      return false;
+   image->FromPad(&canvas);
+   char *bytes = nullptr;
+   int size = 0;
+   image->GetImageBuffer(&bytes, &size, TImage::kPng);
+   std::FILE *f = bytes && size > 0 ? std::fopen(path.c_str(), "wb") : nullptr;
+   if (bytes && size > 0 && !f)
+      Error("quorvel follow", "cannot write %s: %s", shown.c_str(), std::strerror(errno));
+   const bool written = f && std::fwrite(bytes, 1, size, f) == static_cast<std::size_t>(size);
+   const bool closed = f && std::fclose(f) == 0;
+   free(bytes);
+   return written && closed;
+}
+
 bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
 {
    FileReplacement out(o.png, "quorvel follow");
@@ -110,22 +131,7 @@ bool WritePng(TTree *tree, const FollowOptions &o, TCanvas &canvas)
    if (drawn > 0)
       DecoratePlot(&canvas, o.select, drawn);
    canvas.Update();
-   // The image writer takes a file's type from its name, which the work
-   // file does not end in: the PNG bytes are written here.
-   std::unique_ptr<TImage> image(TImage::Create());
-   if (!image)
-      return false;
-   image->FromPad(&canvas);
-   char *bytes = nullptr;
-   int size = 0;
-   image->GetImageBuffer(&bytes, &size, TImage::kPng);
-   std::FILE *f = bytes && size > 0 ? std::fopen(out.WorkPath().c_str(), "wb") : nullptr;
-   if (bytes && size > 0 && !f)
-      Error("quorvel follow", "cannot write %s: %s", o.png.c_str(), std::strerror(errno));
-   const bool written = f && std::fwrite(bytes, 1, size, f) == static_cast<std::size_t>(size);
-   const bool closed = f && std::fclose(f) == 0;
-   free(bytes);
-   return written && closed && out.Commit();
+   return WritePngBytes(canvas, out.WorkPath(), o.png) && out.Commit();
 }
 
 // Empty when write succeeded, else the first error it reported.
@@ -144,12 +150,15 @@ bool Tick(TreeFollower &follower, std::unique_ptr<TTree> &tree, const FollowOpti
 {
    const long long now = std::time(nullptr);
    // The tree is this command's own: its fields and cut are those given.
-   FollowUpdate u = tree ? follower.Update(tree.get(), now, true)
-                         : follower.Start(Source(o), now - static_cast<long long>(o.hours * 3600), now);
-   if (!u.tree) {
-      std::printf("%s update failed: %s; next try in %d s\n", UtcIso8601(now).c_str(), u.problem.c_str(), o.seconds);
+   const ProvenanceRecord source = Source(o);
+   FollowResult followed =
+      Follow(follower, {tree.get(), now, true, &source, now - static_cast<long long>(o.hours * 3600)});
+   if (!followed) {
+      std::printf("%s update failed: %s; next try in %d s\n", UtcIso8601(now).c_str(), followed.Reason().c_str(),
+                  o.seconds);
       return false;
    }
+   FollowedTree &u = followed.Value();
    tree = std::move(u.tree);
    unwritten->png = FailureOf([&] { return WritePng(tree.get(), o, canvas); });
    unwritten->save = o.save.empty() ? "" : FailureOf([&] { return WriteTreeFile(tree.get(), o.save, "quorvel follow"); });

@@ -1,15 +1,20 @@
-// Batch front of `./quorvel export`, `stats`, `info` and `reextract`: the CSV
-// export, the channel statistics, the provenance record of the tree in a ROOT
-// file and its extraction run again, without a panel or a display.
+// Batch front of `./quorvel export`, `stats`, `info`, `reextract`, `follow`,
+// `extract` and `merge`: the CSV export, the channel statistics, the
+// provenance record of the tree in a ROOT file and its extraction run again,
+// a table followed, extractions into files and the merge, without a panel
+// or a display.
 #include "ChannelStatistics.h"
+#include "Export.h"
 #include "FileReplacement.h"
+#include "ExtractCommand.h"
 #include "FollowCommand.h"
+#include "MergeCommand.h"
+#include "OutputToErrors.h"
 #include "Provenance.h"
 #include "ProvenanceFormat.h"
 #include "TerminalText.h"
 #include "RecordedQuery.h"
 #include "Reextraction.h"
-#include "TreeCsvExport.h"
 
 #include "TError.h"
 #include "TFile.h"
@@ -35,6 +40,12 @@ const char *kUsage =
    "                                                            a recorded cut runs once confirmed on the terminal,\n"
    "                                                            or with --trust-cut\n"
    "       quorvel follow --type N --select EXPR ...            (see quorvel follow --help)\n"
+   "       quorvel merge ALIGNMENT.root TEMPERATURE.root [--out DIR] [--pdf FILE]\n"
+   "                                                            the merge into DIR/dcs.root and DIR's torque\n"
+   "                                                            table (default: as the panel's), the deformation\n"
+   "                                                            pages into FILE; prints the files and averages\n"
+   "       quorvel extract --type N --from T --to T --out FILE.root  the table of data type N over a window\n"
+   "                                                            (see quorvel extract --help)\n"
    "OUT \"-\" is standard output. NAME defaults to \"tree\".\n";
 
 struct Options {
@@ -109,14 +120,14 @@ int Export(Options &o, OpenTree &t)
 {
    if (o.csv.empty())
       o.csv = DefaultCsv(o.file);
-   std::string why;
-   const long n = quorvel::TreeCsvExport(t.tree).WriteFile(o.csv, &why);
-   if (n < 0) {
-      std::fprintf(stderr, "quorvel: CSV of %s not written to %s: %s\n", o.file.c_str(), o.csv.c_str(), why.c_str());
+   const quorvel::ExportResult n = quorvel::Export({t.tree, o.csv, quorvel::ExportFormat::kCsv});
+   if (!n) {
+      std::fprintf(stderr, "quorvel: CSV of %s not written to %s: %s\n", o.file.c_str(), o.csv.c_str(),
+                   n.Reason().c_str());
       return kFailed;
    }
-   std::fprintf(MessageStream(o), "%s: %ld entries of tree \"%s\" written to %s\n", o.file.c_str(), n, o.tree.c_str(),
-                o.csv.c_str());
+   std::fprintf(MessageStream(o), "%s: %ld entries of tree \"%s\" written to %s\n", o.file.c_str(), n.Value(),
+                o.tree.c_str(), o.csv.c_str());
    return kOk;
 }
 
@@ -164,23 +175,6 @@ int Info(Options &o, OpenTree &t)
    return status;
 }
 
-// Standard output goes to standard error while it lives.
-class OutputToErrors {
-public:
-   OutputToErrors() : fSaved((std::fflush(stdout), dup(1))) { dup2(2, 1); }
-   ~OutputToErrors()
-   {
-      std::fflush(stdout);
-      dup2(fSaved, 1);
-      close(fSaved);
-   }
-   OutputToErrors(const OutputToErrors &) = delete;
-   OutputToErrors &operator=(const OutputToErrors &) = delete;
-
-private:
-   int fSaved;
-};
-
 // The user's yes to the record's cut, asked where the user sees the question
 // and answers it: standard error and input both a terminal. Without one,
 // nobody can say it, and only --trust-cut does.
@@ -202,36 +196,49 @@ bool CutConfirmed(const Options &o, const quorvel::RecordedQuery &recorded, cons
    return answer == "y" || answer == "Y" || answer == "yes";
 }
 
+// The tree's provenance record; false, with the reason said, when it has
+// none or a damaged one.
+bool RecordOf(const Options &o, OpenTree &t, quorvel::ProvenanceRecord &r)
+{
+   std::string damage;
+   if (quorvel::ReadProvenance(t.tree, &r, &damage))
+      return true;
+   if (damage.empty())
+      std::fprintf(stderr, "quorvel: %s holds no provenance record: nothing to re-extract\n", o.file.c_str());
+   else
+      std::fprintf(stderr, "quorvel: %s not re-extracted: damaged provenance record: %s\n", o.file.c_str(),
+                   quorvel::TerminalText(damage).c_str());
+   return false;
+}
+
+// Whether the record may run: its cut confirmed where it has one to run;
+// false, with the refusal said, when not. What cannot run at all is refused
+// by the re-extraction itself.
+bool CutMayRun(Options &o, const quorvel::ProvenanceRecord &r)
+{
+   const quorvel::RecordedQuery recorded(r);
+   if (r.kind != "extraction" || !recorded.Problem().empty() ||
+       CutConfirmed(o, recorded, quorvel::ReextractionHost(r)))
+      return true;
+   std::fprintf(stderr,
+                "quorvel: %s not re-extracted: the record's cut is SQL from the file, run only when confirmed on a "
+                "terminal or with --trust-cut:\n%s",
+                o.file.c_str(), recorded.Shown().c_str());
+   return false;
+}
+
 int Reextract(Options &o, OpenTree &t)
 {
    quorvel::ProvenanceRecord r;
-   std::string damage;
-   if (!quorvel::ReadProvenance(t.tree, &r, &damage)) {
-      if (damage.empty())
-         std::fprintf(stderr, "quorvel: %s holds no provenance record: nothing to re-extract\n", o.file.c_str());
-      else
-         std::fprintf(stderr, "quorvel: %s not re-extracted: damaged provenance record: %s\n", o.file.c_str(),
-                      quorvel::TerminalText(damage).c_str());
+   if (!RecordOf(o, t, r) || !CutMayRun(o, r))
       return kNotRun;
-   }
-   // What cannot run at all is refused by the re-extraction itself.
-   const quorvel::RecordedQuery recorded(r);
-   const bool confirmed = r.kind != "extraction" || !recorded.Problem().empty() ||
-                          CutConfirmed(o, recorded, quorvel::ReextractionHost(r));
-   if (!confirmed) {
-      std::fprintf(stderr,
-                   "quorvel: %s not re-extracted: the record's cut is SQL from the file, run only when confirmed on a "
-                   "terminal or with --trust-cut:\n%s",
-                   o.file.c_str(), recorded.Shown().c_str());
-      return kNotRun;
-   }
    quorvel::ReextractionReport rep;
    // The extraction's own lines (calibration files, query, tree summary)
    // would bury the report: they go to standard error.
    bool ran;
    {
-      OutputToErrors quiet;
-      ran = quorvel::Reextract(t.tree, r, &rep, confirmed);
+      quorvel::OutputToErrors quiet;
+      ran = quorvel::Reextract(t.tree, r, &rep, true);
    }
    if (!ran) {
       std::fprintf(stderr, "quorvel: %s not re-extracted: %s\n", o.file.c_str(), rep.problem.c_str());
@@ -241,25 +248,33 @@ int Reextract(Options &o, OpenTree &t)
    return rep.DataIdentical() ? kOk : kDifferent;
 }
 
+// A command on the tree of one file, or one that reads its own arguments.
 struct Command {
    const char *name;
-   int (*run)(Options &, OpenTree &);
+   int (*run)(Options &, OpenTree &);         // on the tree of one file
+   int (*own)(int argc, char **argv) = nullptr; // reads its own arguments
 };
 
-const Command kCommands[] = {{"export", Export}, {"stats", Stats}, {"info", Info}, {"reextract", Reextract}};
+const Command kCommands[] = {{"export", Export},
+                             {"stats", Stats},
+                             {"info", Info},
+                             {"reextract", Reextract},
+                             {"follow", nullptr, quorvel::RunFollowCommand},
+                             {"merge", nullptr, quorvel::RunMergeCommand},
+                             {"extract", nullptr, quorvel::RunExtractCommand}};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
    gErrorIgnoreLevel = kWarning;
-   if (argc > 1 && !std::strcmp(argv[1], "follow"))
-      return quorvel::RunFollowCommand(argc, argv);
    Options o;
    const Command *command = nullptr;
    for (const Command &c : kCommands)
       if (argc > 1 && !std::strcmp(argv[1], c.name))
          command = &c;
+   if (command && command->own)
+      return command->own(argc, argv);
    if (!command || !Parse(argc, argv, o)) {
       std::fputs(kUsage, stderr);
       return kBadUsage;
