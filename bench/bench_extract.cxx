@@ -5,7 +5,8 @@
 //
 //   bench_extract --host H:PORT --user U [--db D] [--table T] --from S --to S
 //                 [--runs R] [--warmup W] [--work DIR] [--save FILE] [--memory]
-//                 [--row NAME] [--alone]
+//                 [--row NAME] [--alone] [--connections N]
+//                 [--peers SCRIPT [--small-to S]]
 //
 // The password comes from MYSQL_PWD, which the client reads too; it never
 // appears on a command line. --from/--to are UNIX seconds, converted to the
@@ -14,7 +15,20 @@
 // result as text. --save writes the last extracted tree to FILE. --row names
 // the rows of the samples (NAME_client, NAME_readfile, NAME_memory; default
 // "extract"); --alone times the extraction only, without the client runs, for
-// a size whose baselines are other rows.
+// a size whose baselines are other rows. --connections N: the extraction of
+// --memory reads over N connections (Quorvel.ExtractConnections; row
+// NAME_cx4_memory), and so does the sliced
+// extraction of --peers (default 4).
+//
+// --peers SCRIPT (bench/peers.py, run with QUORVEL_BENCH_PYTHON, default
+// python3) times, in every run beside the extraction, the peer readers of
+// the same rows: ConnectorX into pandas on one connection (row NAME_cx) and
+// with 4 partitions, against the extraction over N connections (NAME_cx4);
+// the binary fetch loop of the same rows (NAME_fetch); and, where --small-to
+// ends a smaller window (from --from), pandas.read_sql over PyMySQL against
+// the extraction of that window (NAME_pandas). The peak memory growth of the
+// ConnectorX reads are the baselines of NAME_cx_memory and NAME_cx4_memory,
+// whose extraction side --memory measures.
 #include "TreeLayouts.h"
 #include "TreeMaker.h"
 
@@ -24,14 +38,20 @@
 #include "TSystem.h"
 #include "TTree.h"
 
+#include "QuorvelSettings.h"
+
 #include "BenchCommon.h"
+#include "FetchLoop.h"
 #include "MergeFloor.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +86,55 @@ long FileSize(const std::string &path)
    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
+// The extractions after this read over n connections.
+void UseConnections(int n)
+{
+   setenv("QUORVEL_EXTRACT_CONNECTIONS", std::to_string(n).c_str(), 1);
+   QuorvelSettings::Reload();
+}
+
+struct PeerRead {
+   double seconds = -1;
+   long long rows = -1;
+   double growth = -1;
+};
+
+// One read by a peer reader in a process of its own (see bench/peers.py);
+// seconds < 0 if it failed.
+PeerRead Peer(const std::string &script, const char *how, const std::string &hostName, const std::string &port,
+              const std::string &user, const std::string &db, const std::string &query)
+{
+   const char *python = std::getenv("QUORVEL_BENCH_PYTHON");
+   const std::string command = std::string(python && *python ? python : "python3") + " '" + script + "' --how " +
+                               how + " --host " + hostName + " --port " + port + " --user '" + user + "' --db '" +
+                               db + "' --query '" + query + "'";
+   PeerRead r;
+   FILE *out = popen(command.c_str(), "r");
+   if (!out)
+      return r;
+   char key[32];
+   double value;
+   while (fscanf(out, "%31s %lf", key, &value) == 2) {
+      if (std::strcmp(key, "seconds") == 0)
+         r.seconds = value;
+      else if (std::strcmp(key, "rows") == 0)
+         r.rows = static_cast<long long>(value);
+      else if (std::strcmp(key, "growth") == 0)
+         r.growth = value;
+   }
+   if (pclose(out) != 0)
+      r.seconds = -1;
+   return r;
+}
+
+double Median(std::vector<double> v)
+{
+   if (v.empty())
+      return 0;
+   std::sort(v.begin(), v.end());
+   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,6 +152,10 @@ int main(int argc, char **argv)
    const bool memory = bench::Flag(argc, argv, "--memory");
    const bool alone = bench::Flag(argc, argv, "--alone");
    const std::string row = bench::Option(argc, argv, "--row", "extract");
+   const int connections = std::atoi(bench::Option(argc, argv, "--connections", "0"));
+   const int sliced = connections > 0 ? connections : 4;
+   const char *peers = bench::Option(argc, argv, "--peers", nullptr);
+   const long smallTo = std::atol(bench::Option(argc, argv, "--small-to", "0"));
    const std::string clientRow = row + "_client", textRow = row + "_readfile", memoryRow = row + "_memory";
    const char *pw = std::getenv("MYSQL_PWD");
    std::string password = pw ? pw : "";
@@ -111,6 +184,8 @@ int main(int argc, char **argv)
    };
 
    if (memory) {
+      if (connections > 0)
+         UseConnections(connections);
       // A first, small extraction loads the SQL plug-in and the libraries,
       // so that the growth measured below is the extraction's own.
       {
@@ -131,11 +206,88 @@ int main(int argc, char **argv)
       const long text = FileSize(textFile);
       bench::Info((row + "_rows").c_str(), std::to_string(t->GetEntries()));
       bench::Info((row + "_text_bytes").c_str(), std::to_string(text));
-      bench::Sample(memoryRow.c_str(), "quorvel", double(peak - before) * 1024.0);
-      bench::Sample(memoryRow.c_str(), "baseline", double(text));
+      const double growth = double(peak - before) * 1024.0;
+      if (connections > 0) {
+         bench::Sample((row + "_cx4_memory").c_str(), "quorvel", growth);
+      } else {
+         bench::Sample(memoryRow.c_str(), "quorvel", growth);
+         bench::Sample(memoryRow.c_str(), "baseline", double(text));
+         bench::Sample((row + "_cx_memory").c_str(), "quorvel", growth);
+      }
       gSystem->Unlink(textFile.c_str());
       return 0;
    }
+
+   std::unique_ptr<TSQLServer> fetchServer;
+   if (peers) {
+      fetchServer.reset(TSQLServer::Connect(("mysql://" + host + "/" + db).c_str(), user.c_str(), password.c_str()));
+      if (!fetchServer) {
+         fprintf(stderr, "bench_extract: no connection for the fetch loop\n");
+         return 1;
+      }
+   }
+   const std::string smallQuery =
+      "select * from " + table + " where stime>" + std::to_string(from) + " and stime<" + std::to_string(smallTo);
+   // The peers' extractions in a maker of their own, so that the tree of the
+   // run stays for --save; each is gone before the next starts.
+   auto extractTo = [&](TreeMaker &m, const When &end) -> TTree * {
+      bench::Quiet quiet;
+      return m.GetCdbTree(&host[0], &db[0], &user[0], &password[0], 0, &table[0], &field[0], a.y, a.mo, a.d, a.h, a.mi,
+                          a.s, end.y, end.mo, end.d, end.h, end.mi, end.s, &cut[0], 0);
+   };
+   std::vector<double> pandasGrowth;
+   long long pandasRows = 0;
+   // Each peer's k-th run against the extraction's k-th; a peer that fails
+   // or reads other rows fails its row.
+   auto peerRun = [&](int run, const std::string &name, const char *how, const std::string &q, double ours,
+                      Long64_t want) {
+      const PeerRead p = Peer(peers, how, hostName, port, user, db, q);
+      if (p.seconds < 0 || p.rows != want) {
+         bench::Fail(name.c_str(), std::string(how) + " read " + std::to_string(p.rows) + " rows, the extraction " +
+                                      std::to_string(want));
+         return p;
+      }
+      bench::Sample(run, name.c_str(), "quorvel", ours);
+      bench::Sample(run, name.c_str(), "baseline", p.seconds);
+      return p;
+   };
+   auto peerRuns = [&](int run, double ours, Long64_t rows) {
+      double oursSliced;
+      {
+         TreeMaker m;
+         UseConnections(sliced);
+         const double t0 = bench::Now();
+         TTree *t = extractTo(m, b);
+         oursSliced = bench::Now() - t0;
+         UseConnections(1);
+         if (!t || t->GetEntries() != rows)
+            bench::Fail((row + "_cx4").c_str(), "the extraction over " + std::to_string(sliced) +
+                                                    " connections gave other rows than over one");
+      }
+      const bench::Pass fetch = bench::FetchLoop(*fetchServer, query, quorvel::RowProtocol::kBinary);
+      if (fetch.rows != rows)
+         bench::Fail((row + "_fetch").c_str(), "the fetch loop read " + std::to_string(fetch.rows) + " rows");
+      bench::Sample(run, (row + "_fetch").c_str(), "quorvel", ours);
+      bench::Sample(run, (row + "_fetch").c_str(), "baseline", fetch.seconds);
+      const PeerRead one = peerRun(run, row + "_cx", "cx", query, ours, rows);
+      const PeerRead four = peerRun(run, row + "_cx4", "cx4", query, oursSliced, rows);
+      if (run >= 0 && one.growth >= 0)
+         bench::Sample((row + "_cx_memory").c_str(), "baseline", one.growth);
+      if (run >= 0 && four.growth >= 0)
+         bench::Sample((row + "_cx4_memory").c_str(), "baseline", four.growth);
+      if (smallTo <= from)
+         return;
+      TreeMaker m;
+      const double t0 = bench::Now();
+      TTree *s = extractTo(m, Local(smallTo));
+      const double oursSmall = bench::Now() - t0;
+      if (!s)
+         return;
+      pandasRows = s->GetEntries();
+      const PeerRead p = peerRun(run, row + "_pandas", "pandas", smallQuery, oursSmall, pandasRows);
+      if (run >= 0 && p.growth >= 0)
+         pandasGrowth.push_back(p.growth);
+   };
 
    Long64_t rows = -1;
    TTree *last = nullptr;
@@ -184,8 +336,20 @@ int main(int argc, char **argv)
       // "At least 1.5 times faster": the text route's time over ours.
       bench::Sample(run, textRow.c_str(), "quorvel", ours);
       bench::Sample(run, textRow.c_str(), "baseline", viaText);
+      if (peers)
+         peerRuns(run, ours, rows);
    }
    bench::Info((row + "_rows").c_str(), std::to_string(rows));
+   if (peers) {
+      bench::Info("sliced_connections", std::to_string(sliced));
+      if (pandasRows > 0) {
+         bench::Info("pandas_rows", std::to_string(pandasRows));
+         char note[160];
+         snprintf(note, sizeof note, "pandas.read_sql over PyMySQL, %lld rows: peak memory growth %.1f MB (median)",
+                  pandasRows, Median(pandasGrowth) / 1e6);
+         bench::Info("note_pandas_memory", note);
+      }
+   }
 
    if (save && last) {
       bench::MergeFloor copy;

@@ -35,6 +35,20 @@ ROWS = [
      "the same client dump to a text file, then `TTree::ReadFile` of it", "at least 1.5x faster", 1.5, "ge", "s"),
     ("extract_memory", "the same extraction", "peak resident memory growth",
      "the text size of the result", "<= 3x", 3.0, "le", "bytes"),
+    ("extract_cx", "the same extraction", "wall time of `GetCdbTree`",
+     "ConnectorX {cx_version} into a pandas DataFrame, one connection", "<= 0.9x", 0.9, "le", "s"),
+    ("extract_cx4", "the same window over {sliced_connections} connections (`Quorvel.ExtractConnections` "
+     "{sliced_connections})", "wall time of `GetCdbTree`",
+     "ConnectorX into pandas with `partition_on=\"stime\", partition_num=4`", "<= 0.9x", 0.9, "le", "s"),
+    ("extract_fetch", "the same extraction (one connection)", "wall time of `GetCdbTree`",
+     "the binary fetch loop of the same rows (`bench/protocol.sh`: each value converted, nothing filled)",
+     "<= 1.2x", 1.2, "le", "s"),
+    ("extract_cx_memory", "the same extraction (one connection)", "peak resident memory growth",
+     "ConnectorX into pandas, one connection", "<= 1x", 1.0, "le", "bytes"),
+    ("extract_cx4_memory", "the same window over {sliced_connections} connections", "peak resident memory growth",
+     "ConnectorX into pandas, 4 partitions", "<= 1x", 1.0, "le", "bytes"),
+    ("extract_pandas", "extraction, {pandas_rows} alignment rows (a tenth of the window)", "wall time of `GetCdbTree`",
+     "`pandas.read_sql` over a PyMySQL connection, the same rows", INFORMATION, None, "info", "s"),
     ("extract_scaling", "extraction, {big_rows} alignment rows", "wall time of `GetCdbTree`",
      "the same at {rows} rows", "<= 10.5x", 10.5, "le", "s"),
     ("extract_big_memory", "the same extraction", "peak resident memory growth", "the text size of the result",
@@ -135,7 +149,8 @@ def main(argv=None):
     fields = {k: info.get(k, "?") for k in ("rows", "merge_entries", "merge_temps", "channel_entries", "points",
                                             "big_rows", "big_merge", "big_temps", "big_channel_entries",
                                             "merge_layout", "panel_size", "slice_entries", "slice_days",
-                                            "stats_files", "stats_entries", "stats_threads")}
+                                            "stats_files", "stats_entries", "stats_threads",
+                                            "pandas_rows", "sliced_connections", "cx_version")}
     for row, what, measure, base, target, limit, sense, unit, *source in ROWS:
         src = source[0] if source else row
         s = samples.get(src, {})

@@ -7,7 +7,7 @@
 #   --smoke     small sizes, one warm-up and one timed run: checks that
 #               everything runs, warm-up included
 #   --runs N    timed runs per row after the warm-up (default 3)
-#   --only G    extract, slices, merge, channelplot, timegraph,stats, startup (default all)
+#   --only G    extract, slices, merge, channelplot, timegraph, stats, startup (default all)
 #   --out FILE  where the results go (default bench/RESULTS.md); the raw
 #               samples they are derived from go beside it (FILE without .md,
 #               then .samples.txt)
@@ -193,6 +193,35 @@ extract_bench() {
       --from $((FIRST - 1)) --to $((LAST + 86400)) --work "$WORK" "$@")
 }
 
+# The peer readers of the extraction rows (bench/peers.py), pinned in
+# bench/peers-requirements.txt and installed once into a directory of the
+# cache that only the benchmark uses; sets PEERS_DIR, empty when they cannot
+# be installed (their rows are then left out, with a note).
+PEERS_DIR=""
+peers_setup() {
+   local req="$TOP/bench/peers-requirements.txt" dir
+   dir="${QUORVEL_BENCH_CACHE:-/tmp/quorvel-bench-cache-$(id -u)}/peers-$(cksum <"$req" | cut -d' ' -f1)"
+   if [ ! -f "$dir/.installed" ]; then
+      bench_log "installing the peer readers into $dir"
+      rm -rf "$dir.part"
+      mkdir -p "$(dirname "$dir")"
+      if ! "$VENV/bin/python" -m pip install --quiet --disable-pip-version-check --target "$dir.part" -r "$req" >&2; then
+         rm -rf "$dir.part"
+         record "info note_peers the peer readers of bench/peers-requirements.txt could not be installed: their rows were not run"
+         return 0
+      fi
+      touch "$dir.part/.installed"
+      rm -rf "$dir"
+      mv "$dir.part" "$dir"
+   fi
+   if ! PYTHONPATH="$dir:${PYTHONPATH:-}" "$VENV/bin/python" -c 'import connectorx, pymysql, pandas' 2>/dev/null; then
+      record "info note_peers the peer readers do not load (connectorx, pymysql, pandas): their rows were not run"
+      return 0
+   fi
+   PEERS_DIR=$dir
+   record "info cx_version $(PYTHONPATH="$dir:${PYTHONPATH:-}" "$VENV/bin/python" -c 'import connectorx; print(connectorx.__version__)' 2>/dev/null || echo '?')"
+}
+
 if want extract || want slices || want channelplot; then
    CACHE=$(bench_data "$ROWS")
    note_data "$ROWS" "$CACHE"
@@ -224,11 +253,22 @@ if want extract || want slices || want channelplot; then
 
    if want extract || want channelplot; then
       bench_log "extraction of $ROWS rows"
-      extract_bench --runs "$RUNS" --warmup "$WARMUP" --save "$WORK/tolven.root"
+      peer_rows=()
+      peers_setup
+      if [ -n "$PEERS_DIR" ]; then
+         # pandas over PyMySQL is slow: it reads a tenth of the window.
+         peer_rows=(--peers "$TOP/bench/peers.py" --small-to $((FIRST + (LAST - FIRST) / 10)))
+      fi
+      PYTHONPATH="${PEERS_DIR:+$PEERS_DIR:}${PYTHONPATH:-}" QUORVEL_BENCH_PYTHON="$VENV/bin/python" \
+         extract_bench --runs "$RUNS" --warmup "$WARMUP" --save "$WORK/tolven.root" "${peer_rows[@]}"
       for _ in $(seq 1 "$RUNS"); do   # a fresh process for each peak
          extract_bench --memory
+         [ -z "$PEERS_DIR" ] || extract_bench --memory --connections 4
       done
-      for r in extract_client extract_fast extract_readfile extract_memory; do
+      extract_rows=(extract_client extract_fast extract_readfile extract_memory)
+      [ -z "$PEERS_DIR" ] ||
+         extract_rows+=(extract_cx extract_cx4 extract_fetch extract_cx_memory extract_cx4_memory extract_pandas)
+      for r in "${extract_rows[@]}"; do
          record "command $r ./quorvel bench --only extract ($sizes)"
       done
    fi

@@ -79,6 +79,8 @@ std::string TablesSql()
           " stime = 1088683260 + since_t % 3000, ctime = IF(since_t % 5 = 0, NULL, 't'), x = since_t * 0.1,"
           " y = since_t, scale = since_t, rotZ = since_t / 3, x_err = 1 / since_t, y_err = IF(since_t % 11 = 0,"
           " NULL, since_t * 1e-3), scale_err = 0.5, rotZ_err = -since_t;\n";
+   // The same rows written in time order, two or three to a second.
+   sql += "CREATE TABLE in_time LIKE many;\nINSERT INTO in_time SELECT * FROM many ORDER BY stime, since_t;\n";
    return sql;
 }
 
@@ -289,6 +291,29 @@ TEST_F(ExtractionProtocols, TheServerLimitsTheStatementToTheDeadline)
    }
    unsetenv("QUORVEL_EXTRACT_TIMEOUT");
    QuorvelSettings::Reload();
+}
+
+// Read over several connections, each a part of the window, a table written
+// in time order gives the tree, the lines and the messages of one
+// connection, rows of one second (also at the parts' seams) in one part.
+TEST_F(ExtractionProtocols, SeveralConnectionsGiveTheTreeOfOne)
+{
+   const Result one = Extract("in_time", 0);
+   for (const char *connections : {"3", "7"}) {
+      SCOPED_TRACE(connections);
+      setenv("QUORVEL_EXTRACT_CONNECTIONS", connections, 1);
+      QuorvelSettings::Reload();
+      const Result several = Extract("in_time", 0);
+      EXPECT_EQ(several.statements, std::atoll(connections));
+      ASSERT_EQ(several.entries.size(), one.entries.size()) << several.err;
+      EXPECT_EQ(several.entries, one.entries);
+      EXPECT_EQ(several.out, one.out);
+      EXPECT_EQ(several.err, one.err);
+   }
+   unsetenv("QUORVEL_EXTRACT_CONNECTIONS");
+   QuorvelSettings::Reload();
+   EXPECT_EQ(one.statements, 1);
+   EXPECT_EQ(one.entries.size(), static_cast<size_t>(2 * quorvel::CdbRowBatches::kBatchRows + 1));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "TSystem.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
@@ -28,6 +29,7 @@ struct Store {
    int extractTimeout = kDefaultExtractTimeout;
    int followSeconds = kDefaultFollowSeconds;
    int mergeThreads = 0;
+   int extractConnections = 1;
    QuorvelSettings::ReportOutputs reports;
    std::string path, monitorDir, irvoPlotFile, source;
    std::string candidates[2];
@@ -200,6 +202,8 @@ Store &Get()
       s.followSeconds = kDefaultFollowSeconds;
    s.reports = ReportChoice(env.get());
    s.mergeThreads = Count(env.get(), "Quorvel.MergeThreads", "QUORVEL_MERGE_THREADS", 0, "threads", kMostThreads);
+   s.extractConnections = std::max(1, Count(env.get(), "Quorvel.ExtractConnections", "QUORVEL_EXTRACT_CONNECTIONS", 1,
+                                            "connections", QuorvelSettings::kMostExtractConnections));
    s.mainSSL = Flag(env.get(), "Quorvel.Main.SSL", "QUORVEL_MAIN_SSL");
    s.irvoSSL = Flag(env.get(), "Quorvel.Irvo.SSL", "QUORVEL_IRVO_SSL");
    s.monitorDir =
@@ -254,6 +258,10 @@ int FollowSeconds()
 int MergeThreads()
 {
    return Get().mergeThreads;
+}
+int ExtractConnections()
+{
+   return Get().extractConnections;
 }
 ReportOutputs Reports()
 {

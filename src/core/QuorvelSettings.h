@@ -50,6 +50,13 @@ const char *SourceFile();
 // Quorvel.ExtractTimeout / QUORVEL_EXTRACT_TIMEOUT, default 1800.
 int ExtractTimeout();
 
+// Connections an extraction reads its window over, each a part of the
+// window in time, the parts appended in time order; 1 (the default) reads
+// it over one. Quorvel.ExtractConnections / QUORVEL_EXTRACT_CONNECTIONS, at
+// most kMostExtractConnections.
+constexpr int kMostExtractConnections = 16;
+int ExtractConnections();
+
 // Seconds between two updates of a followed tree, 1 or more.
 // Quorvel.FollowSeconds / QUORVEL_FOLLOW_SECONDS, default 60 (also for 0).
 int FollowSeconds();

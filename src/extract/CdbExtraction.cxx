@@ -9,6 +9,7 @@
 #include "LastErrorCapture.h"
 #include "QuorvelProgress.h"
 #include "QuorvelSettings.h"
+#include "ThreadedTreeFill.h"
 #include "TreeSummary.h"
 #include "WorkFiles.h"
 
@@ -18,9 +19,13 @@
 #include "TROOT.h"
 #include "TTree.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace quorvel {
 
@@ -28,6 +33,9 @@ namespace {
 
 const char *const kMethod = "TreeMaker::GetCdbTree";
 constexpr int kServerGraceSeconds = 5;
+// The rows converted ahead of the filling: a few batches, so that the
+// extraction's peak memory stays that of its tree.
+constexpr size_t kFillQueueBytes = 8 << 20;
 
 const char *Text(const char *s)
 {
@@ -51,7 +59,7 @@ TreeResult Summarized(TreeResult made)
 
 CdbExtraction::CdbExtraction(const ExtractionRequest &request, const CalibrationTables &tables)
    : fRequest(request), fTables(tables), fLayout(ExtractionLayout(request.itable)), fAlignment(request.itable == 0),
-     fSlots(new CdbValueSlots::Slots)
+     fSlots(new CdbValueSlots::Slots), fBranchSlots(new CdbValueSlots::Slots)
 {}
 
 CdbExtraction::~CdbExtraction() = default;
@@ -115,7 +123,12 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
    fQuery = CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, fT1, fT2, fRequest.cut);
    printf(" itable %d\n", fRequest.itable);
    printf(" commando in query %s\n", fQuery.c_str());
-   if (!RunQuery(rows, guard, fQuery)) {
+   fSources.assign(1, &rows);
+   PartsRun parts = PartsRun::kNotTaken;
+   if (!fDump && fRequest.itable != 4 && QuorvelSettings::ExtractConnections() > 1)
+      parts = RunInParts(rows, guard, url);
+   if (parts == PartsRun::kFailed || (parts == PartsRun::kNotTaken && !RunQuery(rows, guard, fQuery))) {
+      AbandonParts();
       if (guard.Stopped())
          ReportStop(guard);
       else
@@ -126,6 +139,7 @@ bool CdbExtraction::Query(CdbRowSource &rows, ExtractionGuard &guard)
    if (fColumns + fLayout.nderived > CdbValueSlots::kMaxSlots) {
       // The rows of a large result are not read just to be dropped.
       rows.Abandon();
+      AbandonParts();
       return Refuse(Form("the query gives %d columns%s, more than the %d an extraction holds; no tree made", fColumns,
                          fLayout.nderived ? " and the derived ones" : "", CdbValueSlots::kMaxSlots));
    }
@@ -153,6 +167,111 @@ bool CdbExtraction::RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const s
          return false;
    }
    return rows.Run(query);
+}
+
+// Several connections, each reading a part of the window in time: the
+// first part on rows, the later ones on connections of their own whose
+// rows are read ahead whole while the parts before them are filled, and
+// appended in time order. The parts split the window at whole seconds, so
+// an integer time column puts each row in exactly one part, and rows of the
+// same second in the same part: where the server sends the window's rows in
+// time order (a table written as time goes on, or read along its time
+// index) the tree is the one of one connection, entry by entry. Taken only
+// where every part reads over the binary protocol with the same columns;
+// else (nothing has run then) the window is read over one connection.
+CdbExtraction::PartsRun CdbExtraction::RunInParts(CdbRowSource &rows, ExtractionGuard &guard, const std::string &url)
+{
+   const long long span = static_cast<long long>(fT2) - fT1;
+   const int n = static_cast<int>(std::min<long long>(QuorvelSettings::ExtractConnections(), span / 2));
+   if (n < 2)
+      return PartsRun::kNotTaken;
+   std::vector<std::string> queries;
+   for (int k = 0; k < n; ++k) {
+      const int from = static_cast<int>(fT1 + span * k / n);
+      const int to = k == n - 1 ? fT2 : static_cast<int>(fT1 + span * (k + 1) / n) + 1;
+      queries.push_back(CdbQueryText(fRequest.itable, fRequest.fields, fRequest.table, from, to, fRequest.cut));
+   }
+   bool prepared;
+   {
+      ErrorLevelGuard quiet(kFatal + 1);
+      prepared = rows.Prepare(queries[0]) && ReadsAsText(rows) && WindowColumnIsInteger(rows);
+      for (int k = 1; prepared && k < n; ++k)
+         prepared = OpenPart(url, guard, queries[k], rows);
+   }
+   if (!prepared) {
+      AbandonParts();
+      return PartsRun::kNotTaken;
+   }
+   // The parts run at the same time: a server may take a while to send a
+   // later part's first row (a scan of the table up to it).
+   std::vector<char> ran(fParts.size(), 0);
+   std::vector<std::thread> runs;
+   for (size_t k = 0; k < fParts.size(); ++k) {
+      auto run = [this, &ran, k] {
+         ran[k] = fParts[k]->Execute();
+         if (ran[k])
+            fParts[k]->ReadAhead();
+      };
+      try {
+         runs.emplace_back(run);
+      } catch (const std::system_error &) {
+         run();
+      }
+   }
+   const bool first = rows.Execute();
+   for (std::thread &t : runs)
+      t.join();
+   const bool all = std::all_of(ran.begin(), ran.end(), [](char r) { return r != 0; });
+   return first && all ? PartsRun::kRan : PartsRun::kFailed;
+}
+
+// A later part's connection and prepared query, with the columns of the
+// first part's; false when any of that fails (nothing has run).
+bool CdbExtraction::OpenPart(const std::string &url, ExtractionGuard &guard, const std::string &query,
+                             CdbRowSource &first)
+{
+   fParts.emplace_back(new CdbRowSource);
+   CdbRowSource &part = *fParts.back();
+   if (!part.Connect(url, Text(fRequest.username), Text(fRequest.password)))
+      return false;
+   guard.Watch(part.SocketDescriptor());
+   if (guard.Seconds() > 0)
+      part.LimitStatementTime(guard.Seconds() + kServerGraceSeconds);
+   if (!part.Prepare(query) || part.FieldCount() != first.FieldCount())
+      return false;
+   for (int c = 0; c < first.FieldCount(); ++c)
+      if (std::strcmp(Text(part.FieldName(c)), Text(first.FieldName(c))) != 0 || part.Kind(c) != first.Kind(c))
+         return false;
+   fSources.push_back(&part);
+   return true;
+}
+
+bool CdbExtraction::WindowColumnIsInteger(CdbRowSource &rows) const
+{
+   const char *column = fRequest.itable == 1 ? "tsec" : "stime";
+   for (int c = 0; c < rows.FieldCount(); ++c)
+      if (std::strcmp(Text(rows.FieldName(c)), column) == 0)
+         return rows.Kind(c) == ValueKind::kSigned || rows.Kind(c) == ValueKind::kUnsigned;
+   return false;
+}
+
+void CdbExtraction::AbandonParts()
+{
+   for (auto &part : fParts)
+      part->Abandon();
+   fParts.clear();
+   fSources.resize(std::min<size_t>(fSources.size(), 1));
+}
+
+int CdbExtraction::TotalRows()
+{
+   long long total = 0;
+   for (CdbRowSource *source : fSources) {
+      if (source->RowCount() < 0)
+         return -1;
+      total += source->RowCount();
+   }
+   return static_cast<int>(total);
 }
 
 // Whether every column of the layout, read from the numbers the binary
@@ -209,11 +328,13 @@ void CdbExtraction::BindColumns(CdbRowSource &rows, TTree &tree)
       char line[256];
       snprintf(line, sizeof line, "%20s  %20s \n", name, LeafDescriptor(*entry).c_str());
       fHeader += line;
-      MakeBranch(tree, name, fSlots->Address(entry->kind, c), *entry);
+      MakeBranch(tree, name, fBranchSlots->Address(entry->kind, c), *entry);
+      fFilled.push_back({entry->kind, c});
    }
    for (int k = 0; k < fLayout.nderived; ++k) {
       const LeafSpec &d = fLayout.derived[k];
-      MakeBranch(tree, d.name, &fSlots->i[fColumns + k], d);
+      MakeBranch(tree, d.name, fBranchSlots->Address(d.kind, fColumns + k), d);
+      fFilled.push_back({d.kind, fColumns + k});
    }
    fHeader += "\n";
 }
@@ -268,12 +389,31 @@ bool CdbExtraction::TakeNumber(CdbRowSource &rows, int c, CdbValueSlots::Kind ki
    }
 }
 
+// The rows are converted on this thread and filled into the tree on another
+// (filling is about half of the work a row takes), in the order they come,
+// part after part.
 bool CdbExtraction::FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &tree)
 {
+   ThreadedTreeFill fill(tree, kFillQueueBytes);
+   for (const FilledSlot &s : fFilled)
+      fill.Add(fSlots->Address(s.kind, s.index), fBranchSlots->Address(s.kind, s.index), CdbValueSlots::SlotSize(s.kind));
+   fill.Start();
    AlignmentCorrection correction(fRoles, fTables);
    const int nrows = rows.RowCount();
    // Long extractions show how far they are on the terminal (standard error).
    QuorvelProgress progress((std::string("Extracting ") + Text(fRequest.table)).c_str(), nrows > 0 ? nrows : 0);
+   bool whole = true;
+   for (CdbRowSource *source : fSources)
+      if (!(whole = FillSource(*source, guard, fill, correction, progress)))
+         break;
+   fill.Finish();
+   progress.Done();
+   return whole;
+}
+
+bool CdbExtraction::FillSource(CdbRowSource &rows, ExtractionGuard &guard, ThreadedTreeFill &fill,
+                               AlignmentCorrection &correction, QuorvelProgress &progress)
+{
    while (rows.Next()) {
       if (guard.Stopped())
          break;
@@ -285,9 +425,8 @@ bool CdbExtraction::FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &
             ConvertColumn(rows, c);
       if (fAlignment)
          correction.CorrectRow(fConverted, fSlots->i, fSlots->d, fSlots->i[fColumns], fSlots->i[fColumns + 1]);
-      tree.Fill();
+      fill.Fill();
    }
-   progress.Done();
    return !rows.Failed() && !guard.Stopped();
 }
 
@@ -301,16 +440,22 @@ void CdbExtraction::ReportStop(const ExtractionGuard &guard)
                   guard.Seconds()));
 }
 
-void CdbExtraction::ReportFailure(const CdbRowSource &rows, const ExtractionGuard &guard)
+void CdbExtraction::ReportFailure(const ExtractionGuard &guard)
 {
-   if (guard.Stopped())
+   if (guard.Stopped()) {
       ReportStop(guard);
-   else
-      Refuse(Form("the server failed while sending the rows (%s); no tree made", rows.ErrorMessage()));
+      return;
+   }
+   for (const CdbRowSource *source : fSources) {
+      if (source->Failed()) {
+         Refuse(Form("the server failed while sending the rows (%s); no tree made", source->ErrorMessage()));
+         return;
+      }
+   }
 }
 
 // Only what names the source goes in: the credentials are never handed on.
-void CdbExtraction::AttachRecord(CdbRowSource &rows, TTree &tree) const
+void CdbExtraction::AttachRecord(CdbRowSource &rows, TTree &tree, int nrows) const
 {
    ProvenanceRecord r = NewProvenanceRecord("extraction");
    SetExtractionSource(r, fRequest.dataType, fRequest.itable, Text(fRequest.machine), Text(fRequest.database),
@@ -319,7 +464,7 @@ void CdbExtraction::AttachRecord(CdbRowSource &rows, TTree &tree) const
    r.cut = Text(fRequest.cut);
    SetWindow(r, fT1, fT2);
    r.entries = tree.GetEntries();
-   r.rows = rows.RowCount() >= 0 ? rows.RowCount() : r.entries;
+   r.rows = nrows >= 0 ? nrows : r.entries;
    for (int c = 0; c < fColumns; ++c)
       (fKind[c] >= 0 ? r.columns : r.columnsSkipped).push_back(Text(rows.FieldName(c)));
    // Only the alignment tables are corrected with the calibration.
@@ -362,14 +507,15 @@ std::unique_ptr<TTree> CdbExtraction::Fill()
    std::unique_ptr<TTree> tree(new TTree("tree", "MySql plot", 99));
    BindColumns(rows, *tree);
    const bool whole = FillRows(rows, guard, *tree);
-   const int nrows = rows.RowCount();
+   const int nrows = TotalRows();
    if (!whole) {
-      ReportFailure(rows, guard);
+      ReportFailure(guard);
+      AbandonParts();
       return nullptr;
    }
    printf("NRow = %d   NFields=%d\n", nrows >= 0 ? nrows : static_cast<int>(tree->GetEntries()), fColumns);
    fputs(fHeader.c_str(), stdout);
-   AttachRecord(rows, *tree);
+   AttachRecord(rows, *tree, nrows);
    if (fDump)
       fDump->Commit();
    return tree;

@@ -25,6 +25,8 @@ namespace quorvel {
 class CdbDumpFile;
 class CdbRowSource;
 class ExtractionGuard;
+class QuorvelProgress;
+class ThreadedTreeFill;
 
 // The calibration files as they were when their tables were read.
 struct CalibrationSnapshot {
@@ -65,6 +67,14 @@ private:
    bool Query(CdbRowSource &rows, ExtractionGuard &guard);
    void LimitServerTime(CdbRowSource &rows, const ExtractionGuard &guard) const;
    bool RunQuery(CdbRowSource &rows, ExtractionGuard &guard, const std::string &query);
+   enum class PartsRun { kNotTaken, kRan, kFailed };
+   PartsRun RunInParts(CdbRowSource &rows, ExtractionGuard &guard, const std::string &url);
+   bool OpenPart(const std::string &url, ExtractionGuard &guard, const std::string &query, CdbRowSource &first);
+   bool WindowColumnIsInteger(CdbRowSource &rows) const;
+   void AbandonParts();
+   int TotalRows();
+   bool FillSource(CdbRowSource &rows, ExtractionGuard &guard, ThreadedTreeFill &fill,
+                   AlignmentCorrection &correction, QuorvelProgress &progress);
    bool ReadsAsText(CdbRowSource &rows);
    static TDirectory *TreeHome();
    void BindColumns(CdbRowSource &rows, TTree &tree);
@@ -72,8 +82,8 @@ private:
    void ConvertColumn(CdbRowSource &rows, int c);
    bool TakeNumber(CdbRowSource &rows, int c, CdbValueSlots::Kind kind);
    void ReportStop(const ExtractionGuard &guard);
-   void ReportFailure(const CdbRowSource &rows, const ExtractionGuard &guard);
-   void AttachRecord(CdbRowSource &rows, TTree &tree) const;
+   void ReportFailure(const ExtractionGuard &guard);
+   void AttachRecord(CdbRowSource &rows, TTree &tree, int nrows) const;
 
    ExtractionRequest fRequest;
    CalibrationTables fTables;
@@ -82,12 +92,23 @@ private:
    int fT1 = 0, fT2 = 0;
    int fColumns = 0;
    std::unique_ptr<CdbDumpFile> fDump;
-   std::unique_ptr<CdbValueSlots::Slots> fSlots;
+   // The values of the row being converted, and the tree's own copy of the
+   // row being filled (the filling runs on a thread of its own).
+   std::unique_ptr<CdbValueSlots::Slots> fSlots, fBranchSlots;
+   struct FilledSlot {
+      LeafKind kind;
+      int index;
+   };
+   std::vector<FilledSlot> fFilled; // the slots that have a branch, in branch order
    std::vector<int> fKind;            // per column; -1: skipped (no layout entry)
    std::vector<ValueKind> fValue;     // per column: how its values travel
    std::vector<char> fConverted;      // per column: converted in the current row
    std::vector<AlignmentRole> fRoles; // per column, alignment tables only
    std::string fHeader;               // the column lines, printed after the row count
+   // With several connections: the sources of the window's later parts, in
+   // time order (the first part is the source given to the stages).
+   std::vector<std::unique_ptr<CdbRowSource>> fParts;
+   std::vector<CdbRowSource *> fSources; // every part's, in time order
    std::string fQuery;
    std::string fReason; // why the extraction was refused, in the extraction's words
 };

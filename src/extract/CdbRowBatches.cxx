@@ -36,18 +36,24 @@ void CdbRowBatches::Batch::Clear()
    texts.clear();
 }
 
-CdbRowBatches::CdbRowBatches(RowCursor &cursor, const std::vector<ValueKind> &kinds)
-   : fCursor(cursor), fKinds(kinds), fColumns(static_cast<int>(kinds.size())), fPool(kBatches),
+CdbRowBatches::CdbRowBatches(RowCursor &cursor, const std::vector<ValueKind> &kinds, bool readAll)
+   : fCursor(cursor), fKinds(kinds), fColumns(static_cast<int>(kinds.size())), fReadAll(readAll),
      fFormatted(kinds.size())
 {
-   const size_t cells = static_cast<size_t>(kBatchRows) * fColumns;
-   for (Batch &b : fPool) {
-      b.nulls.resize(cells);
-      b.numbers.resize(cells);
-      b.textAt.resize(cells);
-      fFree.push_back(&b);
-   }
+   for (int k = 0; k < kBatches; ++k)
+      fFree.push_back(&NewBatch());
    fReader = std::thread(&CdbRowBatches::Read, this);
+}
+
+CdbRowBatches::Batch &CdbRowBatches::NewBatch()
+{
+   const size_t cells = static_cast<size_t>(kBatchRows) * fColumns;
+   fPool.emplace_back();
+   Batch &b = fPool.back();
+   b.nulls.resize(cells);
+   b.numbers.resize(cells);
+   b.textAt.resize(cells);
+   return b;
 }
 
 CdbRowBatches::~CdbRowBatches()
@@ -138,6 +144,13 @@ void CdbRowBatches::Copy(Batch &b)
 CdbRowBatches::Batch *CdbRowBatches::TakeFree()
 {
    std::unique_lock<std::mutex> lock(fLock);
+   if (fReadAll && fFree.empty() && !fStop) {
+      try {
+         return &NewBatch();
+      } catch (const std::bad_alloc &) {
+         // No room to read further ahead: wait for the caller as usual.
+      }
+   }
    fWake.wait(lock, [this] { return fStop || !fFree.empty(); });
    if (fStop)
       return nullptr;

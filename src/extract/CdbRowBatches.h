@@ -32,8 +32,10 @@ public:
    // and texts only).
    static bool Takes(const std::vector<ValueKind> &kinds);
    // Starts the reader on cursor, which must outlive this; std::system_error
-   // if no thread can be made.
-   CdbRowBatches(RowCursor &cursor, const std::vector<ValueKind> &kinds);
+   // if no thread can be made. readAll: the reader never waits for the
+   // caller, it takes as many batches as the rows need (for rows whose turn
+   // comes later, so that their server sends them meanwhile).
+   CdbRowBatches(RowCursor &cursor, const std::vector<ValueKind> &kinds, bool readAll = false);
    ~CdbRowBatches();
    CdbRowBatches(const CdbRowBatches &) = delete;
    CdbRowBatches &operator=(const CdbRowBatches &) = delete;
@@ -87,7 +89,10 @@ private:
    RowCursor &fCursor;
    std::vector<ValueKind> fKinds;
    int fColumns;
-   std::vector<Batch> fPool;
+   Batch &NewBatch();
+
+   bool fReadAll;
+   std::deque<Batch> fPool; // grows at the end only: the batches stay where they are
    std::deque<Batch *> fFree, fFull; // fFull in the order of the rows
    std::mutex fLock;
    std::condition_variable fWake;

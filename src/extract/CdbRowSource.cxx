@@ -111,7 +111,7 @@ int CdbRowSource::RowCount()
 // The binary rows are read ahead, so that the server's rows come in while
 // the caller fills the rows before. Rows of other kinds, or no thread to
 // spare, are read on the caller's thread as they come.
-void CdbRowSource::StartReading()
+void CdbRowSource::StartReading(bool readAll)
 {
    fReadAhead = true;
    std::vector<ValueKind> kinds(fFieldCount);
@@ -121,7 +121,7 @@ void CdbRowSource::StartReading()
       return;
    fSocket = SocketDescriptor();
    try {
-      fBatches.reset(new CdbRowBatches(*fRows, kinds));
+      fBatches.reset(new CdbRowBatches(*fRows, kinds, readAll));
    } catch (const std::system_error &) {
       // No thread to spare.
    }
@@ -137,12 +137,18 @@ void CdbRowSource::EndReading()
    fBatches.reset();
 }
 
+void CdbRowSource::ReadAhead()
+{
+   if (fRows && fBinary && !fReadAhead)
+      StartReading(true);
+}
+
 bool CdbRowSource::Next()
 {
    if (!fRows)
       return false;
    if (fBinary && !fReadAhead)
-      StartReading();
+      StartReading(false);
    return fBatches ? fBatches->Next() : fRows->Next();
 }
 

@@ -61,6 +61,10 @@ public:
    // Rows so far for a streamed result until its end; -1 before.
    int RowCount();
 
+   // Starts reading the binary rows ahead now, all of them, without waiting
+   // for the caller: for rows whose turn comes after other rows, so that
+   // their server sends them meanwhile.
+   void ReadAhead();
    // Moves to the next row: false at the end of the rows or on a failure.
    bool Next();
    // Values of the current row (see RowCursor): the text is the server's own
@@ -86,7 +90,7 @@ public:
 
 private:
    // Starts the reader when the rows allow it; else they are read here.
-   void StartReading();
+   void StartReading(bool readAll);
    // The reader thread has the cursor.
    bool Reading() const;
    void EndReading();

@@ -71,6 +71,24 @@ struct Slots {
    void MarkMissing(Kind kind, int index);
 };
 
+// The bytes of a slot of kind.
+inline size_t SlotSize(Kind kind)
+{
+   switch (kind) {
+      case kULong64:
+         return sizeof(ULong64_t);
+      case kInt:
+         return sizeof(Int_t);
+      case kFloat:
+         return sizeof(Float_t);
+      case kDouble:
+         return sizeof(Double_t);
+      case kString:
+         return kTextSize;
+   }
+   return 0;
+}
+
 // Inline: called for every field of every row.
 inline void *Slots::Address(Kind kind, int index)
 {

@@ -12,29 +12,37 @@ namespace quorvel {
 namespace {
 
 // Read by the signal handler: lock-free atomics only.
-std::atomic<int> gSocket{-1};
+std::atomic<int> gSockets[ExtractionGuard::kMostSockets];
 std::atomic<bool> gInterrupted{false};
 std::atomic<bool> gTimedOut{false};
 struct sigaction gPreviousInt;
 
-void ShutDownSocket()
+void ShutDownSockets()
 {
-   const int fd = gSocket.load();
-   if (fd >= 0)
-      shutdown(fd, SHUT_RDWR);
+   for (std::atomic<int> &socket : gSockets) {
+      const int fd = socket.load();
+      if (fd >= 0)
+         shutdown(fd, SHUT_RDWR);
+   }
+}
+
+void ForgetSockets()
+{
+   for (std::atomic<int> &socket : gSockets)
+      socket = -1;
 }
 
 void OnInterrupt(int)
 {
    gInterrupted = true;
-   ShutDownSocket();
+   ShutDownSockets();
 }
 
 } // namespace
 
 ExtractionGuard::ExtractionGuard(int seconds) : fSeconds(seconds)
 {
-   gSocket = -1;
+   ForgetSockets();
    gInterrupted = false;
    gTimedOut = false;
    struct sigaction act;
@@ -57,7 +65,7 @@ ExtractionGuard::~ExtractionGuard()
    fWake.notify_all();
    if (fWatchdog.joinable())
       fWatchdog.join();
-   gSocket = -1;
+   ForgetSockets();
    sigaction(SIGINT, &gPreviousInt, nullptr);
 }
 
@@ -74,16 +82,21 @@ void ExtractionGuard::WaitForDeadline()
    if (fWake.wait_for(lock, std::chrono::seconds(fSeconds), [this] { return fDone; }))
       return;
    gTimedOut = true;
-   ShutDownSocket();
+   ShutDownSockets();
 }
 
 void ExtractionGuard::Watch(int fd)
 {
    std::lock_guard<std::mutex> lock(fLock);
-   gSocket = fd;
+   for (std::atomic<int> &socket : gSockets) {
+      if (socket.load() < 0) {
+         socket = fd;
+         break;
+      }
+   }
    // A signal or the deadline may have come before the socket was known.
    if (Stopped())
-      ShutDownSocket();
+      ShutDownSockets();
 }
 
 bool ExtractionGuard::Stopped() const

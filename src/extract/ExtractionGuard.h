@@ -5,7 +5,7 @@
 // While a guard lives, SIGINT (Ctrl-C at the terminal) no longer goes to the
 // interpreter, whose handler would jump out of the extraction half way; it
 // marks the extraction as stopped instead. So does the passing of the
-// deadline. Either also shuts down the socket given to Watch(), so that a
+// deadline. Either also shuts down the sockets given to Watch(), so that a
 // read waiting for a slow or trickling server ends at once; the extraction
 // sees its rows end and asks Stopped(). The previous SIGINT handling comes
 // back when the guard goes. One guard at a time.
@@ -24,7 +24,9 @@ public:
    ExtractionGuard(const ExtractionGuard &) = delete;
    ExtractionGuard &operator=(const ExtractionGuard &) = delete;
 
-   // The socket of the extraction's connection (-1: none).
+   // A socket of the extraction's connections (-1: none); up to
+   // kMostSockets are watched.
+   static constexpr int kMostSockets = 16;
    void Watch(int fd);
    bool Stopped() const;
    bool Interrupted() const;

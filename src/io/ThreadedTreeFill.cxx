@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace quorvel {
@@ -15,12 +16,11 @@ namespace {
 // waits on the other for each entry. The filling thread falls behind in
 // bursts, when a cluster of baskets is compressed and written at once
 // (about half a second for a cluster of the merged tree); more batches
-// are made then, so that the caller goes on computing, up to 1 GB of
-// batches (about 1.7 million entries of the merged tree): enough that the
-// filling of a large merge goes on while its pages are drawn.
+// are made then, so that the caller goes on computing, by default up to
+// 1 GB of batches (about 1.7 million entries of the merged tree): enough
+// that the filling of a large merge goes on while its pages are drawn.
 constexpr size_t kBatchBytes = 1 << 20;
 constexpr int kFirstBatches = 4;
-constexpr int kMostBatches = 1024;
 
 // Most values are numbers of 4 or 8 bytes: copied with a fixed size they
 // take one move each instead of a call to memcpy, twice for every value of
@@ -41,11 +41,13 @@ inline void CopyValue(void *to, const void *from, size_t size)
 
 } // namespace
 
-ThreadedTreeFill::ThreadedTreeFill(TTree &tree) : fTree(tree) {}
+ThreadedTreeFill::ThreadedTreeFill(TTree &tree, size_t mostBytes)
+   : fTree(tree), fMostBatches(static_cast<int>(std::max<size_t>(kFirstBatches, mostBytes / kBatchBytes)))
+{}
 
 ThreadedTreeFill::~ThreadedTreeFill()
 {
-   Finish();
+   Join();
 }
 
 void ThreadedTreeFill::Add(const void *from, void *to, size_t size)
@@ -64,11 +66,22 @@ void ThreadedTreeFill::Start()
    fCurrent = std::move(fFree.back());
    fFree.pop_back();
    fInCurrent = 0;
-   fThread = std::thread(&ThreadedTreeFill::Run, this);
+   try {
+      fThread = std::thread(&ThreadedTreeFill::Run, this);
+   } catch (const std::system_error &) {
+      // No thread to spare: the entries are filled as they come.
+      fDirect = true;
+   }
 }
 
 void ThreadedTreeFill::Fill()
 {
+   if (fDirect) {
+      for (const Copy &c : fCopies)
+         CopyValue(c.to, c.from, c.size);
+      fTree.Fill();
+      return;
+   }
    char *out = fCurrent.data() + fInCurrent * fEntrySize;
    for (const Copy &c : fCopies) {
       CopyValue(out, c.from, c.size);
@@ -85,20 +98,29 @@ void ThreadedTreeFill::Hand(size_t entries)
    std::unique_lock<std::mutex> lock(fMutex);
    fFull.emplace_back(std::move(fCurrent), entries);
    fChanged.notify_all();
-   if (fFree.empty() && fBatchesMade < kMostBatches) {
+   if (fFree.empty() && fBatchesMade < fMostBatches) {
       ++fBatchesMade;
       lock.unlock();
       fCurrent = Batch(fBatchEntries * fEntrySize);
       fInCurrent = 0;
       return;
    }
-   fChanged.wait(lock, [this] { return !fFree.empty(); });
+   fChanged.wait(lock, [this] { return !fFree.empty() || fError; });
+   if (fError)
+      std::rethrow_exception(fError);
    fCurrent = std::move(fFree.back());
    fFree.pop_back();
    fInCurrent = 0;
 }
 
 void ThreadedTreeFill::Finish()
+{
+   Join();
+   if (fError)
+      std::rethrow_exception(fError);
+}
+
+void ThreadedTreeFill::Join()
 {
    if (!fThread.joinable())
       return;
@@ -125,7 +147,16 @@ void ThreadedTreeFill::Run()
          next = std::move(fFull.front());
          fFull.pop_front();
       }
-      FillBatch(next.first, next.second);
+      try {
+         FillBatch(next.first, next.second);
+      } catch (...) {
+         // Only a failed allocation is expected here: the caller gets it
+         // at its next hand-over or at Finish().
+         std::lock_guard<std::mutex> lock(fMutex);
+         fError = std::current_exception();
+         fChanged.notify_all();
+         return;
+      }
       {
          std::lock_guard<std::mutex> lock(fMutex);
          fFree.push_back(std::move(next.first));

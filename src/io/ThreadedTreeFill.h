@@ -18,10 +18,12 @@
 // Between Start() and Finish() the tree, its branch buffers and its file
 // belong to the filling thread. Start() turns on ROOT's thread safety for
 // the process (ROOT::EnableThreadSafety), which cannot be turned off again.
+// Where no thread can be made, Fill() fills the tree itself.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,7 +34,11 @@ namespace quorvel {
 
 class ThreadedTreeFill {
 public:
-   explicit ThreadedTreeFill(TTree &tree);
+   static constexpr size_t kMostBytes = size_t(1) << 30;
+
+   // The queue grows while the filling is behind, up to mostBytes of
+   // entries; then Fill() waits.
+   explicit ThreadedTreeFill(TTree &tree, size_t mostBytes = kMostBytes);
    // Finishes the filling if the caller has not.
    ~ThreadedTreeFill();
    ThreadedTreeFill(const ThreadedTreeFill &) = delete;
@@ -46,7 +52,8 @@ public:
    // Queues the current values as the next entry; waits while the queue is
    // full.
    void Fill();
-   // Waits until every queued entry is in the tree and ends the thread.
+   // Waits until every queued entry is in the tree and ends the thread. A
+   // std::bad_alloc of the filling thread comes out here or at a Fill().
    void Finish();
 
 private:
@@ -58,6 +65,7 @@ private:
    using Batch = std::vector<char>;
 
    void Run();
+   void Join();
    void FillBatch(const Batch &batch, size_t entries);
    void Hand(size_t entries);
 
@@ -75,7 +83,10 @@ private:
    std::deque<std::pair<Batch, size_t>> fFull; // batches waiting to be filled
    std::vector<Batch> fFree;                   // batches to write into
    int fBatchesMade = 0;                       // batches in use, free or full
+   int fMostBatches;
    bool fDone = false;
+   bool fDirect = false;       // no filling thread: Fill() fills
+   std::exception_ptr fError;  // of the filling thread
    std::thread fThread;
 };
 

@@ -313,6 +313,19 @@ void PrintEstimatedSummary(TTree &tree, Long64_t streamed)
       PrintBranch(*ref, number);
 }
 
+// A tree of plain branches held in memory: the one shape whose estimate is
+// the streamed size exactly (the extracted trees have it), so that its
+// summary need not stream all its baskets, a third of an extraction's time.
+bool EstimateIsExact(TTree &tree)
+{
+   if (tree.GetCurrentFile() || tree.GetBranchRef())
+      return false;
+   for (TObject *branch : *tree.GetListOfBranches())
+      if (branch->IsA() != TBranch::Class() || static_cast<TBranch *>(branch)->GetListOfBranches()->GetEntriesFast())
+         return false;
+   return true;
+}
+
 } // namespace
 
 Long64_t TreeStreamEstimate(TTree &tree)
@@ -325,7 +338,7 @@ Long64_t TreeStreamEstimate(TTree &tree)
 void PrintTreeSummary(TTree &tree, Long64_t limit)
 {
    const Long64_t streamed = TreeStreamEstimate(tree);
-   if (streamed < limit)
+   if (streamed < limit && !EstimateIsExact(tree))
       tree.Print("");
    else
       PrintEstimatedSummary(tree, streamed);

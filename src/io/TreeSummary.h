@@ -9,7 +9,10 @@
 // ROOT prints errors, past 2 GB the buffer cannot grow and ROOT aborts the
 // process. Below the limit the summary is ROOT's own; above it the same
 // lines, with the streamed sizes worked out from the baskets instead
-// (TreeStreamEstimate) and the rest taken from the tree's counters.
+// (TreeStreamEstimate) and the rest taken from the tree's counters. A tree
+// of plain branches held in memory, whose estimate is exact, is shown from
+// the estimate at every size: the same lines as ROOT's, without streaming
+// every basket.
 //
 //    quorvel::PrintTreeSummary(*tree);
 
@@ -25,7 +28,8 @@ namespace quorvel {
 constexpr Long64_t kTreeSummaryStreamLimit = 1000000000;
 
 // The summary of tree on standard output: tree.Print("") when the tree's
-// streamed size is below limit, else the same lines with estimated sizes.
+// streamed size is below limit, else (and for a tree of plain branches in
+// memory) the same lines with estimated sizes.
 void PrintTreeSummary(TTree &tree, Long64_t limit = kTreeSummaryStreamLimit);
 
 // The number of bytes TTree::Print would stream to measure tree, worked out

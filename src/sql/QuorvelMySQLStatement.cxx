@@ -125,7 +125,10 @@ Bool_t QuorvelMySQLStatement::CheckParameter(Int_t npar, const char *method)
 
 Bool_t QuorvelMySQLStatement::CheckColumn(Int_t col, const char *method)
 {
-   ClearError();
+   // Called for every value of every row: the error is cleared only where
+   // there is one (clearing it assigns the message).
+   if (fErrorCode != 0 || fErrorMsg.Length() != 0)
+      ClearError();
    if (!fColumns || !fRow) {
       SetError(-1, "no current row", method);
       return kFALSE;
