@@ -82,8 +82,9 @@ ROWS = [
      "wall time", "a bare RDataFrame pass over the same files with implicit multi-threading ({stats_threads} "
      "threads) summing per channel and quantity the readings, good readings, values and their squares",
      "<= 1.3x", 1.3, "le", "s"),
+    # A session without a window cannot be a floor for one with a window: shown, no target.
     ("startup", "start-up, from the launch to the panel on screen", "wall time", "a bare `root -l -b -q`",
-     "<= 1.5x", 1.5, "le", "s"),
+     INFORMATION, None, "info", "s"),
     ("startup_window", "the same start-up", "wall time of the process",
      "a bare `root.exe -l -q` mapping one `TGMainFrame` of the panel's size ({panel_size}), same display",
      "<= 1.2x", 1.2, "le", "s"),
