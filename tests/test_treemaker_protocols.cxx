@@ -8,6 +8,7 @@
 // a thread of their own: results of sizes around the batch size give the
 // same tree too.
 #include "CdbRowBatches.h"
+#include "CdbRowSource.h"
 #include "QuorvelSettings.h"
 #include "QuorvelTest.h"
 #include "RowCursor.h"
@@ -18,6 +19,8 @@
 #include "TTree.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -314,6 +317,68 @@ TEST_F(ExtractionProtocols, SeveralConnectionsGiveTheTreeOfOne)
    QuorvelSettings::Reload();
    EXPECT_EQ(one.statements, 1);
    EXPECT_EQ(one.entries.size(), static_cast<size_t>(2 * quorvel::CdbRowBatches::kBatchRows + 1));
+}
+
+// A source run ahead on a thread of its own tells, once its run is known,
+// whether its query ran: the rows of one that ran, in order; a server that
+// fails while sending (the subquery gives more than one row) is a failure;
+// a query that never ran (its connection gone first) has no rows and no
+// failure, and only Ran() tells it from an empty result.
+TEST_F(ExtractionProtocols, ARunAheadTellsWhetherItsQueryRan)
+{
+   MariaDB &db = Database();
+   const std::string url = "mysql://" + db.Host() + "/" + kDb;
+   const struct {
+      const char *query;
+      bool cutOff, ran;
+      long long rows;
+      bool failed;
+   } cases[] = {
+      {"select since_t from many", false, true, 2 * quorvel::CdbRowBatches::kBatchRows + 1, false},
+      {"select since_t from many where stime = (select stime from many)", false, true, 0, true},
+      {"select since_t from many", true, false, 0, false},
+   };
+   for (const auto &k : cases) {
+      SCOPED_TRACE(std::string(k.query) + (k.cutOff ? " cut off" : ""));
+      quorvel::CdbRowSource source;
+      ASSERT_TRUE(source.Connect(url, db.user.c_str(), db.password.c_str()));
+      ASSERT_TRUE(source.Prepare(k.query));
+      if (k.cutOff)
+         shutdown(source.SocketDescriptor(), SHUT_RDWR);
+      {
+         Capture quiet(2);
+         source.RunAhead();
+         EXPECT_EQ(source.Ran(), k.ran);
+         long long rows = 0;
+         bool inOrder = true;
+         while (source.Next())
+            inOrder = source.ULong64(0) == static_cast<unsigned long long>(++rows) && inOrder;
+         EXPECT_EQ(rows, k.rows);
+         EXPECT_TRUE(inOrder);
+         EXPECT_EQ(source.Failed(), k.failed);
+      }
+   }
+}
+
+// A part of the window whose server fails while sending its rows fails the
+// whole extraction as one connection does, whichever part it is: no tree
+// with the rows of the other parts only. The cut fails only on the rows
+// after the first ones (more than one row of a second).
+TEST_F(ExtractionProtocols, APartThatFailsFailsTheExtraction)
+{
+   const std::string cut =
+      "stime < 1088683300 or stime = (select s.stime from in_time s where s.stime = in_time.stime)";
+   for (const char *connections : {"1", "3", "7"}) {
+      SCOPED_TRACE(connections);
+      setenv("QUORVEL_EXTRACT_CONNECTIONS", connections, 1);
+      QuorvelSettings::Reload();
+      const Result r = Extract("in_time", 0, cut);
+      EXPECT_TRUE(r.entries.empty());
+      EXPECT_NE(r.err.find("Subquery returns more than 1 row"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("no tree made"), std::string::npos) << r.err;
+   }
+   unsetenv("QUORVEL_EXTRACT_CONNECTIONS");
+   QuorvelSettings::Reload();
 }
 
 } // namespace

@@ -24,8 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace quorvel {
 
@@ -202,27 +200,12 @@ CdbExtraction::PartsRun CdbExtraction::RunInParts(CdbRowSource &rows, Extraction
       AbandonParts();
       return PartsRun::kNotTaken;
    }
-   // The parts run at the same time: a server may take a while to send a
-   // later part's first row (a scan of the table up to it).
-   std::vector<char> ran(fParts.size(), 0);
-   std::vector<std::thread> runs;
-   for (size_t k = 0; k < fParts.size(); ++k) {
-      auto run = [this, &ran, k] {
-         ran[k] = fParts[k]->Execute();
-         if (ran[k])
-            fParts[k]->ReadAhead();
-      };
-      try {
-         runs.emplace_back(run);
-      } catch (const std::system_error &) {
-         run();
-      }
-   }
-   const bool first = rows.Execute();
-   for (std::thread &t : runs)
-      t.join();
-   const bool all = std::all_of(ran.begin(), ran.end(), [](char r) { return r != 0; });
-   return first && all ? PartsRun::kRan : PartsRun::kFailed;
+   // The later parts run and read ahead without being waited for: a server
+   // may take a while to send a later part's first row (a scan of the table
+   // up to it), while the first part's rows come at once.
+   for (auto &part : fParts)
+      part->RunAhead();
+   return rows.Execute() ? PartsRun::kRan : PartsRun::kFailed;
 }
 
 // A later part's connection and prepared query, with the columns of the
@@ -403,9 +386,11 @@ bool CdbExtraction::FillRows(CdbRowSource &rows, ExtractionGuard &guard, TTree &
    // Long extractions show how far they are on the terminal (standard error).
    QuorvelProgress progress((std::string("Extracting ") + Text(fRequest.table)).c_str(), nrows > 0 ? nrows : 0);
    bool whole = true;
-   for (CdbRowSource *source : fSources)
-      if (!(whole = FillSource(*source, guard, fill, correction, progress)))
+   for (CdbRowSource *source : fSources) {
+      // A later part whose query failed ends the rows as a failure.
+      if (!(whole = source->Ran() && FillSource(*source, guard, fill, correction, progress)))
          break;
+   }
    fill.Finish();
    progress.Done();
    return whole;
@@ -446,7 +431,11 @@ void CdbExtraction::ReportFailure(const ExtractionGuard &guard)
       ReportStop(guard);
       return;
    }
-   for (const CdbRowSource *source : fSources) {
+   for (CdbRowSource *source : fSources) {
+      if (!source->Ran()) {
+         Refuse("the query failed; no tree made");
+         return;
+      }
       if (source->Failed()) {
          Refuse(Form("the server failed while sending the rows (%s); no tree made", source->ErrorMessage()));
          return;

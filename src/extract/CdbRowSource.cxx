@@ -28,8 +28,12 @@ CdbRowSource::~CdbRowSource()
 bool CdbRowSource::Connect(const std::string &url, const char *user, const char *password)
 {
    fServer.reset(TSQLServer::Connect(url.c_str(), user, password));
-   if (fServer)
+   if (fServer) {
       fConnection = RowConnectionOf(*fServer);
+      // Taken here, on the caller's thread, so that Abandon() can end a
+      // run or a read on another thread that waits for the server.
+      fSocket = fConnection->SocketDescriptor();
+   }
    return fServer != nullptr;
 }
 
@@ -43,16 +47,14 @@ bool CdbRowSource::LimitStatementTime(int seconds)
 
 int CdbRowSource::SocketDescriptor() const
 {
-   // The connection is the reader's while it runs.
-   if (Reading())
-      return fSocket;
-   return fConnection ? fConnection->SocketDescriptor() : -1;
+   return fConnection ? fSocket : -1;
 }
 
 void CdbRowSource::Reset()
 {
    EndReading();
    fRows.reset();
+   fRan = false;
    fReadAhead = false;
    fBinary = false;
    fFieldCount = 0;
@@ -71,7 +73,8 @@ bool CdbRowSource::Run(const std::string &query)
 {
    Reset();
    fRows = fConnection->OpenText(query.c_str());
-   return TakeColumns();
+   fRan = TakeColumns();
+   return fRan;
 }
 
 bool CdbRowSource::Prepare(const std::string &query)
@@ -88,7 +91,33 @@ bool CdbRowSource::Execute()
       fRows.reset();
       return false;
    }
-   return TakeColumns();
+   fRan = TakeColumns();
+   return fRan;
+}
+
+void CdbRowSource::RunAhead()
+{
+   auto run = [this] {
+      if (Execute() && fBinary)
+         StartReading(true);
+   };
+   try {
+      fRun = std::thread(run);
+   } catch (const std::system_error &) {
+      run();
+   }
+}
+
+bool CdbRowSource::Ran()
+{
+   WaitForRun();
+   return fRan;
+}
+
+void CdbRowSource::WaitForRun()
+{
+   if (fRun.joinable())
+      fRun.join();
 }
 
 const char *CdbRowSource::FieldName(int c)
@@ -119,7 +148,6 @@ void CdbRowSource::StartReading(bool readAll)
       kinds[c] = fRows->GetValueKind(c);
    if (!CdbRowBatches::Takes(kinds))
       return;
-   fSocket = SocketDescriptor();
    try {
       fBatches.reset(new CdbRowBatches(*fRows, kinds, readAll));
    } catch (const std::system_error &) {
@@ -129,22 +157,19 @@ void CdbRowSource::StartReading(bool readAll)
 
 bool CdbRowSource::Reading() const
 {
-   return fBatches && !fBatches->Finished();
+   return fRun.joinable() || (fBatches && !fBatches->Finished());
 }
 
+// The run goes before the reader it starts.
 void CdbRowSource::EndReading()
 {
+   WaitForRun();
    fBatches.reset();
-}
-
-void CdbRowSource::ReadAhead()
-{
-   if (fRows && fBinary && !fReadAhead)
-      StartReading(true);
 }
 
 bool CdbRowSource::Next()
 {
+   WaitForRun();
    if (!fRows)
       return false;
    if (fBinary && !fReadAhead)
@@ -186,12 +211,12 @@ const char *const *CdbRowSource::Texts()
 
 bool CdbRowSource::Failed() const
 {
-   return fRows && !Reading() && fRows->Failed();
+   return !Reading() && fRows && fRows->Failed();
 }
 
 const char *CdbRowSource::ErrorMessage() const
 {
-   return fRows && !Reading() ? fRows->ErrorMessage() : "";
+   return !Reading() && fRows ? fRows->ErrorMessage() : "";
 }
 
 void CdbRowSource::Abandon()

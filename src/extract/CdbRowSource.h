@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TSQLServer;
@@ -61,10 +62,14 @@ public:
    // Rows so far for a streamed result until its end; -1 before.
    int RowCount();
 
-   // Starts reading the binary rows ahead now, all of them, without waiting
-   // for the caller: for rows whose turn comes after other rows, so that
-   // their server sends them meanwhile.
-   void ReadAhead();
+   // Runs the prepared query and reads all its binary rows ahead, on a
+   // thread of its own, without waiting for the caller nor for the server's
+   // first row: for rows whose turn comes after other rows, so that their
+   // server finds and sends them meanwhile.
+   void RunAhead();
+   // Whether the query has run (Run, Execute or RunAhead): false before,
+   // and when it failed. Waits for RunAhead to know.
+   bool Ran();
    // Moves to the next row: false at the end of the rows or on a failure.
    bool Next();
    // Values of the current row (see RowCursor): the text is the server's own
@@ -91,8 +96,9 @@ public:
 private:
    // Starts the reader when the rows allow it; else they are read here.
    void StartReading(bool readAll);
-   // The reader thread has the cursor.
+   // The thread of RunAhead or the reader has the cursor.
    bool Reading() const;
+   void WaitForRun();
    void EndReading();
    void Reset();
    bool TakeColumns();
@@ -102,6 +108,8 @@ private:
    std::unique_ptr<RowCursor> fRows;
    std::unique_ptr<CdbRowBatches> fBatches; // read ahead, binary rows only
    bool fReadAhead = false;                 // fBatches was tried for these rows
+   std::thread fRun;                        // of RunAhead, until WaitForRun
+   bool fRan = false;
    int fSocket = -1;
    std::vector<const char *> fTexts;
    int fFieldCount = 0;
